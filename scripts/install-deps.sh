@@ -18,6 +18,8 @@ PACKAGES=(
     fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
     # screenshots of the windows (scripts/screenshots.sh): a virtual display, input, capture
     xvfb xdotool imagemagick
+    # icon rendering and the checks of the desktop entry, AppStream file and .deb package
+    librsvg2-bin desktop-file-utils appstream dpkg-dev fakeroot
     # Windows backends (scripts/test-windows.sh): cross-built with mingw-w64, run under Wine
     g++-mingw-w64-x86-64-posix wine wine64
 )
