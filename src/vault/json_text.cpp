@@ -1,10 +1,15 @@
 #include "vault/json_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kiv::json_text {
 namespace {
@@ -206,37 +211,47 @@ private:
     Json array(int depth) {
         enter(depth);
         ++p_;
-        Json out = Json::array();
         skip_space();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
-            return out;
+            return Json::array();
         }
+        // Elements gather in this level's scratch list, so the result is allocated once, at its
+        // final size.
+        auto& pending = scratch_elements(depth);
+        const std::size_t first = pending.size();
         for (;;) {
-            out.push_back(value(depth));
+            pending.push_back(value(depth));
             skip_space();
             if (p_ == end_) fail();
             if (*p_ == ',') {
                 ++p_;
             } else if (*p_ == ']') {
                 ++p_;
-                return out;
+                break;
             } else {
                 fail();
             }
         }
+        Json out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        elements.reserve(pending.size() - first);
+        for (std::size_t i = first; i < pending.size(); ++i)
+            elements.push_back(std::move(pending[i]));
+        pending.resize(first);
+        return out;
     }
 
     Json object(int depth) {
         enter(depth);
         ++p_;
-        Json out = Json::object();
-        auto& members = out.get_ref<Json::object_t&>();
         skip_space();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
-            return out;
+            return Json::object();
         }
+        auto& pending = scratch_members(depth);
+        const std::size_t first = pending.size();
         for (;;) {
             skip_space();
             if (p_ == end_ || *p_ != '"') fail();
@@ -246,9 +261,10 @@ private:
             ++p_;
             Json member = value(depth);
             // A repeated key keeps its first place and takes the last value.
-            auto it = members.find(key);
-            if (it == members.end()) {
-                members.emplace_back(std::move(key), std::move(member));
+            auto it = std::find_if(pending.begin() + static_cast<std::ptrdiff_t>(first),
+                                   pending.end(), [&](const auto& m) { return m.first == key; });
+            if (it == pending.end()) {
+                pending.emplace_back(std::move(key), std::move(member));
             } else {
                 it->second = std::move(member);
             }
@@ -258,11 +274,31 @@ private:
                 ++p_;
             } else if (*p_ == '}') {
                 ++p_;
-                return out;
+                break;
             } else {
                 fail();
             }
         }
+        Json out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(pending.size() - first);
+        for (std::size_t i = first; i < pending.size(); ++i)
+            members.emplace_back(std::move(pending[i].first), std::move(pending[i].second));
+        pending.resize(first);
+        return out;
+    }
+
+    // Per-nesting-level scratch lists, reused across the values of one document. A deque keeps
+    // the lists of outer levels in place while inner levels add theirs.
+    std::vector<Json>& scratch_elements(int depth) {
+        while (elements_.size() <= static_cast<std::size_t>(depth))
+            elements_.emplace_back();
+        return elements_[static_cast<std::size_t>(depth)];
+    }
+    std::vector<std::pair<std::string, Json>>& scratch_members(int depth) {
+        while (members_.size() <= static_cast<std::size_t>(depth))
+            members_.emplace_back();
+        return members_[static_cast<std::size_t>(depth)];
     }
 
     unsigned hex4() {
@@ -302,13 +338,46 @@ private:
         }
     }
 
+    // Moves p_ past printable ASCII other than '"' and '\\', eight bytes at a time while it can:
+    // a word is skipped when none of its bytes is a control character, non-ASCII, '"' or '\\'.
+    void skip_plain_ascii() {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        const auto has_zero_byte = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
+        while (end_ - p_ >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p_, sizeof w);
+            const std::uint64_t special = (w | ((w - ones * 0x20) & ~w)) & highs;
+            if ((special | has_zero_byte(w ^ (ones * '"')) | has_zero_byte(w ^ (ones * '\\'))) != 0)
+                break;
+            p_ += 8;
+        }
+        while (p_ != end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\')
+            ++p_;
+    }
+
     std::string string() {
         ++p_;  // the opening quote
-        std::string out;
+        // Most texts hold no escape: check them in place and copy them once.
+        const unsigned char* const start = p_;
+        for (;;) {
+            skip_plain_ascii();
+            if (p_ == end_) fail();
+            if (*p_ == '"') {
+                std::string out(reinterpret_cast<const char*>(start),
+                                static_cast<std::size_t>(p_ - start));
+                ++p_;
+                return out;
+            }
+            if (*p_ < 0x80) break;  // an escape or a control character
+            const std::size_t len = utf8_sequence_length(p_, static_cast<std::size_t>(end_ - p_));
+            if (len == 0) fail_utf8();
+            p_ += len;
+        }
+        std::string out(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
         for (;;) {
             const unsigned char* run = p_;
-            while (p_ != end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\')
-                ++p_;
+            skip_plain_ascii();
             out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
             if (p_ == end_) fail();
             const unsigned char c = *p_;
@@ -421,6 +490,8 @@ private:
     const unsigned char* p_;
     const unsigned char* const end_;
     const unsigned char* const begin_;
+    std::deque<std::vector<Json>> elements_;
+    std::deque<std::vector<std::pair<std::string, Json>>> members_;
 };
 
 }  // namespace
