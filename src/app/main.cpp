@@ -20,5 +20,8 @@ int main(int argc, char** argv) {
     // The windows: the single-instance warning, the data location window when needed, then the
     // login window on the one store, all in one event loop. The status is always 0.
     QApplication app(argc, argv);
+    // The installed desktop entry's name: the desktop matches the windows to it and its icon
+    // (on Wayland it is the application id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kiv.passwordmanager"));
     return kiv::ui::run_program(app);
 }

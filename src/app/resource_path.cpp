@@ -1,6 +1,5 @@
 #include "app/resource_path.h"
 
-#include <array>
 #include <stdexcept>
 
 #ifndef KIV_INSTALL_DATA_DIR
@@ -31,11 +30,15 @@ std::filesystem::path find_resource(const std::filesystem::path& relative_path,
     return folders.front() / relative_path;
 }
 
+std::vector<std::filesystem::path> resource_folders(const std::filesystem::path& program_dir) {
+    return {program_dir,
+            (program_dir.parent_path() / "share" / "kiv-password-manager").lexically_normal(),
+            std::filesystem::path(KIV_INSTALL_DATA_DIR),
+            std::filesystem::path(KIV_SOURCE_RESOURCES_DIR)};
+}
+
 std::filesystem::path resource_path(const std::filesystem::path& relative_path) {
-    const std::array<std::filesystem::path, 3> folders{
-        program_folder(), std::filesystem::path(KIV_INSTALL_DATA_DIR),
-        std::filesystem::path(KIV_SOURCE_RESOURCES_DIR)};
-    return find_resource(relative_path, folders);
+    return find_resource(relative_path, resource_folders(program_folder()));
 }
 
 }  // namespace kiv::app

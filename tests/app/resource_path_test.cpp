@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "support/test_env.h"
@@ -31,6 +34,37 @@ TEST(ResourcePathTest, ResolvesBesideTheProgramFile) {
     EXPECT_EQ(resource_path("kiv_app_tests"), folder / "kiv_app_tests");
     // Found nowhere: the path beside the program, so the caller's message names a sensible place.
     EXPECT_EQ(resource_path("no-such-resource.bin"), folder / "no-such-resource.bin");
+}
+
+TEST(ResourcePathTest, InstalledTreeIsFoundFromTheProgramsFolder) {
+    // <prefix>/bin/kiv-password-manager with its data in <prefix>/share/kiv-password-manager,
+    // for any prefix (a packaging tree, /opt, a home folder).
+    test::TempDir prefix;
+    const path bin = prefix / "bin";
+    const path data = prefix / "share" / "kiv-password-manager";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(data);
+    test::write_file(data / "icon.ico", "installed");
+    const auto folders = resource_folders(bin);
+    ASSERT_GE(folders.size(), 2u);
+    EXPECT_EQ(folders.front(), bin);
+    EXPECT_EQ(find_resource("icon.ico", folders), data / "icon.ico");
+
+    // A copy beside the program (the build tree, an unpacked program folder) comes first.
+    test::write_file(bin / "icon.ico", "beside");
+    EXPECT_EQ(find_resource("icon.ico", resource_folders(bin)), bin / "icon.ico");
+}
+
+TEST(ResourcePathTest, TheShippedIconIsFound) {
+    // The test program has no copy beside it: the installed or the source tree's icon serves.
+    const path icon = resource_path("icon.ico");
+    ASSERT_TRUE(std::filesystem::is_regular_file(icon)) << icon;
+    std::ifstream in(icon, std::ios::binary);
+    std::array<char, 6> head{};
+    in.read(head.data(), head.size());
+    // ICONDIR: reserved 0, type 1 (icon), at least one image.
+    EXPECT_EQ(std::string(head.data(), 4), std::string("\0\0\1\0", 4));
+    EXPECT_GT(static_cast<unsigned char>(head[4]) + 256 * static_cast<unsigned char>(head[5]), 0);
 }
 
 }  // namespace
