@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes screenshots of the start-up windows into docs/screenshots/: runs the program under a
-# virtual X display with a throw-away HOME and APPDATA, drives it with the keyboard and captures
-# each window. Usage: scripts/screenshots.sh [path/to/kiv-password-manager]
+# Takes screenshots of the windows into docs/screenshots/: runs the program under a virtual X
+# display with a throw-away HOME and APPDATA, drives it with the keyboard and the mouse (sample
+# entries, among them a credit card) and captures each window.
+# Usage: scripts/screenshots.sh [path/to/kiv-password-manager]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -52,6 +53,7 @@ window() {
     return 1
 }
 shot() {  # window id, file name
+    xdotool mousemove 1399 899  # no hover highlight in the picture
     sleep 0.7
     import -window "$1" "$out/$2.png"
     echo "saved docs/screenshots/$2.png"
@@ -62,9 +64,64 @@ keys() {  # window id, keys...
     xdotool windowfocus --sync "$id"
     xdotool key --delay 80 "$@"
 }
-type_text() {  # window id, text
+type_text() {  # window id, text (slowly: xdotool maps each kana to a spare key first)
     xdotool windowfocus --sync "$1"
-    xdotool type --delay 30 "$2"
+    xdotool type --delay 110 "$2"
+}
+click() {  # window id, x, y inside the window
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.4
+}
+
+# Places inside the main window (1300 x 600) and the entry dialog (540 wide).
+main_add=(687 31)
+main_settings=(1209 31)
+side_all=(60 117)
+side_web=(80 141)
+side_app=(85 165)
+side_card=(90 189)
+side_bank=(75 213)
+side_pc=(70 261)
+dialog_first_field=(260 229)
+# Adds an entry through the entry dialog: the sidebar row of its category (the dialog opens on
+# it), the texts of its fields in order (Tab between them), then the note. Prints the dialog id
+# before saving when asked to keep it open for a screenshot ($1 = "shot:<name>:<height>").
+add_entry() {
+    local shot_spec=""
+    if [[ "$1" == shot:* ]]; then
+        shot_spec="$1"
+        shift
+    fi
+    local main_id="$1" cat_x="$2" cat_y="$3"
+    shift 3
+    click "$main_id" "$cat_x" "$cat_y"
+    click "$main_id" "${main_add[@]}"
+    local dlg
+    dlg="$(window "パスワードを追加")"
+    local height=560
+    if [ -n "$shot_spec" ]; then
+        height="${shot_spec##*:}"
+        # Tall enough to show every field of the set without scrolling.
+        xdotool windowsize "$dlg" 540 "$height"
+        sleep 0.5
+    fi
+    click "$dlg" "${dialog_first_field[@]}"
+    local note="${*: -1}"
+    local n=$(($# - 1)) i=0
+    for text in "$@"; do
+        i=$((i + 1))
+        [ "$i" -gt "$n" ] && break
+        [ "$i" -gt 1 ] && xdotool key Tab
+        xdotool type --delay 110 "$text"
+    done
+    click "$dlg" 270 $((height - 95))
+    [ -n "$note" ] && xdotool type --delay 110 "$note"
+    if [ -n "$shot_spec" ]; then
+        local name="${shot_spec#shot:}"
+        shot "$dlg" "${name%%:*}"
+    fi
+    click "$dlg" 186 $((height - 31))
+    sleep 1
 }
 
 master="sakura mochi to aoi umi"
@@ -86,6 +143,19 @@ shot "$id" 04_recovery_code
 keys "$id" space Tab space Tab space
 id="$(window "パスワードマネージャー")"
 shot "$id" 05_main_window
+# Sample entries; the credit card's dialog is shot before it is saved.
+add_entry "shot:12_entry_dialog_card:680" "$id" "${side_card[@]}" \
+    "サンプルカード" "4980 1234 5678 9012" "08/29" "HANAKO YAMADA" "123" "家族カード。引き落としは毎月27日"
+add_entry "$id" "${side_web[@]}" "https://mail.example.jp" "hanako@example.jp" "x7#Lp2vQ9m" "仕事用のメール"
+add_entry "$id" "${side_web[@]}" "ショッピングサイト" "hanako.yamada" "Gq4!zr8Tn2" ""
+add_entry "$id" "${side_app[@]}" "写真編集アプリ" "hanako@example.jp" "m3V@k9pLw" "年間プラン、3月更新"
+add_entry "$id" "${side_bank[@]}" "みどり銀行" "本店営業部" "1234567" "ヤマダ ハナコ" "普通" "給与の振込口座"
+add_entry "$id" "${side_pc[@]}" "自宅のノートPC" "hanako" "Rw8%bn5Yc" ""
+click "$id" "${side_all[@]}"
+shot "$id" 13_main_window_entries
+click "$id" "${main_settings[@]}"
+sid="$(window "設定")"
+shot "$sid" 14_settings_menu
 stop
 
 # 2. Second start: unlock mode, a wrong password, the recovery window and its reset step.
