@@ -89,6 +89,11 @@ if(KIV_BUILD_TESTS)
         add_test(NAME packaging.icon_beside_program
                  COMMAND ${CMAKE_COMMAND} -E compare_files ${KIV_RESOURCES_DIR}/icon.ico
                          $<TARGET_FILE_DIR:kiv-password-manager>/icon.ico)
+        add_test(NAME packaging.installed_program_starts
+                 COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+                         -DOUT_DIR=${PROJECT_BINARY_DIR}/install-test -DAPP_ID=${KIV_APP_ID}
+                         -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
+        set_tests_properties(packaging.installed_program_starts PROPERTIES TIMEOUT 120)
         if(KIV_DPKG_DEB)
             add_test(NAME packaging.deb_contents
                      COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
