@@ -46,12 +46,14 @@ set(CPACK_PACKAGE_VENDOR "KIV")
 set(CPACK_PACKAGE_CONTACT
     "KIV Password Manager maintainers <maintainers@users.noreply.c-seed-f1e63af3.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "password manager with a Japanese interface")
+# Wrapped at 72 columns: CPack keeps the line breaks in the package's extended description.
 set(CPACK_PACKAGE_DESCRIPTION
-    "A single-user desktop password manager (Qt 6, Japanese interface). One vault file, \
-encrypted under a master password, holds logins, credit cards and bank accounts, each with a \
-note. Recovery code, quick unlock through polkit and the Secret Service keyring, backups before \
-every save, encrypted or plain JSON export and import, editable categories, search, clipboard \
-clearing and auto-lock.")
+    "A single-user desktop password manager (Qt 6, Japanese interface). One
+vault file, encrypted under a master password, holds logins, credit cards
+and bank accounts, each with a note. Recovery code, quick unlock through
+polkit and the Secret Service keyring, backups before every save,
+encrypted or plain JSON export and import, editable categories, search,
+clipboard clearing and auto-lock.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The polkit action goes to an absolute folder; DESTDIR keeps it inside the package.
 set(CPACK_SET_DESTDIR ON)
@@ -62,7 +64,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Quick unlock talks to these at run time (not linked): polkit on the system bus and a Secret
 # Service keyring; the fonts carry the Japanese text and the emoji of the windows.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "polkitd, gnome-keyring | kwalletmanager, fonts-noto-cjk, \
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "polkitd, gnome-keyring | libkf5wallet-bin, fonts-noto-cjk, \
 fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "")
 include(CPack)

@@ -15,5 +15,5 @@ cmake --build build-deb --target kiv-password-manager --parallel "$(nproc)"
 rm -f build-deb/*.deb
 (cd build-deb && cpack -G DEB)
 deb="$(ls build-deb/*.deb)"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 echo "$deb"
