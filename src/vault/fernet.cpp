@@ -99,14 +99,23 @@ std::string Fernet::encrypt_at(std::string_view plaintext, std::uint64_t timesta
     return crypto::b64url_encode(token);
 }
 
+std::optional<std::string> Fernet::token_bytes(std::string_view token) {
+    return crypto::b64url_decode(token);
+}
+
 Secret Fernet::decrypt(std::string_view token) const {
-    const std::optional<std::string> data = crypto::b64url_decode(token);
-    if (!data || data->size() < HEADER_SIZE + BLOCK + MAC_SIZE ||
-        static_cast<unsigned char>((*data)[0]) != VERSION) {
+    const std::optional<std::string> data = token_bytes(token);
+    if (!data) throw InvalidToken();
+    return decrypt_bytes(*data);
+}
+
+Secret Fernet::decrypt_bytes(std::string_view data) const {
+    if (data.size() < HEADER_SIZE + BLOCK + MAC_SIZE ||
+        static_cast<unsigned char>(data[0]) != VERSION) {
         throw InvalidToken();
     }
-    const std::string_view signed_part(data->data(), data->size() - MAC_SIZE);
-    const std::string_view mac(data->data() + signed_part.size(), MAC_SIZE);
+    const std::string_view signed_part(data.data(), data.size() - MAC_SIZE);
+    const std::string_view mac(data.data() + signed_part.size(), MAC_SIZE);
     const auto expected = hmac_sha256(signing_key_, signed_part);
     if (CRYPTO_memcmp(expected.data(), mac.data(), MAC_SIZE) != 0) throw InvalidToken();
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ public:
                            const std::array<unsigned char, 16>& iv) const;
     // Checks the HMAC in constant time before decrypting; throws InvalidToken on any fault.
     Secret decrypt(std::string_view token) const;
+    // The same for a token whose Base64 text was decoded beforehand (with token_bytes).
+    Secret decrypt_bytes(std::string_view data) const;
+
+    // The bytes of a token's URL-safe Base64 text; nothing when the text is not Base64.
+    static std::optional<std::string> token_bytes(std::string_view token);
 
 private:
     Secret signing_key_;

@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "vault/wipe.h"
 
 namespace kiv::json_text {
 namespace {
@@ -145,10 +150,11 @@ void append_value(const Json& v, std::string& out, int indent, int level) {
 // and checked to be UTF-8; nesting is limited to MAX_DEPTH, so the recursion is bounded.
 class Reader {
 public:
-    explicit Reader(std::string_view text)
+    Reader(std::string_view text, std::size_t split_min_size)
         : p_(reinterpret_cast<const unsigned char*>(text.data())),
           end_(p_ + text.size()),
-          begin_(p_) {}
+          begin_(p_),
+          split_min_size_(split_min_size) {}
 
     Json document() {
         Json v = value(0);
@@ -220,10 +226,25 @@ private:
         // final size.
         auto& pending = scratch_elements(depth);
         const std::size_t first = pending.size();
+        std::unique_ptr<ListTail> tail;
+        if (!split_tried_ && static_cast<std::size_t>(end_ - p_) >= split_min_size_) {
+            split_tried_ = true;
+            tail = ListTail::start(p_ + (end_ - p_) / 2, end_, depth);
+        }
         for (;;) {
             pending.push_back(value(depth));
             skip_space();
             if (p_ == end_) fail();
+            if (tail && p_ == tail->comma) {
+                // The guess was a real separator of this list: the rest is the helper's.
+                if (tail->finish()) {
+                    for (Json& element : tail->elements)
+                        pending.push_back(std::move(element));
+                    p_ = tail->end;
+                    break;
+                }
+                tail.reset();  // the rest is not valid: read it here for the exact error
+            }
             if (*p_ == ',') {
                 ++p_;
             } else if (*p_ == ']') {
@@ -240,6 +261,104 @@ private:
             elements.push_back(std::move(pending[i]));
         pending.resize(first);
         return out;
+    }
+
+    // The second half of a long list, read by a helper thread while the reader reads the first
+    // half. The split is a guess, made without knowing where texts start and end: a comma between
+    // '}' or ']' and '{' or '['. The reader takes the helper's result only when its own reading
+    // stops exactly on that comma, so the guess is then known to separate two elements of this
+    // very list, and the helper has read what the reader itself would have read from there.
+    struct ListTail {
+        const unsigned char* comma = nullptr;
+        const unsigned char* end = nullptr;  // just past the list's ']'
+        std::vector<Json> elements;
+        bool read = false;
+        std::thread helper;
+
+        // Nothing when no comma fits near `from` or no thread is to be had.
+        static std::unique_ptr<ListTail> start(const unsigned char* from, const unsigned char* end,
+                                               int depth) {
+            const unsigned char* comma = split_point(from, end);
+            if (comma == nullptr) return nullptr;
+            auto tail = std::make_unique<ListTail>();
+            tail->comma = comma;
+            ListTail* t = tail.get();
+            try {
+                tail->helper = std::thread([t, end, depth] { t->read_from(end, depth); });
+            } catch (const std::system_error&) {
+                return nullptr;
+            }
+            return tail;
+        }
+
+        ~ListTail() {
+            if (helper.joinable()) helper.join();
+            for (Json& element : elements)
+                vault::wipe(element);  // a guess that was not taken may hold decrypted data
+        }
+
+        // Waits for the helper; true when it read the rest of the list.
+        bool finish() {
+            helper.join();
+            return read;
+        }
+
+        void read_from(const unsigned char* text_end, int depth) {
+            try {
+                const auto* first = comma + 1;
+                Reader rest(std::string_view(reinterpret_cast<const char*>(first),
+                                             static_cast<std::size_t>(text_end - first)),
+                            SIZE_MAX);
+                end = rest.list_rest(depth, elements);
+                read = true;
+            } catch (...) {
+                read = false;  // the reader finds the fault itself if the split was real
+            }
+        }
+
+        static const unsigned char* split_point(const unsigned char* from,
+                                                const unsigned char* end) {
+            constexpr std::size_t window = 1 << 20;
+            const unsigned char* limit =
+                end - from > static_cast<std::ptrdiff_t>(window) ? from + window : end;
+            const auto is_space = [](unsigned char c) {
+                return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+            };
+            for (const unsigned char* c = from; c < limit; ++c) {
+                c = static_cast<const unsigned char*>(
+                    std::memchr(c, ',', static_cast<std::size_t>(limit - c)));
+                if (c == nullptr) return nullptr;
+                const unsigned char* before = c;
+                while (before > from && is_space(before[-1]))
+                    --before;
+                const unsigned char* after = c + 1;
+                while (after < end && is_space(*after))
+                    ++after;
+                if (before > from && (before[-1] == '}' || before[-1] == ']') && after < end &&
+                    (*after == '{' || *after == '[')) {
+                    return c;
+                }
+            }
+            return nullptr;
+        }
+    };
+
+    // Reads the elements of a list after a separating comma, through its closing ']', as array()
+    // would; returns where reading stopped.
+    const unsigned char* list_rest(int depth, std::vector<Json>& out) {
+        split_tried_ = true;
+        for (;;) {
+            out.push_back(value(depth));
+            skip_space();
+            if (p_ == end_) fail();
+            if (*p_ == ',') {
+                ++p_;
+            } else if (*p_ == ']') {
+                return ++p_;
+            } else {
+                fail();
+            }
+        }
     }
 
     Json object(int depth) {
@@ -490,20 +609,22 @@ private:
     const unsigned char* p_;
     const unsigned char* const end_;
     const unsigned char* const begin_;
+    const std::size_t split_min_size_;
+    bool split_tried_ = false;
     std::deque<std::vector<Json>> elements_;
     std::deque<std::vector<std::pair<std::string, Json>>> members_;
 };
 
 }  // namespace
 
-Json parse(std::string_view text, bool skip_bom) {
+Json parse(std::string_view text, bool skip_bom, std::size_t split_min_size) {
     if (text.starts_with(BOM)) {
         if (!skip_bom) {
             throw ParseError("ファイルの先頭にBOM（バイトオーダーマーク）があります");
         }
         text.remove_prefix(BOM.size());
     }
-    return Reader(text).document();
+    return Reader(text, split_min_size).document();
 }
 
 std::string dump_compact(const Json& value) {

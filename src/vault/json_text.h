@@ -4,6 +4,7 @@
 // Writing: UTF-8 left unescaped, control characters escaped (\n \r \t \b \f or \u00xx), member
 // order kept. Compact form: one line, ", " between members and ": " after keys.
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -22,9 +23,14 @@ struct ParseError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Texts at least this long read their first long list with two threads, one per half.
+inline constexpr std::size_t SPLIT_MIN_SIZE = 256 * 1024;
+
 // Parses UTF-8 JSON text. Throws ParseError with a readable description on invalid UTF-8, a
 // byte-order mark (unless skip_bom), invalid JSON or nesting deeper than MAX_DEPTH.
-Json parse(std::string_view text, bool skip_bom = false);
+// split_min_size: see SPLIT_MIN_SIZE; the result never depends on it.
+Json parse(std::string_view text, bool skip_bom = false,
+           std::size_t split_min_size = SPLIT_MIN_SIZE);
 
 // One line, ", " and ": " separators.
 std::string dump_compact(const Json& value);

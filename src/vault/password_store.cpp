@@ -1,8 +1,10 @@
 #include "vault/password_store.h"
 
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "app/data_file.h"
@@ -55,6 +57,47 @@ RecoveryMembers read_recovery_members(const Json& raw) {
     std::string salt = vault::decode_salt(salt_text);
     if (salt.empty() || hash.empty() || wrapped.empty()) return {};
     return {std::move(salt), std::move(hash), std::move(wrapped)};
+}
+
+// The Base64-decoded entries token of a vault file. Nothing when the member is absent, empty or
+// not text (the loader tells those apart) or when it is not Base64 (decrypting refuses it then).
+std::optional<std::string> decoded_entries_token(const Json& raw) {
+    const auto it = raw.find("entries");
+    if (it == raw.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
+        return std::nullopt;
+    }
+    return Fernet::token_bytes(it->get_ref<const std::string&>());
+}
+
+// Derives the key bytes of `secret` on a helper thread while this thread decodes the file's
+// entries token: the token is public, and the derivation alone would leave the second core idle.
+// Without a thread to be had, both run here one after the other.
+Secret derive_while_decoding(std::string_view secret, std::string_view salt, const Json& raw,
+                             std::optional<std::string>& token) {
+    Secret derived;
+    std::exception_ptr failure;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                derived = vault::derive_bytes(secret, salt);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        token = decoded_entries_token(raw);
+        return vault::derive_bytes(secret, salt);
+    }
+    try {
+        token = decoded_entries_token(raw);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure) std::rethrow_exception(failure);
+    return derived;
 }
 
 }  // namespace
@@ -247,7 +290,8 @@ bool PasswordStore::_try_login(std::string_view master) {
     const std::string salt = vault::decode_salt(vault::text_member(raw, "salt"));
     const std::string stored_hash = vault::text_member(raw, "master_hash");
     // One derivation serves the verifier check and the key-encryption key.
-    const Secret derived = vault::derive_bytes(master, salt);
+    std::optional<std::string> token;
+    const Secret derived = derive_while_decoding(master, salt, raw, token);
     if (!vault::verifier_accepts(stored_hash, derived)) return false;
     const Secret kek = vault::key_from_derived(derived);
     const bool legacy = *format < vault::CURRENT_FORMAT;
@@ -269,7 +313,7 @@ bool PasswordStore::_try_login(std::string_view master) {
             fernet_ = std::make_unique<Fernet>(dek.view());
             dek_ = std::move(dek);
         }
-        _load_file_entries(raw);
+        _load_file_entries(raw, token);
         if (legacy) _upgrade_legacy_format(kek);
         return true;
     } catch (...) {
@@ -286,7 +330,7 @@ void PasswordStore::_take_recovery_members(const Json& raw) {
     wrapped_dek_recovery_ = std::move(recovery.wrapped);
 }
 
-void PasswordStore::_load_file_entries(const Json& raw) {
+void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std::string>& token) {
     const auto it = raw.find("entries");
     if (it == raw.end() || (it->is_string() && it->get_ref<const std::string&>().empty())) {
         _wipe_data();
@@ -295,7 +339,8 @@ void PasswordStore::_load_file_entries(const Json& raw) {
         return;
     }
     if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
-    const Secret plain = fernet_->decrypt(it->get_ref<const std::string&>());
+    if (!token) throw InvalidToken();
+    const Secret plain = fernet_->decrypt_bytes(*token);
     _load_payload(json_text::parse(plain.view(), true));
 }
 
@@ -336,7 +381,8 @@ bool PasswordStore::_try_unlock_with_recovery_code(std::string_view code) {
     if (wrapped_recovery.empty()) return false;
     const std::string recovery_salt = vault::decode_salt(vault::text_member(raw, "recovery_salt"));
     const std::string stored_hash = vault::text_member(raw, "recovery_hash");
-    const Secret derived = vault::derive_bytes(normalized.view(), recovery_salt);
+    std::optional<std::string> token;
+    const Secret derived = derive_while_decoding(normalized.view(), recovery_salt, raw, token);
     if (!vault::verifier_accepts(stored_hash, derived)) return false;
     for (const char* key : {"salt", "master_hash", "wrapped_dek_master"}) {
         if (!raw.contains(key)) return false;
@@ -357,7 +403,7 @@ bool PasswordStore::_try_unlock_with_recovery_code(std::string_view code) {
         recovery_salt_ = recovery_salt;
         recovery_hash_ = vault::verifier_from_derived(derived);
         wrapped_dek_recovery_ = wrapped_recovery;
-        _load_file_entries(raw);
+        _load_file_entries(raw, token);
         return true;
     } catch (...) {
         _put_state(std::move(previous));

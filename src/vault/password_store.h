@@ -97,7 +97,8 @@ private:
     bool _try_login(std::string_view master);
     bool _try_unlock_with_recovery_code(std::string_view code);
     void _take_recovery_members(const Json& raw);
-    void _load_file_entries(const Json& raw);
+    // `token` is the entries token already Base64-decoded (nothing when it is not Base64).
+    void _load_file_entries(const Json& raw, const std::optional<std::string>& token);
     void _upgrade_legacy_format(const Secret& master_kek);
     void _wipe_data();
 

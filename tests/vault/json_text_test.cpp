@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <random>
+#include <string>
+
 namespace kiv::json_text {
 namespace {
 
@@ -91,6 +96,82 @@ TEST(JsonText, ReaderRefusesWhatJsonDoesNot) {
     for (const auto& c : cases) {
         EXPECT_THROW(parse(c), ParseError) << c;
     }
+}
+
+}  // namespace
+}  // namespace kiv::json_text
+
+namespace kiv::json_text {
+namespace {
+
+// What reading a text gives: the compact form of the value, or the error message.
+std::string outcome(const std::string& text, std::size_t split_min_size) {
+    try {
+        return dump_compact(parse(text, false, split_min_size));
+    } catch (const ParseError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+// Lists of records whose texts are full of what looks like a place to split a list ("}, {",
+// "], [", escaped quotes), nested lists, and a member after the list.
+std::string tricky_document(std::mt19937& rng) {
+    static const std::string pieces[] = {
+        "}, {", "], [", "},{", "\\\"}, {\\\"", ", ", "\\\\", "鍵", "🔐", "a", "{\\\"x\\\": 1}",
+    };
+    const auto text = [&] {
+        std::string s = "\"";
+        for (unsigned k = rng() % 6; k > 0; --k)
+            s += pieces[rng() % std::size(pieces)];
+        return s + "\"";
+    };
+    std::string doc = "{\"entries\": [";
+    for (unsigned i = 0, n = 1 + rng() % 40; i < n; ++i) {
+        if (i > 0) doc += rng() % 2 ? ", " : ",";
+        switch (rng() % 4) {
+            case 0:
+                doc += "[" + text() + ", [" + text() + "]]";
+                break;
+            case 1:
+                doc += "{\"site\": " + text() + ", \"site\": " + text() + "}";
+                break;
+            default:
+                doc += "{\"site\": " + text() + ", \"note\": " + text() +
+                       ", \"n\": " + std::to_string(rng() % 1000) + "}";
+        }
+    }
+    return doc + "], \"categories\": [{\"key\": " + text() + "}]}";
+}
+
+TEST(JsonText, SplittingALongListBetweenTwoThreadsNeverChangesTheResult) {
+    std::mt19937 rng(7);
+    int valid = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string doc = tricky_document(rng);
+        // Two in three documents are damaged: cut short, one byte changed, or nested too deep
+        // near the end.
+        switch (round % 3) {
+            case 1:
+                doc.resize(rng() % doc.size());
+                break;
+            case 2:
+                doc[doc.size() / 2 + rng() % (doc.size() / 2)] = "\",]}[{:\\x\x01"[rng() % 10];
+                break;
+            default:
+                break;
+        }
+        const std::string sequential = outcome(doc, SIZE_MAX);
+        if (!sequential.starts_with("error: ")) ++valid;
+        ASSERT_EQ(outcome(doc, 1), sequential) << doc;
+    }
+    EXPECT_GT(valid, 1000);
+
+    // A list whose second half nests deeper than the limit fails the same way either way.
+    std::string deep =
+        "[{\"a\": 1}, {\"a\": 2}, {\"a\": 3}, {\"a\": " + std::string(MAX_DEPTH, '[') +
+        std::string(MAX_DEPTH, ']') + "}]";
+    EXPECT_EQ(outcome(deep, 1), outcome(deep, SIZE_MAX));
+    EXPECT_TRUE(outcome(deep, 1).starts_with("error: "));
 }
 
 }  // namespace
