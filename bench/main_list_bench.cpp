@@ -85,7 +85,9 @@ struct Fixture {
 };
 
 Fixture& fixture(int n) {
-    static std::map<int, std::unique_ptr<Fixture>> made;
+    // Kept to the end of the process like the application itself: windows destroyed by static
+    // destructors would outlive the parts of Qt they need.
+    static auto& made = *new std::map<int, std::unique_ptr<Fixture>>;
     auto& slot = made[n];
     if (!slot) {
         made.clear();  // one big vault in memory at a time
