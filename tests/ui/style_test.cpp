@@ -159,6 +159,20 @@ TEST_F(StyleTest, MissingOrBrokenIconLeavesTheDefaultIcon) {
     EXPECT_EQ(w.windowIcon().cacheKey(), before.cacheKey());
 }
 
+TEST_F(StyleTest, ShippedIconBecomesTheWindowIconInEverySize) {
+    ASSERT_TRUE(std::filesystem::is_regular_file(ICON_PATH())) << ICON_PATH();
+    QWidget w;
+    set_app_icon(&w);
+    const QList<QSize> sizes = w.windowIcon().availableSizes();
+    for (const int n : {16, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(n, n))) << n;
+    }
+    // Drawn, not blank: the middle of the 32-px image is the padlock, not the transparent corner.
+    const QImage img = w.windowIcon().pixmap(QSize(32, 32)).toImage();
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(16, 16)), 255);
+}
+
 TEST_F(StyleTest, ChoiceButtonsKeepOneChosenAndRepaintTheColumn) {
     ChoiceButtons c({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 0, nullptr);
     int changed = -1;
