@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "ui/main/activity_filter.h"
 #include "ui/main/category_list_area.h"
 #include "ui/main/category_row.h"
+#include "ui/main/entry_list_delegate.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/search_terms.h"
 #include "ui/main/secret_clipboard.h"
@@ -46,21 +46,9 @@ namespace kiv::ui {
 namespace {
 
 constexpr int SIDEBAR_WIDTH = 200;
-constexpr int ROW_HEIGHT = 30;
 constexpr int DATA_PATH_WRAP = 160;
 // Initial column widths; extra width is shared in the same proportions.
 constexpr int COLUMN_WIDTHS[EntryListModel::COLUMN_COUNT] = {130, 200, 200, 180, 130};
-
-// Rows of the entry list are 30 px high.
-class RowHeightDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(ROW_HEIGHT);
-        return size;
-    }
-};
 
 QString text_of(const Json& record, const char* key) {
     return qs(entry_text(record, key));
@@ -455,7 +443,7 @@ void MainWindow::_build_main(QWidget* parent) {
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setSortingEnabled(false);
     tree_->setTextElideMode(Qt::ElideRight);
-    tree_->setItemDelegate(new RowHeightDelegate(tree_));
+    tree_->setItemDelegate(new EntryListDelegate(tree_));
     tree_->setFont(ui::font(FONT_B));
     tree_->setFrameShape(QFrame::NoFrame);
     tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
