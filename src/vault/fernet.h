@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,11 +40,21 @@ public:
     Secret decrypt(std::string_view token) const;
     // The same for a token whose Base64 text was decoded beforehand (with token_bytes).
     Secret decrypt_bytes(std::string_view data) const;
+    // Decrypts a decoded token and hands the plaintext to `read` while a helper thread checks the
+    // HMAC. When the check fails, InvalidToken is thrown after `read` has run: the caller must
+    // then drop whatever `read` made. An exception from `read` passes on only for an authentic
+    // token.
+    void decrypt_bytes_reading(std::string_view data,
+                               const std::function<void(const Secret&)>& read) const;
 
     // The bytes of a token's URL-safe Base64 text; nothing when the text is not Base64.
     static std::optional<std::string> token_bytes(std::string_view token);
 
 private:
+    static bool has_token_shape(std::string_view data);
+    bool mac_matches(std::string_view data) const;
+    Secret decipher(std::string_view data) const;  // AES-128-CBC of a token of the right shape
+
     Secret signing_key_;
     Secret encryption_key_;
 };

@@ -340,8 +340,17 @@ void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std:
     }
     if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
     if (!token) throw InvalidToken();
-    const Secret plain = fernet_->decrypt_bytes(*token);
-    _load_payload(json_text::parse(plain.view(), true));
+    // The payload is read while its HMAC is checked; what was read is dropped unless it passes.
+    Json payload;
+    try {
+        fernet_->decrypt_bytes_reading(*token, [&payload](const Secret& plain) {
+            payload = json_text::parse(plain.view(), true);
+        });
+    } catch (...) {
+        vault::wipe(payload);
+        throw;
+    }
+    _load_payload(std::move(payload));
 }
 
 void PasswordStore::_upgrade_legacy_format(const Secret& master_kek) {

@@ -91,3 +91,59 @@ TEST(Fernet, RefusesKeysThatAreNot32UrlSafeBytes) {
 
 }  // namespace
 }  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// Reading while the HMAC is checked: every public vector and every damaged token give the same
+// answer as decrypt(); a reader's own error passes only for an authentic token.
+TEST(Fernet, ReadingWhileCheckingAgreesWithDecrypt) {
+    const auto outcome_of_decrypt = [](const Fernet& f, const std::string& token) {
+        try {
+            return "text:" + std::string(f.decrypt(token).view());
+        } catch (const InvalidToken&) {
+            return std::string("invalid");
+        }
+    };
+    const auto outcome_of_reading = [](const Fernet& f, const std::string& token) {
+        const auto data = Fernet::token_bytes(token);
+        if (!data) return std::string("invalid");
+        std::string seen;
+        try {
+            f.decrypt_bytes_reading(*data, [&](const Secret& plain) { seen = plain.view(); });
+            return "text:" + seen;
+        } catch (const InvalidToken&) {
+            return std::string("invalid");
+        }
+    };
+    int cases = 0;
+    for (const char* file : {"verify.json", "invalid.json"}) {
+        for (const auto& c : load_vectors(file)) {
+            const Fernet f(c["secret"].get<std::string>());
+            const std::string token = c["token"];
+            EXPECT_EQ(outcome_of_reading(f, token), outcome_of_decrypt(f, token)) << c["desc"];
+            ++cases;
+        }
+    }
+    const Fernet f(Fernet::generate_key().view());
+    const std::string token = f.encrypt("秘密のメモ");
+    const std::string raw = *crypto::b64url_decode(token);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        std::string damaged = raw;
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x80);
+        const std::string text = crypto::b64url_encode(damaged);
+        EXPECT_EQ(outcome_of_reading(f, text), "invalid") << "byte " << i;
+        ++cases;
+    }
+    EXPECT_GT(cases, 50);
+
+    struct ReaderFailed {};
+    const auto failing_reader = [](const Secret&) { throw ReaderFailed{}; };
+    EXPECT_THROW(f.decrypt_bytes_reading(raw, failing_reader), ReaderFailed);
+    std::string forged = raw;
+    forged.back() = static_cast<char>(forged.back() ^ 1);
+    EXPECT_THROW(f.decrypt_bytes_reading(forged, failing_reader), InvalidToken);
+}
+
+}  // namespace
+}  // namespace kiv
