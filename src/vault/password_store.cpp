@@ -562,9 +562,9 @@ void PasswordStore::_migrate_entry_categories() {
     for (auto& entry : entries_) {
         if (!entry.is_object()) continue;
         const auto it = entry.find("category");
-        const bool known = it == entry.end()
-                               ? keys.contains("other")
-                               : it->is_string() && keys.contains(it->get<std::string>());
+        const bool known =
+            it == entry.end() ? keys.contains("other")
+                              : it->is_string() && keys.contains(it->get_ref<const std::string&>());
         if (!known) entry["category"] = fallback;
     }
 }
