@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/config.h"
-#include "ui/main/secret_clipboard.h"
+#include "ui/style/secret_clipboard.h"
 #include "ui/main_window_test_helpers.h"
 
 namespace kiv::test {

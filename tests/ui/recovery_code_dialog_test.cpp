@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include "ui/style/secret_clipboard.h"
 #include "ui/style/timer_durations.h"
 #include "ui/unlock_test_helpers.h"
 
@@ -108,6 +110,10 @@ TEST_F(RecoveryCodeDialogTest, CopyPutsTheCodeOnTheClipboardAndClearsItLater) {
     auto* d = new RecoveryCodeDialog(parent.get(), CODE);
     d->copy_button()->click();
     EXPECT_EQ(clipboard(), QString::fromLatin1(CODE));
+    // Marked as a secret, so clipboard managers keep it out of their history.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data(PASSWORD_MANAGER_HINT_FORMAT), QByteArray("secret"));
     EXPECT_EQ(d->copy_status()->text(), QStringLiteral("コピーしました"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard().isEmpty(); }, 3000));
     EXPECT_EQ(d->copy_status()->text(), QStringLiteral("コピーしました"));  // the label stays

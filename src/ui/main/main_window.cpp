@@ -24,7 +24,7 @@
 #include "ui/main/entry_list_delegate.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/search_terms.h"
-#include "ui/main/secret_clipboard.h"
+#include "ui/style/secret_clipboard.h"
 #include "ui/style/app_icon.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"

@@ -1,8 +1,8 @@
 #include "ui/unlock/clipboard_clearer.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
+
+#include "ui/style/secret_clipboard.h"
 
 namespace kiv::ui {
 
@@ -31,10 +31,7 @@ void ClipboardClearer::cancel() {
 
 void ClipboardClearer::_clear_now() {
     timer_.stop();
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        // A clipboard without text (or unreadable) reads as "" and is left alone.
-        if (!text_.isEmpty() && clipboard->text() == text_) clipboard->clear();
-    }
+    if (!text_.isEmpty()) clear_clipboard_if_holds(text_);
     deleteLater();
 }
 

@@ -1,10 +1,8 @@
 #include "ui/unlock/recovery_code_dialog.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -13,6 +11,7 @@
 #include "ui/style/decorations.h"
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
+#include "ui/style/secret_clipboard.h"
 #include "ui/style/timer_durations.h"
 #include "ui/style/window_geometry.h"
 #include "ui/unlock/clipboard_clearer.h"
@@ -99,7 +98,7 @@ RecoveryCodeDialog::~RecoveryCodeDialog() {
 }
 
 void RecoveryCodeDialog::_copy() {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(code_);
+    put_secret_on_clipboard(code_);
     copy_status_->setText(QStringLiteral("コピーしました"));
     if (pending_clear_) pending_clear_->cancel();
     pending_clear_ = ClipboardClearer::schedule(code_, timer_durations().recovery_code_clear_ms);

@@ -1,4 +1,4 @@
-#include "ui/main/secret_clipboard.h"
+#include "ui/style/secret_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
