@@ -11,11 +11,24 @@
 #include "vault/fernet.h"
 #include "vault/key_derivation.h"
 #include "vault/text.h"
+#include "vault/wipe.h"
 
 namespace kiv {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Wipes a JSON value holding decrypted data on every way out of a scope.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(Json& value) : value_(value) {}
+    ~WipeOnExit() { vault::wipe(value_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    Json& value_;
+};
 
 // Wipes a buffer that held serialised entries (their passwords included) when it goes away.
 class WipedText {
@@ -170,14 +183,20 @@ Duplicates find_duplicates(const Json& entries, const Json& imported) {
 ImportCounts apply_import(Json& entries, Json& categories, const Json& imported,
                           std::string_view on_duplicate) {
     validate_import_list(imported);
-    // Work on copies and swap them in at the end, so a failure half-way changes nothing.
+    // Work on copies and swap them in at the end, so a failure half-way changes nothing. What is
+    // left in the copies afterwards (the old lists, or everything after a failure) is wiped.
     Json new_entries = entries;
     Json new_categories = categories;
+    const WipeOnExit wipe_entries(new_entries);
     auto index = index_by_dup_key(new_entries);
     int added = 0, skipped = 0, overwritten = 0;
     for (const auto& item : imported) {
         Json e = item;
-        if (is_absent_or_null(e, "category") || entry_text(e, "category").empty()) {
+        const WipeOnExit wipe_unused(e);  // a skipped or replaced entry
+        // "all" names the sidebar's row of every entry and never becomes a category of its own:
+        // such an entry is taken as one without a category.
+        if (is_absent_or_null(e, "category") || entry_text(e, "category").empty() ||
+            entry_text(e, "category") == CAT_ALL.key) {
             e["category"] = category_list::fallback_key(new_categories);
         }
         category_list::ensure_key(new_categories, e["category"].get_ref<const std::string&>());
@@ -185,7 +204,7 @@ ImportCounts apply_import(Json& entries, Json& categories, const Json& imported,
         const auto it = index.find(key);
         if (it != index.end()) {
             if (on_duplicate == "overwrite") {
-                new_entries[it->second] = std::move(e);
+                std::swap(new_entries[it->second], e);
                 ++overwritten;
             } else if (on_duplicate == "both") {
                 new_entries.push_back(std::move(e));

@@ -384,17 +384,20 @@ TEST_F(ApplyImportTest, CategoriesComeFromTheEntries) {
                          R"( {"category": "work", "site": "c", "user": "3"},)"
                          R"( {"category": null, "site": "d", "user": "4"},)"
                          R"( {"category": "", "site": "e", "user": "5"},)"
-                         R"( {"category": "c_0123456789", "site": "f", "user": "6"}])");
+                         R"( {"category": "c_0123456789", "site": "f", "user": "6"},)"
+                         R"( {"category": "all", "site": "g", "user": "7"}])");
     const Json original = imported;
-    EXPECT_EQ(apply_import(entries_, categories_, imported, "skip"), (ImportCounts{6, 0, 0}));
+    EXPECT_EQ(apply_import(entries_, categories_, imported, "skip"), (ImportCounts{7, 0, 0}));
     EXPECT_EQ(imported, original);  // the caller's list is not touched
-    ASSERT_EQ(entries_.size(), 8u);
+    ASSERT_EQ(entries_.size(), 9u);
     EXPECT_EQ(json_text::dump_compact(entries_[2]),
               R"({"site": "a", "user": "1", "updated": "2020-01-01 00:00", "category": "other"})");
     EXPECT_EQ(entries_[3]["category"], "c_0123456789");
     EXPECT_EQ(entries_[4]["category"], "work");
     EXPECT_EQ(entries_[5]["category"], "other");
     EXPECT_EQ(entries_[6]["category"], "other");
+    // "all" is the sidebar's row of every entry, never a category: taken as no category.
+    EXPECT_EQ(entries_[8]["category"], "other");
     ASSERT_EQ(categories_.size(), 10u);
     EXPECT_EQ(categories_[8], (Json{{"key", "c_0123456789"},
                                     {"label", "c_0123456789"},
