@@ -8,10 +8,9 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "vault/crypto.h"
+#include "vault/run_beside.h"
 
 namespace kiv {
 namespace {
@@ -121,21 +120,16 @@ void Fernet::decrypt_bytes_reading(std::string_view data,
                                    const std::function<void(const Secret&)>& read) const {
     if (!has_token_shape(data)) throw InvalidToken();
     bool authentic = false;
-    std::thread checker;
-    try {
-        checker = std::thread([&] { authentic = mac_matches(data); });
-    } catch (const std::system_error&) {
-        read(decrypt_bytes(data));  // no thread to be had: check first, as always
-        return;
-    }
     std::exception_ptr failure;
-    try {
-        const Secret plain = decipher(data);
-        read(plain);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    checker.join();
+    run_beside([&] { authentic = mac_matches(data); },
+               [&] {
+                   try {
+                       const Secret plain = decipher(data);
+                       read(plain);
+                   } catch (...) {
+                       failure = std::current_exception();
+                   }
+               });
     if (!authentic) throw InvalidToken();
     if (failure) std::rethrow_exception(failure);
 }

@@ -1,10 +1,8 @@
 #include "vault/password_store.h"
 
-#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "app/data_file.h"
@@ -17,6 +15,7 @@
 #include "vault/export_import.h"
 #include "vault/key_derivation.h"
 #include "vault/recovery_code.h"
+#include "vault/run_beside.h"
 #include "vault/vault_file.h"
 #include "vault/wipe.h"
 
@@ -71,32 +70,11 @@ std::optional<std::string> decoded_entries_token(const Json& raw) {
 
 // Derives the key bytes of `secret` on a helper thread while this thread decodes the file's
 // entries token: the token is public, and the derivation alone would leave the second core idle.
-// Without a thread to be had, both run here one after the other.
 Secret derive_while_decoding(std::string_view secret, std::string_view salt, const Json& raw,
                              std::optional<std::string>& token) {
     Secret derived;
-    std::exception_ptr failure;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                derived = vault::derive_bytes(secret, salt);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        token = decoded_entries_token(raw);
-        return vault::derive_bytes(secret, salt);
-    }
-    try {
-        token = decoded_entries_token(raw);
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (failure) std::rethrow_exception(failure);
+    run_beside([&] { derived = vault::derive_bytes(secret, salt); },
+               [&] { token = decoded_entries_token(raw); });
     return derived;
 }
 

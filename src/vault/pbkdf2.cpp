@@ -3,12 +3,11 @@
 #include <openssl/crypto.h>
 
 #include <cstring>
-#include <exception>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "vault/run_beside.h"
 #include "vault/sha256_hmac_chain.h"
 
 namespace kiv::crypto {
@@ -156,30 +155,9 @@ std::array<Secret, 2> pbkdf2_sha256_pair(const Pbkdf2Job& a, const Pbkdf2Job& b,
     }
     std::array<Secret, 2> out;
     if (strategy == PairStrategy::threads) {
-        std::exception_ptr second_error;
-        std::thread second;
-        try {
-            second = std::thread([&] {
-                try {
-                    out[1] = pbkdf2_sha256(b.password, b.salt, iterations);
-                } catch (...) {
-                    second_error = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: both are derived here below.
-        }
-        if (second.joinable()) {
-            try {
-                out[0] = pbkdf2_sha256(a.password, a.salt, iterations);
-            } catch (...) {
-                second.join();
-                throw;
-            }
-            second.join();
-            if (second_error) std::rethrow_exception(second_error);
-            return out;
-        }
+        run_beside([&] { out[1] = pbkdf2_sha256(b.password, b.salt, iterations); },
+                   [&] { out[0] = pbkdf2_sha256(a.password, a.salt, iterations); });
+        return out;
     }
     sha256_block::HmacChain chain_a = start_chain(a.password, a.salt, Backend::automatic);
     sha256_block::HmacChain chain_b = start_chain(b.password, b.salt, Backend::automatic);
