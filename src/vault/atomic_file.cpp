@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "vault/file_copy.h"
+
 namespace kiv::files {
 
 namespace {
@@ -26,27 +28,6 @@ int injected(WriteStep step, const std::filesystem::path& path) {
 [[noreturn]] void fail(int err, const std::string& what, const std::filesystem::path& path) {
     throw std::system_error(err, std::generic_category(), what + " " + path.string());
 }
-
-// Closes the descriptor on every path out of a function unless released.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports the error of close itself (which may carry a delayed write error).
-    int close_checked() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 void write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
     if (const int err = injected(WriteStep::write, path)) {

@@ -8,6 +8,7 @@
 #include "app/data_file.h"
 #include "vault/atomic_file.h"
 #include "vault/clock.h"
+#include "vault/file_copy.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -80,49 +81,14 @@ bool is_part_name(std::string_view name) {
 // modification and access times. The bytes go to a hidden file first, which then gets the name
 // `to` in one step, so a process killed mid-copy never leaves a torn backup.
 void copy_new_file_with_times(const fs::path& from, const fs::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw std::system_error(errno, std::generic_category(), from.string());
-    struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int err = errno;
-        ::close(in);
-        throw std::system_error(err, std::generic_category(), from.string());
-    }
+    files::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) throw std::system_error(errno, std::generic_category(), from.string());
     const fs::path part = part_path_of(to);
-    const int out =
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        throw std::system_error(err, std::generic_category(), part.string());
-    }
-    int err = 0;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        for (ssize_t off = 0; off < n;) {
-            const ssize_t w = ::write(out, buf + off, static_cast<std::size_t>(n - off));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                err = errno;
-                break;
-            }
-            off += w;
-        }
-        if (err) break;
-    }
-    if (!err) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::futimens(out, times) != 0) err = errno;
-    }
-    if (::close(out) != 0 && !err) err = errno;
-    ::close(in);
+    files::FileDescriptor out(
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (out.get() < 0) throw std::system_error(errno, std::generic_category(), part.string());
+    int err = files::copy_with_times(in.get(), out.get()).error;
+    if (const int close_err = out.close_checked(); close_err != 0 && !err) err = close_err;
     // The single-instance lock keeps anyone else from making `to` between the check and the
     // rename (rename rather than link: not every file system a vault may live on has links).
     struct stat existing {};

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "vault/atomic_file.h"
+#include "vault/file_copy.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -22,26 +23,6 @@ namespace {
 }
 
 #ifndef _WIN32
-// Closes a descriptor on every way out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int close_checked() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 // A fresh, owner-only file beside `to` that no other file uses; its path goes to `tmp`.
 int make_temp_beside(const fs::path& to, fs::path& tmp) {
     std::string templ = to.string() + ".move-XXXXXX";
@@ -55,36 +36,20 @@ int make_temp_beside(const fs::path& to, fs::path& tmp) {
 // Copies `from` into the new file `out` (forced to disk) with the source's access and
 // modification times.
 void copy_into(const fs::path& from, int out, const fs::path& tmp) {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    files::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) fail(errno, "cannot open " + from.string());
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0) fail(errno, "cannot read " + from.string());
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, "cannot read " + from.string());
-        }
-        if (n == 0) break;
-        for (ssize_t off = 0; off < n;) {
-            const ssize_t w = ::write(out, buffer + off, static_cast<std::size_t>(n - off));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                fail(errno, "cannot write " + tmp.string());
-            }
-            off += w;
-        }
+    const files::CopyResult copied = files::copy_with_times(in.get(), out);
+    if (copied.error != 0) {
+        fail(copied.error, (copied.while_reading ? "cannot read " : "cannot write ") +
+                               (copied.while_reading ? from : tmp).string());
     }
     if (::fsync(out) != 0) fail(errno, "cannot write " + tmp.string());
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(out, times) != 0) fail(errno, "cannot set the times of " + tmp.string());
 }
 
 // The copy path of a move between file systems.
 void copy_across(const fs::path& from, const fs::path& to) {
     fs::path tmp;
-    Fd out(make_temp_beside(to, tmp));
+    files::FileDescriptor out(make_temp_beside(to, tmp));
     try {
         copy_into(from, out.get(), tmp);
         if (const int err = out.close_checked(); err != 0)
