@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "app/config.h"
-#include "ui/style/secret_clipboard.h"
 #include "ui/main_window_test_helpers.h"
+#include "ui/style/secret_clipboard.h"
 
 namespace kiv::test {
 namespace {
@@ -152,6 +152,39 @@ TEST_F(MainClipboardTest, ClearingSettingAppliesFromTheNextCopyAndIsStored) {
     w._copy_to_clipboard("two");
     EXPECT_FALSE(w._clip_clear_job().isActive());
     EXPECT_EQ(w.status_label()->text(), QStringLiteral("内容をコピーしました"));
+}
+
+}  // namespace
+}  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+// The longest footer message, the countdown after copying a card's security code, is shown
+// whole at the window's first size and in a narrower window: it takes more lines rather than
+// being cut off. At the first size two lines fit in the footer's usual height.
+TEST_F(MainClipboardTest, CountdownTextIsShownWholeInTheFooter) {
+    use_countdown(30, 10000);
+    load_lists(store(), Json::array({card_entry("4111111111111234", "TARO")}));
+    auto& w = open_window(/*show=*/true);
+    QWidget* footer = w.status_label()->parentWidget();
+    const int footer_height = footer->height();
+    EXPECT_LE(footer_height, w.copy_button()->height() + 14);
+    select_row(w, 0);
+    w._copy_selected_secret();
+    QLabel* status = w.status_label();
+    ASSERT_TRUE(status->text().contains(QStringLiteral("30秒")));
+    ASSERT_EQ(w.width(), 1300);
+    for (const int width : {1300, 1000}) {
+        w.resize(width, w.height());
+        QCoreApplication::processEvents();
+        const QRect room = status->contentsRect();
+        const QRect needed = status->fontMetrics().boundingRect(
+            room, static_cast<int>(status->alignment()) | Qt::TextWordWrap, status->text());
+        EXPECT_LE(needed.width(), room.width()) << width;
+        EXPECT_LE(needed.height(), room.height()) << width;
+        if (width == 1300) EXPECT_EQ(footer->height(), footer_height);
+    }
 }
 
 }  // namespace

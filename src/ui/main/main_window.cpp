@@ -24,7 +24,6 @@
 #include "ui/main/entry_list_delegate.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/search_terms.h"
-#include "ui/style/secret_clipboard.h"
 #include "ui/style/app_icon.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
@@ -32,6 +31,7 @@
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
 #include "ui/style/qt_text.h"
+#include "ui/style/secret_clipboard.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/timer_durations.h"
 #include "ui/style/window_geometry.h"
@@ -488,7 +488,6 @@ void MainWindow::_build_main(QWidget* parent) {
     auto* footer = new QWidget(area);
     set_background(footer, PANEL_BG);
     auto* footer_row = new QHBoxLayout(footer);
-    footer_row->setContentsMargins(0, 7, 0, 7);
     footer_row->setSpacing(0);
     detail_btn_ = make_btn(
         footer, QStringLiteral("詳細／編集"), [this] { _open_detail(); }, ButtonStyle{.width = 11});
@@ -504,13 +503,22 @@ void MainWindow::_build_main(QWidget* parent) {
     footer_row->addWidget(delete_btn_);
     footer_row->addSpacing(6);
     footer_row->addWidget(copy_btn_);
-    footer_row->addStretch(1);
-    status_label_ = make_label(footer, QString(), FONT_S, HILITE);
+    // Messages take the room the buttons and the count leave, right-aligned, on up to two lines:
+    // the longest, a clipboard countdown, needs two at the window's first size. The row's
+    // margins leave room for both lines within the height the buttons give the footer.
+    status_label_ =
+        make_label(footer, QString(), FONT_S, HILITE, Qt::AlignRight | Qt::AlignVCenter);
+    status_label_->setWordWrap(true);
+    status_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_label_->setMinimumHeight(2 * status_label_->fontMetrics().lineSpacing());
     status_label_->setAccessibleName(QStringLiteral("状態"));
+    const int spare =
+        std::max(0, copy_btn_->sizeHint().height() + 2 * 7 - status_label_->minimumHeight());
+    footer_row->setContentsMargins(0, spare / 2, 0, spare - spare / 2);
     count_label_ = make_label(footer, QString(), FONT_S, FG_ON_DARK_DIM);
     count_label_->setAccessibleName(QStringLiteral("件数"));
     footer_row->addSpacing(14);
-    footer_row->addWidget(status_label_);
+    footer_row->addWidget(status_label_, 1);
     footer_row->addSpacing(28);
     footer_row->addWidget(count_label_);
     footer_row->addSpacing(14);
