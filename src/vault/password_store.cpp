@@ -486,6 +486,11 @@ void PasswordStore::_load_payload(Json raw) {
                 }
                 if (!c->empty()) categories = std::move(*c);
             }
+            for (const auto& category : categories) {
+                if (!category.is_object()) {
+                    throw vault::VaultFileError("a category is not an object");
+                }
+            }
         } else if (raw.is_array()) {
             entries = std::move(raw);
         }

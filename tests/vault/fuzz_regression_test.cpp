@@ -9,6 +9,7 @@
 #include "vault/fernet.h"
 #include "vault/json_text.h"
 #include "vault/password_store.h"
+#include "vault/vault_file.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
@@ -41,6 +42,18 @@ TEST(FuzzRegression, AVaultPayloadWithAHugeNumberRefusesTheLogin) {
     PasswordStore store;
     EXPECT_FALSE(store.login(test::VaultKeys::get().master));
     EXPECT_FALSE(store.is_unlocked());
+}
+
+// A category list holding a non-object was refused only after the store had taken the entries
+// and categories in, so a refused payload left them behind.
+TEST(FuzzRegression, ARefusedCategoryListLeavesTheStoreAsItWas) {
+    PasswordStore store;
+    EXPECT_THROW(
+        store._load_payload(json_text::parse(
+            R"({"entries": [{"site": "a"}], "categories": [{"key": "web"}, "#3300db8"]})")),
+        vault::VaultFileError);
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_TRUE(store.categories().empty());
 }
 
 }  // namespace
