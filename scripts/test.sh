@@ -31,14 +31,16 @@ if [ "${KIV_TEST_SANITIZE:-1}" != 0 ]; then
             -DKIV_SANITIZE=ON -DKIV_BUILD_BENCH=OFF
     fi
     cmake --build build-asan --parallel "$(nproc)"
-    # The core (app, vault) runs under ASan + UBSan with leak checking. The GUI and keyring test
-    # programs are built with the sanitizers too but not yet run here: they go through Qt,
-    # fontconfig and GLib, whose process-lifetime caches need their own suppressions first.
+    # Every test program (app, vault, quick_unlock with its own keyring and polkit buses, ui on
+    # the offscreen platform) runs under ASan + UBSan with leak checking; any report fails the
+    # test. tests/lsan.supp holds the few leak reports that belong to system libraries. The
+    # packaging checks (desktop files, install tree, .deb) check the packaging, not the code, and
+    # ran in the first stage.
     ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
         ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 600 \
-        -L '^(app|vault)$'
+        -LE '^packaging$'
 fi
 
 if [ "${KIV_TEST_FUZZ:-1}" != 0 ]; then
