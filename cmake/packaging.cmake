@@ -55,6 +55,9 @@ polkit and the Secret Service keyring, backups before every save,
 encrypted or plain JSON export and import, editable categories, search,
 clipboard clearing and auto-lock.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# With DESTDIR (below) CPack installs under CPACK_INSTALL_PREFIX, which would otherwise be the
+# build's own prefix (/usr/local unless configured): a package always installs under /usr.
+set(CPACK_INSTALL_PREFIX /usr)
 # The polkit action goes to an absolute folder; DESTDIR keeps it inside the package.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
