@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 
 #include "app/config.h"
@@ -252,6 +253,10 @@ TEST_F(DataLocationTest, AFailedMoveLeavesTheOldPlaceInEffect) {
 // removed from the old place.
 TEST_F(DataLocationTest, AcrossFileSystemsTheFileIsCopiedWithItsTimes) {
     auto& w = open_window(true);
+    // Reading the file for the copy must not move its access time under the test's feet: with
+    // relatime an access time after the modification time and less than a day old stays.
+    const long now = static_cast<long>(::time(nullptr));
+    set_times(vault, now + 3600, now - 3600);
     const FileTimes before = times_of(vault);
     const fs::path target = dir / "across" / "vault.dat";
     int renames = 0;

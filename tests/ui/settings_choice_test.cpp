@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "ui/settings/auto_lock_settings_dialog.h"
@@ -34,6 +35,11 @@ struct Variant {
     int default_value;  // the settings file's default
     QString default_label;
 };
+
+// Test listings show the dialog's name rather than the bytes of the record.
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.name;
+}
 
 const std::vector<Variant>& variants() {
     static const std::vector<Variant> v = {
