@@ -148,10 +148,8 @@ std::array<Secret, 2> pbkdf2_sha256_pair(const Pbkdf2Job& a, const Pbkdf2Job& b,
                                          std::uint32_t iterations, PairStrategy strategy) {
     require_iterations(iterations);
     if (strategy == PairStrategy::automatic) {
-        const bool interleaved = sha256_block::uses_sha_extensions(Backend::automatic);
-        strategy = !interleaved && std::thread::hardware_concurrency() >= 2
-                       ? PairStrategy::threads
-                       : PairStrategy::one_thread;
+        strategy = std::thread::hardware_concurrency() >= 2 ? PairStrategy::threads
+                                                            : PairStrategy::one_thread;
     }
     std::array<Secret, 2> out;
     if (strategy == PairStrategy::threads) {

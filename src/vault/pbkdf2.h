@@ -35,8 +35,9 @@ std::array<Secret, 2> pbkdf2_sha256_pair(const Pbkdf2Job& a, const Pbkdf2Job& b,
 // the calling thread, interleaved round by round when the CPU has SHA extensions (a single chain
 // leaves the SHA unit waiting on each round's result, so the second chain adds only about a fifth
 // to the wait, whatever else the machine is doing), else one after the other. `automatic`:
-// one_thread with SHA extensions; otherwise threads when the machine has two or more hardware
-// threads; one_thread also whenever no thread can be started.
+// threads when the machine has two or more hardware threads (on an idle machine the pair then
+// costs what one derivation costs), otherwise one_thread. When no thread can be started, the
+// two run one after the other.
 enum class PairStrategy { automatic, threads, one_thread };
 
 std::array<Secret, 2> pbkdf2_sha256_pair(const Pbkdf2Job& a, const Pbkdf2Job& b,
