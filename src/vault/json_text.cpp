@@ -234,7 +234,6 @@ private:
         for (;;) {
             pending.push_back(value(depth));
             skip_space();
-            if (p_ == end_) fail();
             if (tail && p_ == tail->comma) {
                 // The guess was a real separator of this list: the rest is the helper's.
                 if (tail->finish()) {
@@ -245,14 +244,7 @@ private:
                 }
                 tail.reset();  // the rest is not valid: read it here for the exact error
             }
-            if (*p_ == ',') {
-                ++p_;
-            } else if (*p_ == ']') {
-                ++p_;
-                break;
-            } else {
-                fail();
-            }
+            if (!list_continues()) break;
         }
         Json out = Json::array();
         auto& elements = out.get_ref<Json::array_t&>();
@@ -347,18 +339,24 @@ private:
     // would; returns where reading stopped.
     const unsigned char* list_rest(int depth, std::vector<Json>& out) {
         split_tried_ = true;
-        for (;;) {
+        do {
             out.push_back(value(depth));
-            skip_space();
-            if (p_ == end_) fail();
-            if (*p_ == ',') {
-                ++p_;
-            } else if (*p_ == ']') {
-                return ++p_;
-            } else {
-                fail();
-            }
+        } while (list_continues());
+        return p_;
+    }
+
+    // After an element of a list: true when a ',' follows, false at the list's closing ']'
+    // (either is consumed).
+    bool list_continues() {
+        skip_space();
+        if (p_ == end_) fail();
+        if (*p_ == ',') {
+            ++p_;
+            return true;
         }
+        if (*p_ != ']') fail();
+        ++p_;
+        return false;
     }
 
     Json object(int depth) {
