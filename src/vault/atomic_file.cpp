@@ -66,21 +66,25 @@ void sync_parent_folder(const std::filesystem::path& path) {
 std::string read_all(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail(errno, "cannot open", path);
-    std::string out;
+    // Reads straight into the result, sized by the file's length; a file that grows meanwhile is
+    // read to its end all the same.
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char buffer[65536];
+    std::size_t expected = 0;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+        expected = static_cast<std::size_t>(st.st_size);
+    std::string out(expected + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (filled == out.size()) out.resize(out.size() * 2 + 65536);
+        const ssize_t n = ::read(fd.get(), out.data() + filled, out.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             fail(errno, "cannot read", path);
         }
         if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
     }
+    out.resize(filled);
     return out;
 }
 

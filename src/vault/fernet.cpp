@@ -19,6 +19,9 @@ constexpr unsigned char VERSION = 0x80;
 constexpr std::size_t HEADER_SIZE = 1 + 8 + 16;
 constexpr std::size_t MAC_SIZE = 32;
 constexpr std::size_t BLOCK = 16;
+// From this size on the HMAC is checked on a helper thread: below it a thread costs more than it
+// saves.
+constexpr std::size_t CHECK_BESIDE_MIN_SIZE = 64 * 1024;
 
 struct CipherCtxDeleter {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -112,26 +115,18 @@ Secret Fernet::decrypt(std::string_view token) const {
 }
 
 Secret Fernet::decrypt_bytes(std::string_view data) const {
-    if (!has_token_shape(data) || !mac_matches(data)) throw InvalidToken();
-    return decipher(data);
-}
-
-void Fernet::decrypt_bytes_reading(std::string_view data,
-                                   const std::function<void(const Secret&)>& read) const {
     if (!has_token_shape(data)) throw InvalidToken();
+    if (data.size() < CHECK_BESIDE_MIN_SIZE) {
+        if (!mac_matches(data)) throw InvalidToken();
+        return decipher(data);
+    }
+    // Both passes read the whole token: on two cores the check costs about nothing more than the
+    // deciphering. The plaintext leaves only after the check passed.
     bool authentic = false;
-    std::exception_ptr failure;
-    run_beside([&] { authentic = mac_matches(data); },
-               [&] {
-                   try {
-                       const Secret plain = decipher(data);
-                       read(plain);
-                   } catch (...) {
-                       failure = std::current_exception();
-                   }
-               });
+    Secret plain;
+    run_beside([&] { authentic = mac_matches(data); }, [&] { plain = decipher(data); });
     if (!authentic) throw InvalidToken();
-    if (failure) std::rethrow_exception(failure);
+    return plain;
 }
 
 bool Fernet::has_token_shape(std::string_view data) {

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,16 +35,12 @@ public:
     // Encrypts with a given time and IV (known-answer tests).
     std::string encrypt_at(std::string_view plaintext, std::uint64_t timestamp,
                            const std::array<unsigned char, 16>& iv) const;
-    // Checks the HMAC in constant time before decrypting; throws InvalidToken on any fault.
+    // Checks the HMAC in constant time; throws InvalidToken on any fault. Nothing deciphered is
+    // returned unless the check passed.
     Secret decrypt(std::string_view token) const;
-    // The same for a token whose Base64 text was decoded beforehand (with token_bytes).
+    // The same for a token whose Base64 text was decoded beforehand (with token_bytes). A long
+    // token is deciphered on this thread while a helper thread checks its HMAC.
     Secret decrypt_bytes(std::string_view data) const;
-    // Decrypts a decoded token and hands the plaintext to `read` while a helper thread checks the
-    // HMAC. When the check fails, InvalidToken is thrown after `read` has run: the caller must
-    // then drop whatever `read` made. An exception from `read` passes on only for an authentic
-    // token.
-    void decrypt_bytes_reading(std::string_view data,
-                               const std::function<void(const Secret&)>& read) const;
 
     // The bytes of a token's URL-safe Base64 text; nothing when the text is not Base64.
     static std::optional<std::string> token_bytes(std::string_view token);

@@ -1,6 +1,7 @@
 #include "vault/json_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,10 @@
 #include <vector>
 
 #include "vault/wipe.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kiv::json_text {
 namespace {
@@ -455,9 +460,27 @@ private:
         }
     }
 
-    // Moves p_ past printable ASCII other than '"' and '\\', eight bytes at a time while it can:
-    // a word is skipped when none of its bytes is a control character, non-ASCII, '"' or '\\'.
+    // Moves p_ past printable ASCII other than '"' and '\\', sixteen bytes at a time while it can,
+    // to the first control character, non-ASCII byte, '"' or '\\'.
     void skip_plain_ascii() {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (end_ - p_ >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            // A signed compare: bytes of 0x80 and above are negative, so they count as below 0x20.
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                             _mm_cmplt_epi8(v, space));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            if (mask != 0) {
+                p_ += std::countr_zero(mask);
+                return;
+            }
+            p_ += 16;
+        }
+#else
         constexpr std::uint64_t ones = 0x0101010101010101ULL;
         constexpr std::uint64_t highs = 0x8080808080808080ULL;
         const auto has_zero_byte = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
@@ -469,6 +492,7 @@ private:
                 break;
             p_ += 8;
         }
+#endif
         while (p_ != end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\')
             ++p_;
     }

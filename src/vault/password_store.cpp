@@ -68,13 +68,14 @@ std::optional<std::string> decoded_entries_token(const Json& raw) {
     return Fernet::token_bytes(it->get_ref<const std::string&>());
 }
 
-// Derives the key bytes of `secret` on a helper thread while this thread decodes the file's
+// Derives the key bytes of `secret` on this thread while a helper thread decodes the file's
 // entries token: the token is public, and the derivation alone would leave the second core idle.
+// The derivation keeps this thread, which is already running, so it starts at once.
 Secret derive_while_decoding(std::string_view secret, std::string_view salt, const Json& raw,
                              std::optional<std::string>& token) {
     Secret derived;
-    run_beside([&] { derived = vault::derive_bytes(secret, salt); },
-               [&] { token = decoded_entries_token(raw); });
+    run_beside([&] { token = decoded_entries_token(raw); },
+               [&] { derived = vault::derive_bytes(secret, salt); });
     return derived;
 }
 
@@ -318,15 +319,10 @@ void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std:
     }
     if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
     if (!token) throw InvalidToken();
-    // The payload is read while its HMAC is checked; what was read is dropped unless it passes.
     Json payload;
-    try {
-        fernet_->decrypt_bytes_reading(*token, [&payload](const Secret& plain) {
-            payload = json_text::parse(plain.view(), true);
-        });
-    } catch (...) {
-        vault::wipe(payload);
-        throw;
+    {
+        const Secret plain = fernet_->decrypt_bytes(*token);
+        payload = json_text::parse(plain.view(), true);
     }
     _load_payload(std::move(payload));
 }

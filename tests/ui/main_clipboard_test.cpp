@@ -183,7 +183,9 @@ TEST_F(MainClipboardTest, CountdownTextIsShownWholeInTheFooter) {
             room, static_cast<int>(status->alignment()) | Qt::TextWordWrap, status->text());
         EXPECT_LE(needed.width(), room.width()) << width;
         EXPECT_LE(needed.height(), room.height()) << width;
-        if (width == 1300) EXPECT_EQ(footer->height(), footer_height);
+        if (width == 1300) {
+            EXPECT_EQ(footer->height(), footer_height);
+        }
     }
 }
 

@@ -95,54 +95,25 @@ TEST(Fernet, RefusesKeysThatAreNot32UrlSafeBytes) {
 namespace kiv {
 namespace {
 
-// Reading while the HMAC is checked: every public vector and every damaged token give the same
-// answer as decrypt(); a reader's own error passes only for an authentic token.
-TEST(Fernet, ReadingWhileCheckingAgreesWithDecrypt) {
-    const auto outcome_of_decrypt = [](const Fernet& f, const std::string& token) {
-        try {
-            return "text:" + std::string(f.decrypt(token).view());
-        } catch (const InvalidToken&) {
-            return std::string("invalid");
-        }
-    };
-    const auto outcome_of_reading = [](const Fernet& f, const std::string& token) {
-        const auto data = Fernet::token_bytes(token);
-        if (!data) return std::string("invalid");
-        std::string seen;
-        try {
-            f.decrypt_bytes_reading(*data, [&](const Secret& plain) { seen = plain.view(); });
-            return "text:" + seen;
-        } catch (const InvalidToken&) {
-            return std::string("invalid");
-        }
-    };
-    int cases = 0;
-    for (const char* file : {"verify.json", "invalid.json"}) {
-        for (const auto& c : load_vectors(file)) {
-            const Fernet f(c["secret"].get<std::string>());
-            const std::string token = c["token"];
-            EXPECT_EQ(outcome_of_reading(f, token), outcome_of_decrypt(f, token)) << c["desc"];
-            ++cases;
-        }
-    }
+// A long token is deciphered while its HMAC is checked on a helper thread: a damaged byte anywhere
+// (header, IV, ciphertext, padding block, HMAC) is still refused, and an intact one decrypts.
+TEST(Fernet, LongTokenCheckedBesideDecipheringRefusesEveryDamage) {
     const Fernet f(Fernet::generate_key().view());
-    const std::string token = f.encrypt("秘密のメモ");
-    const std::string raw = *crypto::b64url_decode(token);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
+    std::string plain(300 * 1024, '\0');
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<char>('a' + i % 26);
+    const std::string raw = *crypto::b64url_decode(f.encrypt(plain));
+    EXPECT_EQ(f.decrypt_bytes(raw).view(), plain);
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{5}, std::size_t{12}, std::size_t{40}, raw.size() / 2,
+          raw.size() - 40, raw.size() - 33, raw.size() - 1}) {
         std::string damaged = raw;
-        damaged[i] = static_cast<char>(damaged[i] ^ 0x80);
-        const std::string text = crypto::b64url_encode(damaged);
-        EXPECT_EQ(outcome_of_reading(f, text), "invalid") << "byte " << i;
-        ++cases;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        EXPECT_THROW(f.decrypt_bytes(damaged), InvalidToken) << "byte " << at;
     }
-    EXPECT_GT(cases, 50);
-
-    struct ReaderFailed {};
-    const auto failing_reader = [](const Secret&) { throw ReaderFailed{}; };
-    EXPECT_THROW(f.decrypt_bytes_reading(raw, failing_reader), ReaderFailed);
-    std::string forged = raw;
-    forged.back() = static_cast<char>(forged.back() ^ 1);
-    EXPECT_THROW(f.decrypt_bytes_reading(forged, failing_reader), InvalidToken);
+    const Fernet other(Fernet::generate_key().view());
+    EXPECT_THROW(other.decrypt_bytes(raw), InvalidToken);
+    EXPECT_THROW(f.decrypt_bytes(raw.substr(0, raw.size() - 16)), InvalidToken);
 }
 
 }  // namespace

@@ -105,10 +105,11 @@ public:
 private:
     template <typename T>
     static T pop(std::deque<T>& queue, T fallback) {
-        if (queue.empty()) return fallback;
-        T value = std::move(queue.front());
-        queue.pop_front();
-        return value;
+        if (!queue.empty()) {
+            fallback = std::move(queue.front());
+            queue.pop_front();
+        }
+        return fallback;
     }
     void record(DialogCall::Kind kind, QWidget* owner, const QString& title, const QString& text,
                 const ui::FileDialogRequest& request = {}) {
