@@ -162,8 +162,9 @@ DupKey dup_key(const Json& e) {
             text::to_lower(text::trim(entry_text(e, "user")))};
 }
 
-std::map<DupKey, std::size_t> index_by_dup_key(const Json& entries) {
-    std::map<DupKey, std::size_t> index;
+DupKeyIndex index_by_dup_key(const Json& entries) {
+    DupKeyIndex index;
+    index.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         index[dup_key(entries[i])] = i;
     return index;
@@ -183,44 +184,68 @@ Duplicates find_duplicates(const Json& entries, const Json& imported) {
 ImportCounts apply_import(Json& entries, Json& categories, const Json& imported,
                           std::string_view on_duplicate) {
     validate_import_list(imported);
-    // Work on copies and swap them in at the end, so a failure half-way changes nothing. What is
-    // left in the copies afterwards (the old lists, or everything after a failure) is wiped.
-    Json new_entries = entries;
+    // First everything that may fail, on the side: the category list's copy, the entries to add,
+    // the replacements, and room in the list for what is added. Then only moves and swaps, which
+    // cannot fail, so a failure half-way changes nothing. The entries left over (skipped, or the
+    // old ones that were replaced) are wiped before they are freed.
     Json new_categories = categories;
-    const WipeOnExit wipe_entries(new_entries);
-    auto index = index_by_dup_key(new_entries);
+    const WipeOnExit wipe_categories(new_categories);
+    const std::size_t old_size = entries.size();
+    std::vector<Json> added_entries;
+    std::vector<std::pair<std::size_t, Json>> replacements;  // index in `entries`, new entry
+    const auto wipe_left_over = [&] {
+        for (Json& e : added_entries)
+            vault::wipe(e);
+        for (auto& [index, e] : replacements)
+            vault::wipe(e);
+    };
     int added = 0, skipped = 0, overwritten = 0;
-    for (const auto& item : imported) {
-        Json e = item;
-        const WipeOnExit wipe_unused(e);  // a skipped or replaced entry
-        // "all" names the sidebar's row of every entry and never becomes a category of its own:
-        // such an entry is taken as one without a category.
-        if (is_absent_or_null(e, "category") || entry_text(e, "category").empty() ||
-            entry_text(e, "category") == CAT_ALL.key) {
-            e["category"] = category_list::fallback_key(new_categories);
-        }
-        category_list::ensure_key(new_categories, e["category"].get_ref<const std::string&>());
-        DupKey key = dup_key(e);
-        const auto it = index.find(key);
-        if (it != index.end()) {
-            if (on_duplicate == "overwrite") {
-                std::swap(new_entries[it->second], e);
-                ++overwritten;
-            } else if (on_duplicate == "both") {
-                new_entries.push_back(std::move(e));
-                it->second = new_entries.size() - 1;
-                ++added;
-            } else {
+    try {
+        auto index = index_by_dup_key(entries);
+        for (const auto& item : imported) {
+            // "all" names the sidebar's row of every entry and never becomes a category of its
+            // own: such an entry is taken as one without a category.
+            const bool without_category = is_absent_or_null(item, "category") ||
+                                          entry_text(item, "category").empty() ||
+                                          entry_text(item, "category") == CAT_ALL.key;
+            const std::string category = without_category
+                                             ? category_list::fallback_key(new_categories)
+                                             : entry_text(item, "category");
+            category_list::ensure_key(new_categories, category);
+            DupKey key = dup_key(item);
+            const auto it = index.find(key);
+            const bool duplicate = it != index.end();
+            if (duplicate && on_duplicate != "overwrite" && on_duplicate != "both") {
                 ++skipped;
+                continue;
             }
-        } else {
-            new_entries.push_back(std::move(e));
-            index.emplace(std::move(key), new_entries.size() - 1);
-            ++added;
+            Json e = item;
+            const WipeOnExit wipe_unused(e);  // the older of two imported entries for one place
+            if (without_category) e["category"] = category;
+            if (duplicate && on_duplicate == "overwrite") {
+                if (it->second >= old_size) {
+                    std::swap(added_entries[it->second - old_size], e);
+                } else {
+                    replacements.emplace_back(it->second, std::move(e));
+                }
+                ++overwritten;
+            } else {
+                added_entries.push_back(std::move(e));
+                index.insert_or_assign(std::move(key), old_size + added_entries.size() - 1);
+                ++added;
+            }
         }
+        entries.get_ref<Json::array_t&>().reserve(old_size + added_entries.size());
+    } catch (...) {
+        wipe_left_over();
+        throw;
     }
-    entries.swap(new_entries);
+    for (auto& [i, e] : replacements)
+        std::swap(entries[i], e);
+    for (Json& e : added_entries)
+        entries.push_back(std::move(e));
     categories.swap(new_categories);
+    wipe_left_over();
     return {added, skipped, overwritten};
 }
 

@@ -7,12 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,6 +42,15 @@ bool is_encrypted_export_file(const std::filesystem::path& path);
 namespace export_import {
 
 using DupKey = std::pair<std::string, std::string>;
+struct DupKeyHash {
+    std::size_t operator()(const DupKey& key) const noexcept {
+        const std::size_t site = std::hash<std::string>{}(key.first);
+        return site ^ (std::hash<std::string>{}(key.second) + 0x9e3779b97f4a7c15ULL + (site << 6) +
+                       (site >> 2));
+    }
+};
+// Duplicate key -> position of an entry.
+using DupKeyIndex = std::unordered_map<DupKey, std::size_t, DupKeyHash>;
 using Duplicates = std::vector<std::pair<Json, std::size_t>>;
 // (added, skipped, overwritten)
 using ImportCounts = std::tuple<int, int, int>;
@@ -66,7 +75,7 @@ void validate_import_list(const Json& imported);
 // (site, user), each trimmed (U+3000 included) and lower-cased; absent or null as "".
 DupKey dup_key(const Json& e);
 // Duplicate key -> position of the last existing entry with it.
-std::map<DupKey, std::size_t> index_by_dup_key(const Json& entries);
+DupKeyIndex index_by_dup_key(const Json& entries);
 // (imported entry, position of the existing entry it duplicates), in import order.
 Duplicates find_duplicates(const Json& entries, const Json& imported);
 

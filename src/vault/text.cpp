@@ -1,6 +1,7 @@
 #include "vault/text.h"
 
 #include <QString>
+#include <algorithm>
 
 namespace kiv::text {
 namespace {
@@ -12,6 +13,12 @@ QString to_qstring(std::string_view utf8) {
 std::string to_std(const QString& s) {
     const QByteArray bytes = s.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// True when every byte is ASCII: such text is its own code points, and valid UTF-8.
+bool is_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Decodes one code point at s[i]; advances i. Invalid sequences yield U+FFFD and skip one byte.
@@ -111,6 +118,13 @@ std::string to_upper(std::string_view utf8) {
 }
 
 std::string to_lower(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+        std::string out(utf8);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
     return to_std(to_qstring(utf8).toLower());
 }
 
@@ -177,6 +191,15 @@ bool is_space(char32_t cp) {
 }
 
 std::string trim(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+        std::size_t b = 0;
+        std::size_t e = utf8.size();
+        while (b < e && is_space(static_cast<unsigned char>(utf8[b])))
+            ++b;
+        while (e > b && is_space(static_cast<unsigned char>(utf8[e - 1])))
+            --e;
+        return std::string(utf8.substr(b, e - b));
+    }
     const std::u32string cps = to_u32(utf8);
     std::size_t b = 0;
     std::size_t e = cps.size();

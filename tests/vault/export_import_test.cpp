@@ -376,6 +376,17 @@ TEST_F(ApplyImportTest, SameNewEntryTwiceGivesOneAddedOneSkipped) {
     EXPECT_EQ(apply_import(entries_, categories_, Json::array(), "skip"), (ImportCounts{0, 0, 0}));
 }
 
+// A skipped duplicate still brings its category, as every imported entry does, and leaves the
+// list as it was.
+TEST_F(ApplyImportTest, ASkippedDuplicateStillBringsItsCategory) {
+    const Json before = entries_;
+    const Json imported = json_text::parse(
+        R"([{"category": "c_0123456789", "site": "MAIL ", "user": "taro", "password": "new"}])");
+    EXPECT_EQ(apply_import(entries_, categories_, imported, "skip"), (ImportCounts{0, 1, 0}));
+    EXPECT_EQ(entries_, before);
+    EXPECT_EQ(categories_.back()["key"], "c_0123456789");
+}
+
 TEST_F(ApplyImportTest, CategoriesComeFromTheEntries) {
     categories_.erase(categories_.begin() + 4);  // the user had deleted "work"
     const Json imported =

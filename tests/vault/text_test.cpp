@@ -25,6 +25,23 @@ TEST(Text, FullUnicodeCaseMapping) {
     }
 }
 
+// Plain ASCII takes a shorter road than other text; both must agree. Each ASCII character is
+// checked alone and beside a non-ASCII one, which sends the same text down the general road.
+TEST(Text, AsciiTextIsMappedAndTrimmedLikeAnyOtherText) {
+    for (int c = 1; c < 0x80; ++c) {
+        const std::string ch(1, static_cast<char>(c));
+        const std::string lower =
+            c >= 'A' && c <= 'Z' ? std::string(1, static_cast<char>(c + 32)) : ch;
+        EXPECT_EQ(to_lower(ch + "x"), lower + "x") << c;
+        EXPECT_EQ(to_lower(ch + "é"), lower + "é") << c;
+        const bool space = (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+        EXPECT_EQ(trim(ch + "a" + ch), space ? "a" : ch + "a" + ch) << c;
+        EXPECT_EQ(trim(ch + "é" + ch), space ? "é" : ch + "é" + ch) << c;
+    }
+    EXPECT_EQ(to_lower(std::string("A\0B", 3)), std::string("a\0b", 3));
+    EXPECT_EQ(trim(""), "");
+}
+
 TEST(Text, CodePointsNotBytes) {
     EXPECT_EQ(code_point_count("aあ🔐"), 3u);
     EXPECT_EQ(first_code_points("aあ🔐b", 3), "aあ🔐");
