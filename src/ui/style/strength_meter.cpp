@@ -9,6 +9,14 @@ int char_count(const QString& text) {
     return static_cast<int>(text.toUcs4().size());
 }
 
+std::optional<QString> new_password_problem(const QString& pw, const QString& confirmation) {
+    if (pw != confirmation) return QStringLiteral("パスワードが一致しません");
+    if (char_count(pw) < MIN_MASTER_LEN) {
+        return QStringLiteral("%1文字以上で設定してください").arg(MIN_MASTER_LEN);
+    }
+    return std::nullopt;
+}
+
 std::pair<QString, QColor> master_password_strength(const QString& pw) {
     const int n = char_count(pw);
     if (n == 0) return {QString(), QColor(QString::fromLatin1(FG_DIM))};

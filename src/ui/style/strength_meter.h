@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
+#include <optional>
 #include <utility>
 
 namespace kiv::ui {
@@ -20,6 +21,10 @@ std::pair<QString, QColor> master_password_strength(const QString& pw);
 
 // Number of characters (code points, not UTF-16 units) of `text`.
 int char_count(const QString& text);
+
+// The message for a new master password that differs from its confirmation or is shorter than
+// MIN_MASTER_LEN characters; nothing when it will do.
+std::optional<QString> new_password_problem(const QString& pw, const QString& confirmation);
 
 // A one-line label (FONT_S, DARK_BG, left) under `parent` that shows the strength of `field`'s
 // text at once and after every change (typing, paste, delete, setText). Returned unplaced.

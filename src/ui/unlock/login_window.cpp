@@ -241,12 +241,8 @@ void LoginWindow::_submit() {
                 QStringLiteral("データファイルが見つかりません。\n%1").arg(qpath(app::DATA_FILE)));
             return;
         }
-        if (pw != pw2_field_->text()) {
-            _set_status(QStringLiteral("パスワードが一致しません"));
-            return;
-        }
-        if (char_count(pw) < MIN_MASTER_LEN) {
-            _set_status(QStringLiteral("%1文字以上で設定してください").arg(MIN_MASTER_LEN));
+        if (const auto problem = new_password_problem(pw, pw2_field_->text())) {
+            _set_status(*problem);
             return;
         }
         const bool want_recovery = want_recovery_box_ == nullptr || want_recovery_box_->isChecked();

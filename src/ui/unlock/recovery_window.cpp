@@ -285,12 +285,8 @@ bool RecoveryWindow::_check_new_password() {
         status_->setText(QStringLiteral("パスワードを入力してください"));
         return false;
     }
-    if (pw != pw2_field_->text()) {
-        status_->setText(QStringLiteral("パスワードが一致しません"));
-        return false;
-    }
-    if (char_count(pw) < MIN_MASTER_LEN) {
-        status_->setText(QStringLiteral("%1文字以上で設定してください").arg(MIN_MASTER_LEN));
+    if (const auto problem = new_password_problem(pw, pw2_field_->text())) {
+        status_->setText(*problem);
         return false;
     }
     return true;
