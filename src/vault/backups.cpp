@@ -69,7 +69,10 @@ std::string label_of_stamp(std::string_view s) {
 // The hidden name a copy is written under before it takes its own: never listed, never pruned,
 // and only a whole copy ever appears under a backup name.
 fs::path part_path_of(const fs::path& to) {
-    return to.parent_path() / ("." + to.filename().string() + ".part");
+    std::string name = ".";
+    name += to.filename().string();
+    name += ".part";
+    return to.parent_path() / name;
 }
 
 bool is_part_name(std::string_view name) {
