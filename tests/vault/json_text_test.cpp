@@ -62,6 +62,37 @@ TEST(JsonText, NestingUpToTheLimitIsAccepted) {
     EXPECT_NO_THROW(parse(ok));
 }
 
+// Texts are scanned many bytes at a time up to the first byte that needs a closer look; such a
+// byte must be found at every position, near the text's end included.
+TEST(JsonText, EverySpecialByteIsSeenWhereverItStands) {
+    struct Kind {
+        std::string raw;    // as it stands in the JSON text
+        std::string value;  // what the text then holds; empty for an error
+    };
+    const Kind kinds[] = {
+        {"\\n", "\n"},    {"\\\"", "\""}, {"\xC3\xA9", "\xC3\xA9"},
+        {"\x7F", "\x7F"}, {"\x01", ""},   {"\x1F", ""},
+        {"\t", ""},       {"\xFF", ""},   {"\xC3", ""},
+        {"\"", ""},
+    };
+    for (std::size_t length :
+         {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{40}}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const auto& kind : kinds) {
+                const std::string before(at, 'a');
+                const std::string after(length - at - 1, 'b');
+                const std::string text = "\"" + before + kind.raw + after + "\"";
+                if (kind.value.empty()) {
+                    EXPECT_THROW(parse(text), ParseError) << at << " of " << length;
+                } else {
+                    EXPECT_EQ(parse(text).get<std::string>(), before + kind.value + after)
+                        << at << " of " << length;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kiv::json_text
 
