@@ -1,14 +1,56 @@
 // The import parser on a file (plain path: encrypted exports would cost a key derivation per
 // input and are left to the Fernet target), then the duplicate search and the import itself
-// under the policy picked by the input's length.
+// under the policy picked by the input's length, whose result must equal that of the import's
+// algorithm done step by step on copies.
 
 #include <cstddef>
 #include <cstdint>
 #include <system_error>
+#include <tuple>
 
 #include "fuzz_support.h"
+#include "vault/categories.h"
 #include "vault/default_categories.h"
 #include "vault/export_import.h"
+
+namespace {
+
+// The import one entry at a time, as its algorithm reads: fallback category, the category made
+// when missing, then the policy on a duplicate.
+std::tuple<kiv::Json, kiv::Json, kiv::export_import::ImportCounts> import_step_by_step(
+    kiv::Json entries, kiv::Json categories, const kiv::Json& imported, std::string_view policy) {
+    using namespace kiv;
+    auto index = export_import::index_by_dup_key(entries);
+    int added = 0, skipped = 0, overwritten = 0;
+    for (const auto& item : imported) {
+        Json e = item;
+        const auto category = e.find("category");
+        if (category == e.end() || category->is_null() || *category == "" ||
+            *category == CAT_ALL.key) {
+            e["category"] = category_list::fallback_key(categories);
+        }
+        category_list::ensure_key(categories, e["category"].get_ref<const std::string&>());
+        const auto key = export_import::dup_key(e);
+        const auto it = index.find(key);
+        if (it == index.end()) {
+            entries.push_back(e);
+            index.emplace(key, entries.size() - 1);
+            ++added;
+        } else if (policy == "overwrite") {
+            entries[it->second] = e;
+            ++overwritten;
+        } else if (policy == "both") {
+            entries.push_back(e);
+            it->second = entries.size() - 1;
+            ++added;
+        } else {
+            ++skipped;
+        }
+    }
+    return {entries, categories, {added, skipped, overwritten}};
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kiv::fuzz::scratch();
@@ -53,8 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr std::string_view POLICIES[] = {"skip", "overwrite", "both"};
     const auto policy = POLICIES[size % 3];
     const std::size_t before = entries.size();
-    const auto [added, skipped, overwritten] =
-        export_import::apply_import(entries, categories, imported, policy);
+    const auto [expected_entries, expected_categories, expected_counts] =
+        import_step_by_step(entries, categories, imported, policy);
+    const auto counts = export_import::apply_import(entries, categories, imported, policy);
+    KIV_FUZZ_CHECK(counts == expected_counts);
+    KIV_FUZZ_CHECK(entries == expected_entries);
+    KIV_FUZZ_CHECK(categories == expected_categories);
+    const auto [added, skipped, overwritten] = counts;
     KIV_FUZZ_CHECK(added >= 0 && skipped >= 0 && overwritten >= 0);
     KIV_FUZZ_CHECK(static_cast<std::size_t>(added + skipped + overwritten) == imported.size());
     KIV_FUZZ_CHECK(entries.size() == before + static_cast<std::size_t>(added));
