@@ -208,4 +208,31 @@ void BM_Store_LoadPayload(benchmark::State& state) {
 }
 BENCHMARK(BM_Store_LoadPayload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Reading a decrypted payload of N entries into its in-memory form (the destruction of the result
+// is not timed): on one thread (second argument 0), and with the entry list split between two
+// (1), as a login reads it. Wall time: the split's second thread works too.
+void BM_ReadPayload(benchmark::State& state) {
+    std::string text;
+    {
+        kiv::PasswordStore source;
+        source._load_payload(make_payload(static_cast<std::size_t>(state.range(0))));
+        text = source._payload_bytes();
+    }
+    const std::size_t split_min_size =
+        state.range(1) != 0 ? kiv::json_text::SPLIT_MIN_SIZE : SIZE_MAX;
+    for (auto _ : state) {
+        kiv::Json value = kiv::json_text::parse(text, true, split_min_size);
+        benchmark::DoNotOptimize(value.size());
+        state.PauseTiming();
+        value = kiv::Json();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadPayload)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "vault/crypto.h"
 #include "vault/json_text.h"
@@ -12,7 +13,9 @@ namespace kiv {
 namespace {
 
 Json load_vectors(const std::string& name) {
-    std::ifstream in(std::string(KIV_TESTDATA_DIR) + "/fernet/" + name);
+    const std::string path = std::string(KIV_TESTDATA_DIR) + "/fernet/" + name;
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("test vectors not found: " + path);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     return json_text::parse(text);
 }
