@@ -86,11 +86,6 @@ Json decrypt_export(const Json& obj, const std::optional<Secret>& password) {
     throw ImportError(std::string(MSG_IMPORT_WRONG_PASSWORD));
 }
 
-bool is_absent_or_null(const Json& e, std::string_view key) {
-    const auto it = e.find(key);
-    return it == e.end() || it->is_null();
-}
-
 }  // namespace
 
 bool is_encrypted_export_file(const fs::path& path) {
@@ -196,8 +191,8 @@ ImportCounts apply_import(Json& entries, Json& categories, const Json& imported,
     const auto wipe_left_over = [&] {
         for (Json& e : added_entries)
             vault::wipe(e);
-        for (auto& [index, e] : replacements)
-            vault::wipe(e);
+        for (auto& replacement : replacements)
+            vault::wipe(replacement.second);
     };
     int added = 0, skipped = 0, overwritten = 0;
     try {
@@ -205,12 +200,9 @@ ImportCounts apply_import(Json& entries, Json& categories, const Json& imported,
         for (const auto& item : imported) {
             // "all" names the sidebar's row of every entry and never becomes a category of its
             // own: such an entry is taken as one without a category.
-            const bool without_category = is_absent_or_null(item, "category") ||
-                                          entry_text(item, "category").empty() ||
-                                          entry_text(item, "category") == CAT_ALL.key;
-            const std::string category = without_category
-                                             ? category_list::fallback_key(new_categories)
-                                             : entry_text(item, "category");
+            std::string category = entry_text(item, "category");  // "" when absent or null
+            const bool without_category = category.empty() || category == CAT_ALL.key;
+            if (without_category) category = category_list::fallback_key(new_categories);
             category_list::ensure_key(new_categories, category);
             DupKey key = dup_key(item);
             const auto it = index.find(key);

@@ -5,7 +5,6 @@
 #include <openssl/hmac.h>
 
 #include <ctime>
-#include <exception>
 #include <memory>
 #include <stdexcept>
 
