@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -46,6 +48,31 @@ void write_all(int fd, std::string_view bytes, const std::filesystem::path& path
     }
 }
 
+// Up to `limit` bytes from the start of a file, read straight into the result, which is sized by
+// the file's length; a file that grows meanwhile is read on all the same.
+std::string read_up_to(const std::filesystem::path& path, std::size_t limit) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) fail(errno, "cannot open", path);
+    struct stat st {};
+    std::size_t expected = 0;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+        expected = static_cast<std::size_t>(st.st_size);
+    std::string out(std::min(expected + 1, limit), '\0');  // one more shows the end at once
+    std::size_t filled = 0;
+    while (filled < limit) {
+        if (filled == out.size()) out.resize(std::min(out.size() * 2 + 65536, limit));
+        const ssize_t n = ::read(fd.get(), out.data() + filled, out.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "cannot read", path);
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    out.resize(filled);
+    return out;
+}
+
 }  // namespace
 
 void set_write_fault_injector(WriteFaultInjector f) {
@@ -64,28 +91,11 @@ void sync_parent_folder(const std::filesystem::path& path) {
 }
 
 std::string read_all(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) fail(errno, "cannot open", path);
-    // Reads straight into the result, sized by the file's length; a file that grows meanwhile is
-    // read to its end all the same.
-    struct stat st {};
-    std::size_t expected = 0;
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
-        expected = static_cast<std::size_t>(st.st_size);
-    std::string out(expected + 1, '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == out.size()) out.resize(out.size() * 2 + 65536);
-        const ssize_t n = ::read(fd.get(), out.data() + filled, out.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, "cannot read", path);
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    out.resize(filled);
-    return out;
+    return read_up_to(path, SIZE_MAX);
+}
+
+std::string read_start(const std::filesystem::path& path, std::size_t max_size) {
+    return read_up_to(path, max_size);
 }
 
 void write_atomic(const std::filesystem::path& path, std::string_view bytes) {

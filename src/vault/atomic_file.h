@@ -3,6 +3,7 @@
 // File primitives of the vault subsystem. Every failure throws std::system_error whose what()
 // names the file and carries the system's reason.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,9 @@ namespace kiv::files {
 
 // All bytes of a file.
 std::string read_all(const std::filesystem::path& path);
+
+// The first `max_size` bytes of a file, or all of it when it is shorter.
+std::string read_start(const std::filesystem::path& path, std::size_t max_size);
 
 // Writes `bytes` to path + ".tmp" (created owner-only, or emptied), flushes, fsyncs, closes, then
 // renames it over `path` in one atomic step. On failure `path` keeps its previous content.

@@ -168,6 +168,29 @@ public:
         return v;
     }
 
+    std::optional<std::string> leading_text_member(std::string_view key) {
+        skip_space();
+        if (p_ == end_ || *p_ != '{') return std::nullopt;
+        ++p_;
+        for (;;) {
+            skip_space();
+            if (p_ == end_ || *p_ != '"') return std::nullopt;
+            const std::string name = string();
+            skip_space();
+            if (p_ == end_ || *p_ != ':') return std::nullopt;
+            ++p_;
+            skip_space();
+            if (name == key) {
+                if (p_ == end_ || *p_ != '"') return std::nullopt;
+                return string();
+            }
+            value(1);
+            skip_space();
+            if (p_ == end_ || *p_ != ',') return std::nullopt;
+            ++p_;
+        }
+    }
+
 private:
     [[noreturn]] void fail() const {
         throw ParseError("JSONとして読めません（" + std::to_string(p_ - begin_ + 1) +
@@ -647,6 +670,16 @@ Json parse(std::string_view text, bool skip_bom, std::size_t split_min_size) {
         text.remove_prefix(BOM.size());
     }
     return Reader(text, split_min_size).document();
+}
+
+std::optional<std::string> leading_text_member(std::string_view text, std::string_view key,
+                                               bool skip_bom) {
+    if (skip_bom && text.starts_with(BOM)) text.remove_prefix(BOM.size());
+    try {
+        return Reader(text, SIZE_MAX).leading_text_member(key);
+    } catch (const ParseError&) {
+        return std::nullopt;  // broken off (or broken) before the member
+    }
 }
 
 std::string dump_compact(const Json& value) {

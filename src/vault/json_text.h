@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ inline constexpr std::size_t SPLIT_MIN_SIZE = 256 * 1024;
 // split_min_size: see SPLIT_MIN_SIZE; the result never depends on it.
 Json parse(std::string_view text, bool skip_bom = false,
            std::size_t split_min_size = SPLIT_MIN_SIZE);
+
+// The text of member `key` of the outer object of a JSON text that may be cut short (the first
+// bytes of a large file, say), reading no further than that member. Nothing when the text is no
+// object, ends or breaks off before the member, or the member is not text. A later repeat of the
+// key is not seen, so the whole text may hold another value: callers check against it.
+std::optional<std::string> leading_text_member(std::string_view text, std::string_view key,
+                                               bool skip_bom = false);
 
 // One line, ", " and ": " separators.
 std::string dump_compact(const Json& value);

@@ -68,15 +68,65 @@ std::optional<std::string> decoded_entries_token(const Json& raw) {
     return Fernet::token_bytes(it->get_ref<const std::string&>());
 }
 
-// Derives the key bytes of `secret` on this thread while a helper thread decodes the file's
-// entries token: the token is public, and the derivation alone would leave the second core idle.
-// The derivation keeps this thread, which is already running, so it starts at once.
-Secret derive_while_decoding(std::string_view secret, std::string_view salt, const Json& raw,
-                             std::optional<std::string>& token) {
+Json read_vault_file() {
+    return vault::parse_vault_bytes(files::read_all(app::DATA_FILE));
+}
+
+// The vault file as an unlock reads it: its members, and its entries token decoded.
+struct VaultRead {
+    Json raw;
+    std::optional<std::string> token;
+};
+
+// Key bytes derived under a salt read from the first bytes of the vault file.
+struct EarlyDerived {
+    std::string salt;
     Secret derived;
-    run_beside([&] { token = decoded_entries_token(raw); },
-               [&] { derived = vault::derive_bytes(secret, salt); });
-    return derived;
+};
+
+// The key members stand ahead of the long entries token, well within this many first bytes.
+constexpr std::size_t EARLY_READ_SIZE = 16 * 1024;
+
+// The salt stored as `salt_key` in the first bytes of the vault file; nothing when it is not
+// there or cannot be read.
+std::optional<std::string> early_salt(std::string_view salt_key) {
+    try {
+        const std::optional<std::string> text = json_text::leading_text_member(
+            files::read_start(app::DATA_FILE, EARLY_READ_SIZE), salt_key, true);
+        if (!text) return std::nullopt;
+        return vault::decode_salt(*text);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Reads the whole vault file into `file` on a helper thread while this thread derives the key
+// bytes of `secret` under the salt found in the file's first bytes: the derivation is the long
+// part of an unlock and need not wait for the rest. The caller takes the result through
+// derived_for, which checks the salt against the whole file's.
+std::optional<EarlyDerived> derive_while_reading(std::string_view secret, std::string_view salt_key,
+                                                 VaultRead& file) {
+    std::optional<std::string> salt = early_salt(salt_key);
+    std::optional<EarlyDerived> early;
+    run_beside(
+        [&] {
+            file.raw = read_vault_file();
+            file.token = decoded_entries_token(file.raw);
+        },
+        [&] {
+            if (!salt) return;
+            Secret derived = vault::derive_bytes(secret, *salt);
+            early = EarlyDerived{std::move(*salt), std::move(derived)};
+        });
+    return early;
+}
+
+// The key bytes of `secret` under `salt`: those derived early when they were derived under this
+// very salt, else a derivation now (a file whose first bytes held no salt, or another one).
+Secret derived_for(std::string_view secret, std::string_view salt,
+                   std::optional<EarlyDerived>& early) {
+    if (early && early->salt == salt) return std::move(early->derived);
+    return vault::derive_bytes(secret, salt);
 }
 
 }  // namespace
@@ -121,7 +171,7 @@ bool PasswordStore::file_exists() const {
 }
 
 Json PasswordStore::_read_raw() const {
-    return vault::parse_vault_bytes(files::read_all(app::DATA_FILE));
+    return read_vault_file();
 }
 
 std::optional<long long> PasswordStore::file_format() const {
@@ -263,14 +313,16 @@ bool PasswordStore::login(std::string_view master) {
 }
 
 bool PasswordStore::_try_login(std::string_view master) {
-    const Json raw = _read_raw();
+    VaultRead file;
+    std::optional<EarlyDerived> early = derive_while_reading(master, "salt", file);
+    const Json& raw = file.raw;
+    const std::optional<std::string>& token = file.token;
     const auto format = vault::format_of(raw);
     if (!format) return false;
     const std::string salt = vault::decode_salt(vault::text_member(raw, "salt"));
     const std::string stored_hash = vault::text_member(raw, "master_hash");
     // One derivation serves the verifier check and the key-encryption key.
-    std::optional<std::string> token;
-    const Secret derived = derive_while_decoding(master, salt, raw, token);
+    const Secret derived = derived_for(master, salt, early);
     if (!vault::verifier_accepts(stored_hash, derived)) return false;
     const Secret kek = vault::key_from_derived(derived);
     const bool legacy = *format < vault::CURRENT_FORMAT;
@@ -357,15 +409,18 @@ bool PasswordStore::unlock_with_recovery_code(std::string_view code) {
 
 bool PasswordStore::_try_unlock_with_recovery_code(std::string_view code) {
     const Secret normalized = vault::normalize_recovery_code(code);
-    const Json raw = _read_raw();
+    VaultRead file;
+    std::optional<EarlyDerived> early =
+        derive_while_reading(normalized.view(), "recovery_salt", file);
+    const Json& raw = file.raw;
+    const std::optional<std::string>& token = file.token;
     const auto format = vault::format_of(raw);
     if (!format || *format < vault::CURRENT_FORMAT) return false;
     const std::string wrapped_recovery = vault::text_member(raw, "wrapped_dek_recovery");
     if (wrapped_recovery.empty()) return false;
     const std::string recovery_salt = vault::decode_salt(vault::text_member(raw, "recovery_salt"));
     const std::string stored_hash = vault::text_member(raw, "recovery_hash");
-    std::optional<std::string> token;
-    const Secret derived = derive_while_decoding(normalized.view(), recovery_salt, raw, token);
+    const Secret derived = derived_for(normalized.view(), recovery_salt, early);
     if (!vault::verifier_accepts(stored_hash, derived)) return false;
     for (const char* key : {"salt", "master_hash", "wrapped_dek_master"}) {
         if (!raw.contains(key)) return false;

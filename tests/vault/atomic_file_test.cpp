@@ -44,6 +44,19 @@ TEST(AtomicFile, WritesOwnerOnlyReplacesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_all(file), "");
 }
 
+TEST(AtomicFile, ReadStartGivesAtMostTheFirstBytes) {
+    test::TempDir dir;
+    const fs::path file = dir / "vault.dat";
+    std::string bytes(200000, 'x');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    test::write_file(file, bytes);
+    for (const std::size_t size : {0u, 1u, 4096u, 65537u, 199999u, 200000u, 300000u})
+        EXPECT_EQ(read_start(file, size), bytes.substr(0, size)) << size;
+    expect_system_error([&] { read_start(dir / "absent", 10); }, dir / "absent",
+                        std::errc::no_such_file_or_directory);
+}
+
 TEST(AtomicFile, AStaleTemporaryFileIsEmptiedAndReused) {
     test::TempDir dir;
     test::write_file(dir / "vault.dat.tmp", std::string(1000, 'z'));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -55,6 +56,37 @@ TEST(JsonText, ParseRefusesBadInputWithADescription) {
 TEST(JsonText, ByteOrderMarkIsSkippedOnlyWhenAsked) {
     EXPECT_EQ(parse("\xEF\xBB\xBF{\"a\": 1}", true)["a"], 1);
     EXPECT_THROW(parse("\xEF\xBB\xBF{}"), ParseError);
+}
+
+TEST(JsonText, ALeadingMemberIsReadFromTheStartOfATextCutShort) {
+    const std::string whole =
+        R"({"format": 2, "list": [1, {"salt": "inner"}], "salt": "c2FsdA==", "entries": "t"})";
+    const std::size_t salt_end = whole.find("==\"") + 3;
+    for (std::size_t size = 0; size <= whole.size(); ++size) {
+        const auto found = leading_text_member(std::string_view(whole).substr(0, size), "salt");
+        if (size < salt_end) {
+            EXPECT_FALSE(found) << size;
+        } else {
+            EXPECT_EQ(found, "c2FsdA==") << size;
+        }
+    }
+    struct Case {
+        const char* text;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {R"({"salt": "a\u3042", "salt": "later"})", "a\u3042"},
+        {R"({"salt": 5})", std::nullopt},
+        {R"({"other": "x"})", std::nullopt},
+        {R"(["salt", "x"])", std::nullopt},
+        {R"({"bad": tru, "salt": "x"})", std::nullopt},
+        {R"({"bad": "\xff", "salt": "x"})", std::nullopt},
+        {R"(  {  "a" : null ,"salt":"x")", "x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(leading_text_member(c.text, "salt"), c.found) << c.text;
+    EXPECT_EQ(leading_text_member("\xEF\xBB\xBF{\"salt\": \"x\"}", "salt", true), "x");
+    EXPECT_FALSE(leading_text_member("\xEF\xBB\xBF{\"salt\": \"x\"}", "salt"));
 }
 
 TEST(JsonText, NestingUpToTheLimitIsAccepted) {

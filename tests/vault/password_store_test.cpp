@@ -622,6 +622,45 @@ TEST_F(StoreTest, ADamagedRecoveryWrappingStillLetsTheMasterPasswordIn) {
     EXPECT_EQ(store.entries(), sample_payload()["entries"]);
 }
 
+// Unlocking starts deriving under the salt found in the file's first bytes; whatever those hold,
+// the key comes from the salt the whole file holds.
+TEST_F(StoreTest, UnlockingUsesTheSaltTheWholeFileHolds) {
+    Json big = sample_payload();
+    big["entries"].push_back(Json{{"site", "long note"}, {"note", std::string(40000, 'n')}});
+    const std::string wrong_salt = crypto::b64_encode(std::string(16, '\x5a'));
+    // Each case puts `lead` right after the file's opening brace and optionally moves the
+    // entries member ahead of the key members.
+    struct Case {
+        const char* name;
+        std::string lead;
+        bool entries_first;
+    };
+    const Case cases[] = {
+        {"usual order", "", false},
+        {"salts behind a long entries token", "", true},
+        {"an earlier other salt",
+         "\"salt\": \"" + wrong_salt + "\", \"recovery_salt\": \"" + wrong_salt + "\", ", false},
+        {"an earlier salt that is not text", "\"salt\": 7, \"recovery_salt\": [], ", false},
+        {"an earlier salt that is not Base64", "\"salt\": \"*\", \"recovery_salt\": \"*\", ",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json file = test::format2_vault(big);
+        Json ordered = Json::object();
+        if (c.entries_first) ordered["entries"] = file["entries"];
+        for (const auto& [key, value] : file.items())
+            ordered[key] = value;
+        vault.write_bytes("{" + c.lead + json_text::dump_compact(ordered).substr(1));
+        ASSERT_TRUE(store.login(keys().master));
+        EXPECT_EQ(store.entries(), big["entries"]);
+        store.lock();
+        ASSERT_TRUE(store.unlock_with_recovery_code(keys().code));
+        EXPECT_EQ(store.entries(), big["entries"]);
+        store.lock();
+    }
+}
+
 // --- payload forms, category repair and entry migration (no key derivation) ---
 
 TEST_F(StoreTest, PayloadForms) {
