@@ -41,6 +41,20 @@ bool is_missing(const Json& record, const char* key) {
     return it == record.end() || !it->is_string();
 }
 
+// Cache hints for walking many records; none of them changes anything.
+void prefetch_record(const Json& record) {
+    if (record.is_object()) __builtin_prefetch(&record.get_ref<const Json::object_t&>());
+}
+void prefetch_members(const Json& record) {
+    if (record.is_object()) __builtin_prefetch(record.get_ref<const Json::object_t&>().data());
+}
+void prefetch_member_text(const Json& record, const char* key) {
+    if (!record.is_object()) return;
+    const auto it = record.find(key);
+    if (it != record.end() && it->is_string())
+        __builtin_prefetch(&it->get_ref<const std::string&>());
+}
+
 // The three recovery members are kept only together: a wrapping without its salt or verifier
 // can never be opened, so it is not carried on.
 struct RecoveryMembers {
@@ -371,12 +385,15 @@ void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std:
     }
     if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
     if (!token) throw InvalidToken();
-    Json payload;
-    {
-        const Secret plain = fernet_->decrypt_bytes(*token);
-        payload = json_text::parse(plain.view(), true);
+    std::optional<Secret> plain = fernet_->decrypt_bytes(*token);
+    Json payload = json_text::parse(plain->view(), true);
+    // Wiping and freeing megabytes of plaintext is worth a helper thread beside the loading.
+    if (plain->size() >= json_text::SPLIT_MIN_SIZE) {
+        run_beside([&] { plain.reset(); }, [&] { _load_payload(std::move(payload)); });
+    } else {
+        plain.reset();
+        _load_payload(std::move(payload));
     }
-    _load_payload(std::move(payload));
 }
 
 void PasswordStore::_upgrade_legacy_format(const Secret& master_kek) {
@@ -593,7 +610,14 @@ void PasswordStore::_migrate_entry_categories() {
         if (it != category.end() && it->is_string()) keys.insert(it->get<std::string>());
     }
     const std::string fallback = fallback_category_key(*this);
-    for (auto& entry : entries_) {
+    // Records lie scattered in memory, and reaching a record's category takes three dependent
+    // reads; asking for each a few records ahead lets the reads of several records overlap.
+    const std::size_t n = entries_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) prefetch_record(entries_[i + 8]);
+        if (i + 4 < n) prefetch_members(entries_[i + 4]);
+        if (i + 2 < n) prefetch_member_text(entries_[i + 2], "category");
+        Json& entry = entries_[i];
         if (!entry.is_object()) continue;
         const auto it = entry.find("category");
         const bool known =
