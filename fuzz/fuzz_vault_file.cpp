@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "app/data_file.h"
 #include "fuzz_support.h"
 #include "store_checks.h"
 #include "vault/crypto.h"
 #include "vault/fernet.h"
+#include "vault/json_text.h"
 #include "vault/key_derivation.h"
 #include "vault/password_store.h"
 #include "vault/vault_file.h"
@@ -76,6 +78,16 @@ void replay_login(PasswordStore& store, const Json& raw, long long format) {
     fuzz::check_loaded_store(store);
 }
 
+// The salt read from a file's first bytes: what a shorter start gives, a longer one gives too.
+void check_leading_salt(std::string_view text) {
+    const auto whole = json_text::leading_text_member(text, "salt", true);
+    for (const std::size_t size :
+         {text.size() / 3, text.size() / 2, text.size() - text.size() / 8}) {
+        const auto start = json_text::leading_text_member(text.substr(0, size), "salt", true);
+        KIV_FUZZ_CHECK(!start || start == whole);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -87,6 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    check_leading_salt(fuzz::as_text(data, size));
     fuzz::write_bytes(app::DATA_FILE, fuzz::as_text(data, size));
     PasswordStore store;
     KIV_FUZZ_CHECK(store.file_exists());
@@ -97,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!readable) return 0;
 
     const Json raw = store._read_raw();
+    // A salt the first bytes show is a member of the whole file.
+    KIV_FUZZ_CHECK(!json_text::leading_text_member(fuzz::as_text(data, size), "salt", true) ||
+                   raw.contains("salt"));
     // Only the fixed salt with one of the fixed verifier forms can get past the verifier check.
     if (!is_text(raw, "salt", fixed().salt_text)) return 0;
     if (!is_text(raw, "master_hash", fixed().verifier) &&

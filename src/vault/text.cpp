@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace kiv::text {
 namespace {
@@ -190,23 +192,33 @@ bool is_space(char32_t cp) {
     }
 }
 
+namespace {
+
+// The bounds [first, last) of `chars` without white space at either end.
+template <typename Text>
+std::pair<std::size_t, std::size_t> unspaced_bounds(const Text& chars) {
+    const auto space_at = [&chars](std::size_t i) {
+        using Unit = std::make_unsigned_t<typename Text::value_type>;
+        return is_space(static_cast<Unit>(chars[i]));
+    };
+    std::size_t b = 0;
+    std::size_t e = chars.size();
+    while (b < e && space_at(b))
+        ++b;
+    while (e > b && space_at(e - 1))
+        --e;
+    return {b, e};
+}
+
+}  // namespace
+
 std::string trim(std::string_view utf8) {
     if (is_ascii(utf8)) {
-        std::size_t b = 0;
-        std::size_t e = utf8.size();
-        while (b < e && is_space(static_cast<unsigned char>(utf8[b])))
-            ++b;
-        while (e > b && is_space(static_cast<unsigned char>(utf8[e - 1])))
-            --e;
+        const auto [b, e] = unspaced_bounds(utf8);
         return std::string(utf8.substr(b, e - b));
     }
     const std::u32string cps = to_u32(utf8);
-    std::size_t b = 0;
-    std::size_t e = cps.size();
-    while (b < e && is_space(cps[b]))
-        ++b;
-    while (e > b && is_space(cps[e - 1]))
-        --e;
+    const auto [b, e] = unspaced_bounds(cps);
     if (b == 0 && e == cps.size() && is_valid_utf8(utf8)) return std::string(utf8);
     return from_u32(std::u32string_view(cps).substr(b, e - b));
 }
