@@ -102,12 +102,13 @@ struct EarlyDerived {
 constexpr std::size_t EARLY_READ_SIZE = 16 * 1024;
 
 // The salt stored as `salt_key` in the first bytes of the vault file; nothing when it is not
-// there or cannot be read.
+// there, cannot be read or is empty (a vault without a recovery code has an empty recovery salt,
+// and no unlock goes on with it).
 std::optional<std::string> early_salt(std::string_view salt_key) {
     try {
         const std::optional<std::string> text = json_text::leading_text_member(
             files::read_start(app::DATA_FILE, EARLY_READ_SIZE), salt_key, true);
-        if (!text) return std::nullopt;
+        if (!text || text->empty()) return std::nullopt;
         return vault::decode_salt(*text);
     } catch (...) {
         return std::nullopt;
