@@ -168,6 +168,8 @@ public:
         return v;
     }
 
+    // Reads the outer object's members up to `key` (see json_text.h); throws ParseError where the
+    // text breaks off or is broken before it.
     std::optional<std::string> leading_text_member(std::string_view key) {
         skip_space();
         if (p_ == end_ || *p_ != '{') return std::nullopt;

@@ -388,7 +388,7 @@ void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std:
     if (!token) throw InvalidToken();
     std::optional<Secret> plain = fernet_->decrypt_bytes(*token);
     Json payload = json_text::parse(plain->view(), true);
-    // Wiping and freeing megabytes of plaintext is worth a helper thread beside the loading.
+    // Wiping and freeing a long plaintext is worth a helper thread beside the loading.
     if (plain->size() >= json_text::SPLIT_MIN_SIZE) {
         run_beside([&] { plain.reset(); }, [&] { _load_payload(std::move(payload)); });
     } else {
