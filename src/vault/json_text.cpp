@@ -172,15 +172,10 @@ public:
     // text breaks off or is broken before it.
     std::optional<std::string> leading_text_member(std::string_view key) {
         skip_space();
-        if (p_ == end_ || *p_ != '{') return std::nullopt;
+        if (p_ == end_ || *p_ != '{') fail();
         ++p_;
         for (;;) {
-            skip_space();
-            if (p_ == end_ || *p_ != '"') return std::nullopt;
-            const std::string name = string();
-            skip_space();
-            if (p_ == end_ || *p_ != ':') return std::nullopt;
-            ++p_;
+            const std::string name = member_name();
             skip_space();
             if (name == key) {
                 if (p_ == end_ || *p_ != '"') return std::nullopt;
@@ -188,7 +183,7 @@ public:
             }
             value(1);
             skip_space();
-            if (p_ == end_ || *p_ != ',') return std::nullopt;
+            if (p_ == end_ || *p_ != ',') fail();
             ++p_;
         }
     }
@@ -389,6 +384,17 @@ private:
         return false;
     }
 
+    // A member's name and the ':' after it.
+    std::string member_name() {
+        skip_space();
+        if (p_ == end_ || *p_ != '"') fail();
+        std::string name = string();
+        skip_space();
+        if (p_ == end_ || *p_ != ':') fail();
+        ++p_;
+        return name;
+    }
+
     Json object(int depth) {
         enter(depth);
         ++p_;
@@ -400,12 +406,7 @@ private:
         auto& pending = scratch_members(depth);
         const std::size_t first = pending.size();
         for (;;) {
-            skip_space();
-            if (p_ == end_ || *p_ != '"') fail();
-            std::string key = string();
-            skip_space();
-            if (p_ == end_ || *p_ != ':') fail();
-            ++p_;
+            std::string key = member_name();
             Json member = value(depth);
             // A repeated key keeps its first place and takes the last value.
             auto it = std::find_if(pending.begin() + static_cast<std::ptrdiff_t>(first),

@@ -388,13 +388,8 @@ void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std:
     if (!token) throw InvalidToken();
     std::optional<Secret> plain = fernet_->decrypt_bytes(*token);
     Json payload = json_text::parse(plain->view(), true);
-    // Wiping and freeing a long plaintext is worth a helper thread beside the loading.
-    if (plain->size() >= json_text::SPLIT_MIN_SIZE) {
-        run_beside([&] { plain.reset(); }, [&] { _load_payload(std::move(payload)); });
-    } else {
-        plain.reset();
-        _load_payload(std::move(payload));
-    }
+    // The plaintext (megabytes for a large vault) is wiped and freed beside the loading.
+    run_beside([&] { plain.reset(); }, [&] { _load_payload(std::move(payload)); });
 }
 
 void PasswordStore::_upgrade_legacy_format(const Secret& master_kek) {
