@@ -15,6 +15,7 @@
 
 #include "app/data_file.h"
 #include "vault/crypto.h"
+#include "vault/entry.h"
 #include "vault/fernet.h"
 #include "vault/json_text.h"
 #include "vault/password_store.h"
@@ -174,7 +175,7 @@ void BM_Store_ImportAllDuplicates(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     kiv::PasswordStore store;
     prepare_vault(store, n);
-    const kiv::Json imported = store.entries();
+    const kiv::Json imported = kiv::to_json(store.entries());
     for (auto _ : state) {
         const auto duplicates = store.find_duplicates(imported);
         if (duplicates.size() != n) {
@@ -201,7 +202,7 @@ void BM_Store_LoadPayload(benchmark::State& state) {
     kiv::PasswordStore store;
     for (auto _ : state) {
         const kiv::Secret plain = fernet.decrypt(token);
-        store._load_payload(kiv::json_text::parse(plain.view(), true));
+        store._load_payload(kiv::json_text::parse_with_records(plain.view(), "entries", true));
         benchmark::DoNotOptimize(store.entries().size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -209,8 +210,9 @@ void BM_Store_LoadPayload(benchmark::State& state) {
 BENCHMARK(BM_Store_LoadPayload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Reading a decrypted payload of N entries into its in-memory form (the destruction of the result
-// is not timed): on one thread (second argument 0), and with the entry list split between two
-// (1), as a login reads it. Wall time: the split's second thread works too.
+// is not timed): on one thread (second argument 0) or with the entry list split between two (1),
+// and as JSON values throughout (third argument 0) or with the entries as records (1), as a login
+// reads it. Wall time: the split's second thread works too.
 void BM_ReadPayload(benchmark::State& state) {
     std::string text;
     {
@@ -220,18 +222,26 @@ void BM_ReadPayload(benchmark::State& state) {
     }
     const std::size_t split_min_size =
         state.range(1) != 0 ? kiv::json_text::SPLIT_MIN_SIZE : SIZE_MAX;
+    const bool records = state.range(2) != 0;
     for (auto _ : state) {
-        kiv::Json value = kiv::json_text::parse(text, true, split_min_size);
-        benchmark::DoNotOptimize(value.size());
-        state.PauseTiming();
-        value = kiv::Json();
+        if (records) {
+            kiv::DocumentWithRecords read =
+                kiv::json_text::parse_with_records(text, "entries", true, split_min_size);
+            benchmark::DoNotOptimize(read.records->size());
+            state.PauseTiming();
+            read = kiv::DocumentWithRecords();
+        } else {
+            kiv::Json value = kiv::json_text::parse(text, true, split_min_size);
+            benchmark::DoNotOptimize(value.size());
+            state.PauseTiming();
+            value = kiv::Json();
+        }
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadPayload)
-    ->Args({10000, 0})
-    ->Args({10000, 1})
+    ->ArgsProduct({{10000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -20,7 +20,9 @@ namespace {
 std::tuple<kiv::Json, kiv::Json, kiv::export_import::ImportCounts> import_step_by_step(
     kiv::Json entries, kiv::Json categories, const kiv::Json& imported, std::string_view policy) {
     using namespace kiv;
-    auto index = export_import::index_by_dup_key(entries);
+    export_import::DupKeyIndex index;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        index[export_import::dup_key(entries[i])] = i;
     int added = 0, skipped = 0, overwritten = 0;
     for (const auto& item : imported) {
         Json e = item;
@@ -84,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KIV_FUZZ_CHECK(imported.is_array());
 
     // Existing entries: the first half of the imported list, so duplicates are common.
-    Json entries = Json::array();
+    EntryList entries;
     for (std::size_t i = 0; i < imported.size() / 2; ++i)
-        entries.push_back(imported[i]);
+        entries.push_back(Entry::from_json(imported[i]));
     Json categories = vault::default_categories_copy();
     const auto duplicates = export_import::find_duplicates(entries, imported);
     for (const auto& [entry, pos] : duplicates)
@@ -96,17 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto policy = POLICIES[size % 3];
     const std::size_t before = entries.size();
     const auto [expected_entries, expected_categories, expected_counts] =
-        import_step_by_step(entries, categories, imported, policy);
+        import_step_by_step(to_json(entries), categories, imported, policy);
     const auto counts = export_import::apply_import(entries, categories, imported, policy);
     KIV_FUZZ_CHECK(counts == expected_counts);
-    KIV_FUZZ_CHECK(entries == expected_entries);
+    KIV_FUZZ_CHECK(to_json(entries) == expected_entries);
     KIV_FUZZ_CHECK(categories == expected_categories);
     const auto [added, skipped, overwritten] = counts;
     KIV_FUZZ_CHECK(added >= 0 && skipped >= 0 && overwritten >= 0);
     KIV_FUZZ_CHECK(static_cast<std::size_t>(added + skipped + overwritten) == imported.size());
     KIV_FUZZ_CHECK(entries.size() == before + static_cast<std::size_t>(added));
-    for (const auto& e : entries) {
-        KIV_FUZZ_CHECK(e.is_object());
-    }
     return 0;
 }

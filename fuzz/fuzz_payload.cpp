@@ -1,7 +1,9 @@
 // The decrypted payload as the store loads it: any JSON text, through the accepted forms, the
 // category repair and the entry migration. The text is also read with its first list split
-// between two threads, which must not change the outcome.
+// between two threads, which must not change the outcome, and with its entries read straight
+// into records, as a login reads it, which must load the very same store.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "store_checks.h"
+#include "vault/entry.h"
 #include "vault/password_store.h"
 #include "vault/vault_file.h"
 
@@ -30,15 +33,59 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const json_text::ParseError& e) {
         KIV_FUZZ_CHECK(!payload && error == e.what());
     }
+    std::optional<DocumentWithRecords> records;
+    try {
+        records = json_text::parse_with_records(text, "entries", true);
+        KIV_FUZZ_CHECK(payload.has_value());
+    } catch (const json_text::ParseError& e) {
+        KIV_FUZZ_CHECK(!payload && error == e.what());
+    }
+    try {
+        const DocumentWithRecords split = json_text::parse_with_records(text, "entries", true, 1);
+        KIV_FUZZ_CHECK(records && split.records == records->records &&
+                       json_text::dump_compact(split.rest) ==
+                           json_text::dump_compact(records->rest));
+    } catch (const json_text::ParseError& e) {
+        KIV_FUZZ_CHECK(!records && error == e.what());
+    }
     if (!payload) return 0;
+    // The records are those of the list of objects the JSON value holds as the document or as
+    // its member "entries" (the last one where it repeats), with null left in the list's place.
+    DocumentWithRecords expected{*payload, std::nullopt};
+    Json* list = expected.rest.is_array() ? &expected.rest : nullptr;
+    if (const auto e = expected.rest.find("entries"); e != expected.rest.end() && e->is_array()) {
+        list = &*e;
+    }
+    if (list != nullptr && std::all_of(list->begin(), list->end(),
+                                       [](const Json& element) { return element.is_object(); })) {
+        expected.records = entry_list_from_json(*list);
+        *list = nullptr;
+    }
+    KIV_FUZZ_CHECK(records->records == expected.records);
+    KIV_FUZZ_CHECK(json_text::dump_compact(records->rest) ==
+                   json_text::dump_compact(expected.rest));
+
+    PasswordStore from_records;
+    bool refused = false;
+    try {
+        from_records._load_payload(std::move(*records));
+    } catch (const vault::VaultFileError&) {
+        refused = true;
+        KIV_FUZZ_CHECK(from_records.entries().empty() && from_records.categories().empty());
+    }
     PasswordStore store;
     try {
         store._load_payload(*payload);
     } catch (const vault::VaultFileError&) {
         // A payload the store refuses leaves it as it was: locked and empty.
+        KIV_FUZZ_CHECK(refused);
         KIV_FUZZ_CHECK(store.entries().empty() && store.categories().empty());
         return 0;
     }
+    KIV_FUZZ_CHECK(!refused);
+    // Categories without a usable key get a random one, which entries may take on: the two
+    // stores are compared by their number of records only.
+    KIV_FUZZ_CHECK(from_records.entries().size() == store.entries().size());
     fuzz::check_loaded_store(store);
     store.lock();
     KIV_FUZZ_CHECK(store.entries().empty() && store.categories().empty());

@@ -10,9 +10,8 @@ namespace kiv::fuzz {
 
 void check_loaded_store(PasswordStore& store) {
     const Json& categories = store.categories();
-    const Json& entries = store.entries();
+    const EntryList& entries = store.entries();
     KIV_FUZZ_CHECK(categories.is_array() && !categories.empty());
-    KIV_FUZZ_CHECK(entries.is_array());
     std::set<std::string> keys;
     for (const auto& c : categories) {
         KIV_FUZZ_CHECK(c.is_object());
@@ -25,23 +24,22 @@ void check_loaded_store(PasswordStore& store) {
             KIV_FUZZ_CHECK(it != c.end() && !it->is_null());
         }
     }
-    for (const auto& e : entries) {
-        KIV_FUZZ_CHECK(e.is_object());
+    for (const Entry& e : entries) {
         const auto cat = e.find("category");
-        if (cat == e.end()) {
+        if (!cat) {
             KIV_FUZZ_CHECK(keys.contains("other"));
         } else {
-            KIV_FUZZ_CHECK(cat->is_string() && keys.contains(cat->get<std::string>()));
+            KIV_FUZZ_CHECK(cat->kind == Entry::Kind::Text &&
+                           keys.contains(std::string(cat->value)));
         }
     }
     KIV_FUZZ_CHECK(fallback_category_key(store) == "other" ||
                    fallback_category_key(store) == categories.front()["key"].get<std::string>());
 
     // The written payload loads back to the same lists: the repair has nothing left to do.
-    const Json before_entries = entries;
+    const EntryList before_entries = entries;
     const Json before_categories = categories;
-    const Json reread = json_text::parse(store._payload_bytes());
-    store._load_payload(reread);
+    store._load_payload(json_text::parse_with_records(store._payload_bytes(), "entries"));
     KIV_FUZZ_CHECK(store.entries() == before_entries);
     KIV_FUZZ_CHECK(store.categories() == before_categories);
 }

@@ -106,18 +106,14 @@ bool rename(Json& categories, std::string_view key, std::string_view new_label) 
     return true;
 }
 
-bool remove(Json& categories, Json& entries, std::string_view key, std::string_view move_to) {
+bool remove(Json& categories, EntryList& entries, std::string_view key, std::string_view move_to) {
     if (categories.size() <= 1) return false;
     if (key == move_to) return false;
     const std::size_t i = find(categories, key);
     if (i == npos || !contains(categories, move_to)) return false;
     categories.erase(categories.begin() + static_cast<std::ptrdiff_t>(i));
-    for (auto& e : entries) {
-        if (!e.is_object()) continue;
-        const auto it = e.find("category");
-        if (it != e.end() && it->is_string() && it->get_ref<const std::string&>() == key) {
-            *it = std::string(move_to);
-        }
+    for (Entry& e : entries) {
+        if (e.text_view("category") == key) e.set_text("category", move_to);
     }
     return true;
 }

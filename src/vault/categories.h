@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "vault/entry.h"
 #include "vault/json_text.h"
 
 namespace kiv {
@@ -69,7 +70,7 @@ bool add(Json& categories, std::string_view label);
 bool rename(Json& categories, std::string_view key, std::string_view new_label);
 // Removes `key` and moves its entries to `move_to`; false when only one category is left, when
 // either key is unknown, or when both are the same.
-bool remove(Json& categories, Json& entries, std::string_view key, std::string_view move_to);
+bool remove(Json& categories, EntryList& entries, std::string_view key, std::string_view move_to);
 // Swaps the category with its neighbour `delta` places away; false for an unknown key or a
 // target outside the list.
 bool move(Json& categories, std::string_view key, int delta);

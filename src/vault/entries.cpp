@@ -46,7 +46,7 @@ std::string bank_display_user(std::string_view branch_name, std::string_view acc
     return std::string(branch_name) + " \uFF0F " + std::string(account_number);
 }
 
-std::string entry_search_blob(const Json& e) {
+std::string entry_search_blob(const Entry& e) {
     std::string blob;
     for (auto key : SEARCH_COMMON)
         blob += entry_text(e, key);
@@ -61,7 +61,7 @@ std::string entry_search_blob(const Json& e) {
     return text::to_lower(blob);
 }
 
-std::string entry_title_for_message(const Json& e) {
+std::string entry_title_for_message(const Entry& e) {
     const std::string category = entry_text(e, "category");
     if (category == BANK_CATEGORY) {
         return first_non_empty({entry_text(e, "bank_name"), entry_text(e, "site"), "銀行口座"});
@@ -72,7 +72,7 @@ std::string entry_title_for_message(const Json& e) {
     return first_non_empty({entry_text(e, "site"), "(無題)"});
 }
 
-std::string note_preview(const Json& e, std::size_t max_len) {
+std::string note_preview(const Entry& e, std::size_t max_len) {
     const std::string note = text::trim(entry_text(e, "note"));
     if (note.empty()) return {};
     std::string joined;
@@ -90,12 +90,11 @@ std::string note_preview(const Json& e, std::size_t max_len) {
 
 namespace entry_list {
 
-void upsert(Json& entries, std::optional<std::size_t> idx, const Json& data,
+void upsert(EntryList& entries, std::optional<std::size_t> idx, const Json& data,
             const std::string& updated) {
-    if (!data.is_object()) throw std::invalid_argument("an entry record must be a JSON object");
     if (idx && *idx >= entries.size()) throw std::out_of_range("no entry at that position");
-    Json record = data;
-    record["updated"] = updated;
+    Entry record = Entry::from_json(data);
+    record.set_text("updated", updated);
     if (idx) {
         entries[*idx] = std::move(record);
     } else {
@@ -103,7 +102,7 @@ void upsert(Json& entries, std::optional<std::size_t> idx, const Json& data,
     }
 }
 
-void erase(Json& entries, std::size_t idx) {
+void erase(EntryList& entries, std::size_t idx) {
     if (idx >= entries.size()) throw std::out_of_range("no entry at that position");
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(idx));
 }

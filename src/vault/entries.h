@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "vault/entry.h"
 #include "vault/json_text.h"
 
 namespace kiv {
@@ -32,8 +33,11 @@ enum class FieldSet { Standard, Card, Bank };
 FieldSet field_set_of_category(std::string_view category);
 
 // A member as text: "" when absent or null, the text itself for a string, the compact JSON of
-// any other value.
+// any other value. The JSON form serves records not (yet) in the store: imported ones, categories.
 std::string entry_text(const Json& e, std::string_view key);
+inline std::string entry_text(const Entry& e, std::string_view key) {
+    return e.text(key);
+}
 
 // Derived `site` of a card entry: "<brand> ••••1234", or "カード ••••1234" without a brand.
 std::string card_display_site(std::string_view card_brand, std::string_view card_number);
@@ -41,20 +45,21 @@ std::string card_display_site(std::string_view card_brand, std::string_view card
 std::string bank_display_user(std::string_view branch_name, std::string_view account_number);
 
 // Every searchable member joined without separators and lower-cased (secrets included).
-std::string entry_search_blob(const Json& e);
+std::string entry_search_blob(const Entry& e);
 // A title for messages about the entry ("(無題)", "クレジットカード", "銀行口座" as fallbacks).
-std::string entry_title_for_message(const Json& e);
+std::string entry_title_for_message(const Entry& e);
 // The note on one line, cut to max_len code points followed by "…".
-std::string note_preview(const Json& e, std::size_t max_len = 40);
+std::string note_preview(const Entry& e, std::size_t max_len = 40);
 
 namespace entry_list {
 
 // Copies `data`, stamps `updated`, then appends it (no idx) or replaces the entry at idx whole.
-// Throws std::out_of_range for a position outside the list.
-void upsert(Json& entries, std::optional<std::size_t> idx, const Json& data,
+// Throws std::invalid_argument unless `data` is a JSON object, std::out_of_range for a position
+// outside the list.
+void upsert(EntryList& entries, std::optional<std::size_t> idx, const Json& data,
             const std::string& updated);
 // Removes the entry at idx. Throws std::out_of_range for a position outside the list.
-void erase(Json& entries, std::size_t idx);
+void erase(EntryList& entries, std::size_t idx);
 
 }  // namespace entry_list
 }  // namespace kiv

@@ -98,10 +98,10 @@ bool is_encrypted_export_file(const fs::path& path) {
 
 namespace export_import {
 
-std::string encrypted_export_bytes(const Json& entries, std::string_view password) {
+std::string encrypted_export_bytes(const EntryList& entries, std::string_view password) {
     const std::string salt = vault::new_salt();
     const Secret kek = vault::derive_key(password, salt);
-    const WipedText plain(json_text::dump_compact(entries));
+    const WipedText plain(compact_json(entries));
     Json out = Json::object();
     out["format"] = std::string(EXPORT_FORMAT_TAG);
     out["salt"] = crypto::b64_encode(salt);
@@ -109,8 +109,10 @@ std::string encrypted_export_bytes(const Json& entries, std::string_view passwor
     return json_text::dump_compact(out);
 }
 
-std::string plain_export_bytes(const Json& entries) {
-    return json_text::dump_indented_crlf(entries);
+std::string plain_export_bytes(const EntryList& entries) {
+    Json list = to_json(entries);
+    const WipeOnExit wipe_list(list);
+    return json_text::dump_indented_crlf(list);
 }
 
 void write_export_file(const fs::path& path, std::string_view bytes) {
@@ -157,7 +159,11 @@ DupKey dup_key(const Json& e) {
             text::to_lower(text::trim(entry_text(e, "user")))};
 }
 
-DupKeyIndex index_by_dup_key(const Json& entries) {
+DupKey dup_key(const Entry& e) {
+    return {text::to_lower(text::trim(e.text("site"))), text::to_lower(text::trim(e.text("user")))};
+}
+
+DupKeyIndex index_by_dup_key(const EntryList& entries) {
     DupKeyIndex index;
     index.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -165,7 +171,7 @@ DupKeyIndex index_by_dup_key(const Json& entries) {
     return index;
 }
 
-Duplicates find_duplicates(const Json& entries, const Json& imported) {
+Duplicates find_duplicates(const EntryList& entries, const Json& imported) {
     Duplicates found;
     if (!imported.is_array()) return found;
     const auto index = index_by_dup_key(entries);
@@ -176,68 +182,55 @@ Duplicates find_duplicates(const Json& entries, const Json& imported) {
     return found;
 }
 
-ImportCounts apply_import(Json& entries, Json& categories, const Json& imported,
+ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
                           std::string_view on_duplicate) {
     validate_import_list(imported);
     // First everything that may fail, on the side: the category list's copy, the entries to add,
     // the replacements, and room in the list for what is added. Then only moves and swaps, which
-    // cannot fail, so a failure half-way changes nothing. The entries left over (skipped, or the
-    // old ones that were replaced) are wiped before they are freed.
+    // cannot fail, so a failure half-way changes nothing. The records left over (skipped, or the
+    // old ones that were replaced) wipe themselves.
     Json new_categories = categories;
     const WipeOnExit wipe_categories(new_categories);
     const std::size_t old_size = entries.size();
-    std::vector<Json> added_entries;
-    std::vector<std::pair<std::size_t, Json>> replacements;  // index in `entries`, new entry
-    const auto wipe_left_over = [&] {
-        for (Json& e : added_entries)
-            vault::wipe(e);
-        for (auto& replacement : replacements)
-            vault::wipe(replacement.second);
-    };
+    EntryList added_entries;
+    std::vector<std::pair<std::size_t, Entry>> replacements;  // index in `entries`, new entry
     int added = 0, skipped = 0, overwritten = 0;
-    try {
-        auto index = index_by_dup_key(entries);
-        for (const auto& item : imported) {
-            // "all" names the sidebar's row of every entry and never becomes a category of its
-            // own: such an entry is taken as one without a category.
-            std::string category = entry_text(item, "category");  // "" when absent or null
-            const bool without_category = category.empty() || category == CAT_ALL.key;
-            if (without_category) category = category_list::fallback_key(new_categories);
-            category_list::ensure_key(new_categories, category);
-            DupKey key = dup_key(item);
-            const auto it = index.find(key);
-            const bool duplicate = it != index.end();
-            if (duplicate && on_duplicate != "overwrite" && on_duplicate != "both") {
-                ++skipped;
-                continue;
-            }
-            Json e = item;
-            const WipeOnExit wipe_unused(e);  // the older of two imported entries for one place
-            if (without_category) e["category"] = category;
-            if (duplicate && on_duplicate == "overwrite") {
-                if (it->second >= old_size) {
-                    std::swap(added_entries[it->second - old_size], e);
-                } else {
-                    replacements.emplace_back(it->second, std::move(e));
-                }
-                ++overwritten;
-            } else {
-                added_entries.push_back(std::move(e));
-                index.insert_or_assign(std::move(key), old_size + added_entries.size() - 1);
-                ++added;
-            }
+    auto index = index_by_dup_key(entries);
+    for (const auto& item : imported) {
+        // "all" names the sidebar's row of every entry and never becomes a category of its
+        // own: such an entry is taken as one without a category.
+        std::string category = entry_text(item, "category");  // "" when absent or null
+        const bool without_category = category.empty() || category == CAT_ALL.key;
+        if (without_category) category = category_list::fallback_key(new_categories);
+        category_list::ensure_key(new_categories, category);
+        DupKey key = dup_key(item);
+        const auto it = index.find(key);
+        const bool duplicate = it != index.end();
+        if (duplicate && on_duplicate != "overwrite" && on_duplicate != "both") {
+            ++skipped;
+            continue;
         }
-        entries.get_ref<Json::array_t&>().reserve(old_size + added_entries.size());
-    } catch (...) {
-        wipe_left_over();
-        throw;
+        Entry e = Entry::from_json(item);
+        if (without_category) e.set_text("category", category);
+        if (duplicate && on_duplicate == "overwrite") {
+            if (it->second >= old_size) {
+                std::swap(added_entries[it->second - old_size], e);
+            } else {
+                replacements.emplace_back(it->second, std::move(e));
+            }
+            ++overwritten;
+        } else {
+            added_entries.push_back(std::move(e));
+            index.insert_or_assign(std::move(key), old_size + added_entries.size() - 1);
+            ++added;
+        }
     }
+    entries.reserve(old_size + added_entries.size());
     for (auto& [i, e] : replacements)
         std::swap(entries[i], e);
-    for (Json& e : added_entries)
+    for (Entry& e : added_entries)
         entries.push_back(std::move(e));
     categories.swap(new_categories);
-    wipe_left_over();
     return {added, skipped, overwritten};
 }
 

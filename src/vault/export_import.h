@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "vault/entry.h"
 #include "vault/json_text.h"
 #include "vault/secret.h"
 
@@ -56,9 +57,9 @@ using Duplicates = std::vector<std::pair<Json, std::size_t>>;
 using ImportCounts = std::tuple<int, int, int>;
 
 // The encrypted export: {"format", "salt", "data"} on one line, with a fresh salt.
-std::string encrypted_export_bytes(const Json& entries, std::string_view password);
+std::string encrypted_export_bytes(const EntryList& entries, std::string_view password);
 // The plain export: two-space indent, CR LF, no final line break, "[]" for none.
-std::string plain_export_bytes(const Json& entries);
+std::string plain_export_bytes(const EntryList& entries);
 // Creates (owner-only) or empties `path` and writes the bytes in place. Errors are thrown.
 void write_export_file(const std::filesystem::path& path, std::string_view bytes);
 
@@ -74,16 +75,17 @@ void validate_import_list(const Json& imported);
 
 // (site, user), each trimmed (U+3000 included) and lower-cased; absent or null as "".
 DupKey dup_key(const Json& e);
+DupKey dup_key(const Entry& e);
 // Duplicate key -> position of the last existing entry with it.
-DupKeyIndex index_by_dup_key(const Json& entries);
+DupKeyIndex index_by_dup_key(const EntryList& entries);
 // (imported entry, position of the existing entry it duplicates), in import order.
-Duplicates find_duplicates(const Json& entries, const Json& imported);
+Duplicates find_duplicates(const EntryList& entries, const Json& imported);
 
 // Takes the imported entries into the lists under the policy ("skip", "overwrite", "both"):
 // missing (or null or empty) categories become the fallback category, unknown category keys
 // become new categories. Validates first; on any exception the lists are unchanged. Neither
 // migrates nor saves.
-ImportCounts apply_import(Json& entries, Json& categories, const Json& imported,
+ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
                           std::string_view on_duplicate);
 
 }  // namespace export_import

@@ -12,9 +12,11 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "vault/entry.h"
 #include "vault/wipe.h"
 
 #if defined(__SSE2__)
@@ -151,6 +153,9 @@ void append_value(const Json& v, std::string& out, int indent, int level) {
     }
 }
 
+// Thrown where an element of a record list is no object; nothing is built from the list then.
+struct NotARecord {};
+
 // A strict JSON reader (RFC 8259) building ordered objects directly. Strings are scanned in runs
 // and checked to be UTF-8; nesting is limited to MAX_DEPTH, so the recursion is bounded.
 class Reader {
@@ -162,10 +167,22 @@ public:
           split_min_size_(split_min_size) {}
 
     Json document() {
-        Json v = value(0);
+        Json v;
+        skip_space();
+        if (records_ != nullptr && p_ != end_ && *p_ == '[') {
+            read_records(1, v);  // v stays null when the records were taken
+        } else {
+            v = value(0);
+        }
         skip_space();
         if (p_ != end_) fail();
         return v;
+    }
+
+    // From now on the document's record list (see parse_with_records) goes to `records`.
+    void take_records(std::string_view list_key, std::optional<EntryList>& records) {
+        records_key_ = list_key;
+        records_ = &records;
     }
 
     // Reads the outer object's members up to `key` (see json_text.h); throws ParseError where the
@@ -251,26 +268,7 @@ private:
         // final size.
         auto& pending = scratch_elements(depth);
         const std::size_t first = pending.size();
-        std::unique_ptr<ListTail> tail;
-        if (!split_tried_ && static_cast<std::size_t>(end_ - p_) >= split_min_size_) {
-            split_tried_ = true;
-            tail = ListTail::start(p_ + (end_ - p_) / 2, end_, depth);
-        }
-        for (;;) {
-            pending.push_back(value(depth));
-            skip_space();
-            if (tail && p_ == tail->comma) {
-                // The guess was a real separator of this list: the rest is the helper's.
-                if (tail->finish()) {
-                    for (Json& element : tail->elements)
-                        pending.push_back(std::move(element));
-                    p_ = tail->end;
-                    break;
-                }
-                tail.reset();  // the rest is not valid: read it here for the exact error
-            }
-            if (!list_continues()) break;
-        }
+        read_elements(depth, pending);
         Json out = Json::array();
         auto& elements = out.get_ref<Json::array_t&>();
         elements.reserve(pending.size() - first);
@@ -280,15 +278,51 @@ private:
         return out;
     }
 
+    // Reads a list's elements through its closing ']' into `out`: elements of any kind (Json) or
+    // entry records (Entry). A long list is split between this thread and a helper.
+    template <class T>
+    void read_elements(int depth, std::vector<T>& out) {
+        std::unique_ptr<ListTail<T>> tail;
+        if (!split_tried_ && static_cast<std::size_t>(end_ - p_) >= split_min_size_) {
+            split_tried_ = true;
+            tail = ListTail<T>::start(p_ + (end_ - p_) / 2, end_, depth);
+        }
+        for (;;) {
+            out.push_back(element<T>(depth));
+            skip_space();
+            if (tail && p_ == tail->comma) {
+                // The guess was a real separator of this list: the rest is the helper's.
+                if (tail->finish()) {
+                    for (T& e : tail->elements)
+                        out.push_back(std::move(e));
+                    p_ = tail->end;
+                    return;
+                }
+                tail.reset();  // the rest is not valid: read it here for the exact error
+            }
+            if (!list_continues()) return;
+        }
+    }
+
+    template <class T>
+    T element(int depth) {
+        if constexpr (std::is_same_v<T, Entry>) {
+            return record(depth);
+        } else {
+            return value(depth);
+        }
+    }
+
     // The second half of a long list, read by a helper thread while the reader reads the first
     // half. The split is a guess, made without knowing where texts start and end: a comma between
     // '}' or ']' and '{' or '['. The reader takes the helper's result only when its own reading
     // stops exactly on that comma, so the guess is then known to separate two elements of this
     // very list, and the helper has read what the reader itself would have read from there.
+    template <class T>
     struct ListTail {
         const unsigned char* comma = nullptr;
         const unsigned char* end = nullptr;  // just past the list's ']'
-        std::vector<Json> elements;
+        std::vector<T> elements;
         bool read = false;
         std::thread helper;
 
@@ -310,8 +344,11 @@ private:
 
         ~ListTail() {
             if (helper.joinable()) helper.join();
-            for (Json& element : elements)
-                vault::wipe(element);  // a guess that was not taken may hold decrypted data
+            // A guess that was not taken may hold decrypted data (records wipe themselves).
+            if constexpr (std::is_same_v<T, Json>) {
+                for (Json& element : elements)
+                    vault::wipe(element);
+            }
         }
 
         // Waits for the helper; true when it read the rest of the list.
@@ -362,10 +399,11 @@ private:
 
     // Reads the elements of a list after a separating comma, through its closing ']', as array()
     // would; returns where reading stopped.
-    const unsigned char* list_rest(int depth, std::vector<Json>& out) {
+    template <class T>
+    const unsigned char* list_rest(int depth, std::vector<T>& out) {
         split_tried_ = true;
         do {
-            out.push_back(value(depth));
+            out.push_back(element<T>(depth));
         } while (list_continues());
         return p_;
     }
@@ -382,6 +420,87 @@ private:
         if (*p_ != ']') fail();
         ++p_;
         return false;
+    }
+
+    // After a member of an object: true when a ',' follows, false at the object's closing '}'
+    // (either is consumed).
+    bool member_continues() {
+        skip_space();
+        if (p_ == end_) fail();
+        if (*p_ == ',') {
+            ++p_;
+            return true;
+        }
+        if (*p_ != '}') fail();
+        ++p_;
+        return false;
+    }
+
+    // The record list at its '[' into *records_: true. False when an element is no object: the
+    // list is then read again as JSON values into `list`, and the caller decides what to make
+    // of it.
+    bool read_records(int depth, Json& list) {
+        const unsigned char* const start = p_;
+        try {
+            *records_ = record_list(depth);
+            return true;
+        } catch (const NotARecord&) {
+            records_->reset();
+            p_ = start;
+            list = array(depth);
+            return false;
+        }
+    }
+
+    // A list of entry records, at its '['.
+    EntryList record_list(int depth) {
+        enter(depth);
+        ++p_;
+        skip_space();
+        EntryList out;
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return out;
+        }
+        read_elements(depth, out);
+        return out;
+    }
+
+    // One entry record: an object read as object() would, straight into its one buffer. Texts
+    // are decoded into the builder's scratch text; any other value is kept as its compact JSON.
+    Entry record(int depth) {
+        skip_space();
+        if (p_ == end_) fail();
+        if (*p_ != '{') throw NotARecord();
+        enter(depth + 1);
+        ++p_;
+        skip_space();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return Entry();
+        }
+        std::string& scratch = builder_.scratch();
+        do {
+            skip_space();
+            if (p_ == end_ || *p_ != '"') fail();
+            const std::size_t name_at = scratch.size();
+            string_into(scratch);
+            skip_space();
+            if (p_ == end_ || *p_ != ':') fail();
+            ++p_;
+            skip_space();
+            const std::size_t value_at = scratch.size();
+            if (p_ != end_ && *p_ == '"') {
+                string_into(scratch);
+                builder_.add(name_at, value_at, Entry::Kind::Text);
+            } else {
+                Json value = this->value(depth + 1);
+                append_value(value, scratch, -1, 0);
+                vault::wipe(value);
+                builder_.add(name_at, value_at, Entry::Kind::Json);
+            }
+        } while (member_continues());
+        return builder_.finish();
     }
 
     // A member's name and the ':' after it.
@@ -407,25 +526,24 @@ private:
         const std::size_t first = pending.size();
         for (;;) {
             std::string key = member_name();
-            Json member = value(depth);
             // A repeated key keeps its first place and takes the last value.
             auto it = std::find_if(pending.begin() + static_cast<std::ptrdiff_t>(first),
                                    pending.end(), [&](const auto& m) { return m.first == key; });
+            Json member;
+            const bool records_member = depth == 1 && records_ != nullptr && key == records_key_;
+            if (records_member) records_->reset();  // the last value decides
+            skip_space();
+            if (records_member && p_ != end_ && *p_ == '[') {
+                read_records(depth + 1, member);  // member stays null when the records were taken
+            } else {
+                member = value(depth);
+            }
             if (it == pending.end()) {
                 pending.emplace_back(std::move(key), std::move(member));
             } else {
                 it->second = std::move(member);
             }
-            skip_space();
-            if (p_ == end_) fail();
-            if (*p_ == ',') {
-                ++p_;
-            } else if (*p_ == '}') {
-                ++p_;
-                break;
-            } else {
-                fail();
-            }
+            if (!member_continues()) break;
         }
         Json out = Json::object();
         auto& members = out.get_ref<Json::object_t&>();
@@ -524,6 +642,13 @@ private:
     }
 
     std::string string() {
+        std::string out;
+        string_into(out);
+        return out;
+    }
+
+    // Reads the text at its opening quote and appends it to `out`.
+    void string_into(std::string& out) {
         ++p_;  // the opening quote
         // Most texts hold no escape: check them in place and copy them once.
         const unsigned char* const start = p_;
@@ -531,17 +656,17 @@ private:
             skip_plain_ascii();
             if (p_ == end_) fail();
             if (*p_ == '"') {
-                std::string out(reinterpret_cast<const char*>(start),
-                                static_cast<std::size_t>(p_ - start));
+                out.append(reinterpret_cast<const char*>(start),
+                           static_cast<std::size_t>(p_ - start));
                 ++p_;
-                return out;
+                return;
             }
             if (*p_ < 0x80) break;  // an escape or a control character
             const std::size_t len = utf8_sequence_length(p_, static_cast<std::size_t>(end_ - p_));
             if (len == 0) fail_utf8();
             p_ += len;
         }
-        std::string out(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+        out.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
         for (;;) {
             const unsigned char* run = p_;
             skip_plain_ascii();
@@ -550,7 +675,7 @@ private:
             const unsigned char c = *p_;
             if (c == '"') {
                 ++p_;
-                return out;
+                return;
             }
             if (c >= 0x80) {
                 const std::size_t len =
@@ -659,20 +784,33 @@ private:
     const unsigned char* const begin_;
     const std::size_t split_min_size_;
     bool split_tried_ = false;
+    std::string_view records_key_;
+    std::optional<EntryList>* records_ = nullptr;
+    Entry::Builder builder_;
     std::deque<std::vector<Json>> elements_;
     std::deque<std::vector<std::pair<std::string, Json>>> members_;
 };
 
+// The text after its byte-order mark, which is refused unless skip_bom.
+std::string_view without_bom(std::string_view text, bool skip_bom) {
+    if (!text.starts_with(BOM)) return text;
+    if (!skip_bom) throw ParseError("ファイルの先頭にBOM（バイトオーダーマーク）があります");
+    return text.substr(BOM.size());
+}
+
 }  // namespace
 
 Json parse(std::string_view text, bool skip_bom, std::size_t split_min_size) {
-    if (text.starts_with(BOM)) {
-        if (!skip_bom) {
-            throw ParseError("ファイルの先頭にBOM（バイトオーダーマーク）があります");
-        }
-        text.remove_prefix(BOM.size());
-    }
-    return Reader(text, split_min_size).document();
+    return Reader(without_bom(text, skip_bom), split_min_size).document();
+}
+
+DocumentWithRecords parse_with_records(std::string_view text, std::string_view list_key,
+                                       bool skip_bom, std::size_t split_min_size) {
+    DocumentWithRecords out;
+    Reader reader(without_bom(text, skip_bom), split_min_size);
+    reader.take_records(list_key, out.records);
+    out.rest = reader.document();
+    return out;
 }
 
 std::optional<std::string> leading_text_member(std::string_view text, std::string_view key,
@@ -683,6 +821,10 @@ std::optional<std::string> leading_text_member(std::string_view text, std::strin
     } catch (const ParseError&) {
         return std::nullopt;  // broken off (or broken) before the member
     }
+}
+
+void append_text(std::string_view text, std::string& out) {
+    append_string(text, out);
 }
 
 std::string dump_compact(const Json& value) {

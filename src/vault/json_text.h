@@ -40,6 +40,9 @@ Json parse(std::string_view text, bool skip_bom = false,
 std::optional<std::string> leading_text_member(std::string_view text, std::string_view key,
                                                bool skip_bom = false);
 
+// Appends `text` as a JSON string (quoted and escaped as the writers below do).
+void append_text(std::string_view text, std::string& out);
+
 // One line, ", " and ": " separators.
 std::string dump_compact(const Json& value);
 

@@ -1,5 +1,6 @@
 #include "vault/password_store.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -39,20 +40,6 @@ private:
 bool is_missing(const Json& record, const char* key) {
     const auto it = record.find(key);
     return it == record.end() || !it->is_string();
-}
-
-// Cache hints for walking many records; none of them changes anything.
-void prefetch_record(const Json& record) {
-    if (record.is_object()) __builtin_prefetch(&record.get_ref<const Json::object_t&>());
-}
-void prefetch_members(const Json& record) {
-    if (record.is_object()) __builtin_prefetch(record.get_ref<const Json::object_t&>().data());
-}
-void prefetch_member_text(const Json& record, const char* key) {
-    if (!record.is_object()) return;
-    const auto it = record.find(key);
-    if (it != record.end() && it->is_string())
-        __builtin_prefetch(&it->get_ref<const std::string&>());
 }
 
 // The three recovery members are kept only together: a wrapping without its salt or verifier
@@ -159,17 +146,14 @@ struct PasswordStore::State {
     std::unique_ptr<Fernet> fernet;
     std::optional<Secret> dek;
     KeyFields keys;
-    Json entries = Json::array();
+    EntryList entries;
     Json categories = Json::array();
 
     State() = default;
     State(State&&) = default;
     State& operator=(State&&) = delete;
     State(const State&) = delete;
-    ~State() {
-        vault::wipe(entries);
-        vault::wipe(categories);
-    }
+    ~State() { vault::wipe(categories); }
 };
 
 PasswordStore::PasswordStore() = default;
@@ -229,7 +213,7 @@ PasswordStore::State PasswordStore::_take_state() {
     _put_key_fields(KeyFields{});
     state.entries = std::move(entries_);
     state.categories = std::move(categories_);
-    entries_ = Json::array();
+    entries_.clear();
     categories_ = Json::array();
     return state;
 }
@@ -242,7 +226,7 @@ void PasswordStore::_put_state(State&& state) {
     _put_key_fields(std::move(state.keys));
     entries_ = std::move(state.entries);
     categories_ = std::move(state.categories);
-    state.entries = Json::array();
+    state.entries.clear();
     state.categories = Json::array();
 }
 
@@ -267,9 +251,8 @@ void PasswordStore::_require_unlocked() const {
 }
 
 void PasswordStore::_wipe_data() {
-    vault::wipe(entries_);
+    EntryList().swap(entries_);  // each record wipes itself
     vault::wipe(categories_);
-    entries_ = Json::array();
     categories_ = Json::array();
 }
 
@@ -387,7 +370,7 @@ void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std:
     if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
     if (!token) throw InvalidToken();
     std::optional<Secret> plain = fernet_->decrypt_bytes(*token);
-    Json payload = json_text::parse(plain->view(), true);
+    DocumentWithRecords payload = json_text::parse_with_records(plain->view(), "entries", true);
     // The plaintext (megabytes for a large vault) is wiped and freed beside the loading.
     run_beside([&] { plain.reset(); }, [&] { _load_payload(std::move(payload)); });
 }
@@ -522,7 +505,7 @@ void PasswordStore::lock() {
 std::string PasswordStore::_payload_bytes() const {
     // Serialised piece by piece so that no second copy of the decrypted records is made; the
     // pieces are wiped as soon as they are joined.
-    std::string entries = json_text::dump_compact(entries_);
+    std::string entries = compact_json(entries_);
     ScrubOnExit scrub_entries(entries);
     std::string categories = json_text::dump_compact(categories_);
     ScrubOnExit scrub_categories(categories);
@@ -534,14 +517,46 @@ std::string PasswordStore::_payload_bytes() const {
 }
 
 void PasswordStore::_load_payload(Json raw) {
-    Json entries = Json::array();
+    DocumentWithRecords payload;
+    try {
+        Json* list = raw.is_array() ? &raw : nullptr;
+        if (raw.is_object()) {
+            const auto e = raw.find("entries");
+            if (e != raw.end() && e->is_array()) list = &*e;
+        }
+        if (list != nullptr) {
+            for (const auto& entry : *list) {
+                if (!entry.is_object()) throw vault::VaultFileError("an entry is not an object");
+            }
+            payload.records = entry_list_from_json(*list);
+            vault::wipe(*list);  // null in its place, as the reader leaves it
+        }
+    } catch (...) {
+        vault::wipe(raw);
+        throw;
+    }
+    payload.rest = std::move(raw);
+    _load_payload(std::move(payload));
+}
+
+void PasswordStore::_load_payload(DocumentWithRecords payload) {
+    Json& raw = payload.rest;
+    if (!payload.records) {
+        // A list of entries the reader could not take as records (one is no object): the JSON
+        // form's checks decide.
+        const auto e = raw.find("entries");  // end() unless an object holds it
+        if (raw.is_array() || (e != raw.end() && e->is_array())) {
+            _load_payload(std::move(raw));
+            return;
+        }
+    }
+    EntryList entries = payload.records ? std::move(*payload.records) : EntryList();
     Json categories;  // null: the defaults
     try {
         if (raw.is_object()) {
             const auto e = raw.find("entries");
             if (e != raw.end() && !e->is_null()) {
-                if (!e->is_array()) throw vault::VaultFileError("payload entries is not a list");
-                entries = std::move(*e);
+                throw vault::VaultFileError("payload entries is not a list");
             }
             const auto c = raw.find("categories");
             if (c != raw.end() && !c->is_null()) {
@@ -555,15 +570,9 @@ void PasswordStore::_load_payload(Json raw) {
                     throw vault::VaultFileError("a category is not an object");
                 }
             }
-        } else if (raw.is_array()) {
-            entries = std::move(raw);
-        }
-        for (const auto& entry : entries) {
-            if (!entry.is_object()) throw vault::VaultFileError("an entry is not an object");
         }
     } catch (...) {
         vault::wipe(raw);
-        vault::wipe(entries);
         vault::wipe(categories);
         throw;
     }
@@ -599,27 +608,23 @@ void PasswordStore::_normalize_categories() {
 }
 
 void PasswordStore::_migrate_entry_categories() {
-    std::unordered_set<std::string> keys;
+    std::vector<std::string> keys;  // a handful: a scan beats hashing every record's category
     for (const auto& category : categories_) {
         if (!category.is_object()) continue;
         const auto it = category.find("key");
-        if (it != category.end() && it->is_string()) keys.insert(it->get<std::string>());
+        if (it != category.end() && it->is_string()) keys.push_back(it->get<std::string>());
     }
+    const auto is_known = [&keys](std::string_view key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
     const std::string fallback = fallback_category_key(*this);
-    // Records lie scattered in memory, and reaching a record's category takes three dependent
-    // reads; asking for each a few records ahead lets the reads of several records overlap.
-    const std::size_t n = entries_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) prefetch_record(entries_[i + 8]);
-        if (i + 4 < n) prefetch_members(entries_[i + 4]);
-        if (i + 2 < n) prefetch_member_text(entries_[i + 2], "category");
-        Json& entry = entries_[i];
-        if (!entry.is_object()) continue;
-        const auto it = entry.find("category");
-        const bool known =
-            it == entry.end() ? keys.contains("other")
-                              : it->is_string() && keys.contains(it->get_ref<const std::string&>());
-        if (!known) entry["category"] = fallback;
+    const bool other_known = is_known("other");
+    for (Entry& entry : entries_) {
+        const auto category = entry.find("category");
+        const bool known = !category
+                               ? other_known
+                               : category->kind == Entry::Kind::Text && is_known(category->value);
+        if (!known) entry.set_text("category", fallback);
     }
 }
 
@@ -718,6 +723,10 @@ Json PasswordStore::parse_import_file(const std::string& path,
 }
 
 std::pair<std::string, std::string> PasswordStore::_dup_key(const Json& e) {
+    return export_import::dup_key(e);
+}
+
+std::pair<std::string, std::string> PasswordStore::_dup_key(const Entry& e) {
     return export_import::dup_key(e);
 }
 

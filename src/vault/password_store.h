@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "vault/entry.h"
 #include "vault/fernet.h"
 #include "vault/json_text.h"
 #include "vault/secret.h"
@@ -52,8 +53,8 @@ public:
     // Set by the legacy upgrade; the login window takes it (and resets it) to show the code.
     std::optional<Secret> pending_recovery_code;
 
-    // --- entries and categories (ordered JSON; unknown members survive) ---
-    const Json& entries() const { return entries_; }
+    // --- entries (records whose unknown members survive) and categories (ordered JSON) ---
+    const EntryList& entries() const { return entries_; }
     const Json& categories() const { return categories_; }
 
     void upsert_entry(std::optional<std::size_t> idx, const Json& data);
@@ -69,6 +70,7 @@ public:
     void export_json_plain(const std::string& path) const;
     Json parse_import_file(const std::string& path, const std::optional<Secret>& password) const;
     static std::pair<std::string, std::string> _dup_key(const Json& e);
+    static std::pair<std::string, std::string> _dup_key(const Entry& e);
     std::vector<std::pair<Json, std::size_t>> find_duplicates(const Json& imported) const;
     // (added, skipped, overwritten)
     std::tuple<int, int, int> apply_import(const Json& imported,
@@ -79,6 +81,7 @@ public:
     // Takes the parsed payload over (moved in where the caller can spare it) and wipes what is
     // left of it.
     void _load_payload(Json raw);
+    void _load_payload(DocumentWithRecords payload);
     void _normalize_categories();
     void _migrate_entry_categories();
     void _save_file();
@@ -110,7 +113,7 @@ private:
     std::optional<std::string> recovery_salt_;  // raw bytes
     std::optional<std::string> recovery_hash_;
     std::optional<std::string> wrapped_dek_recovery_;
-    Json entries_ = Json::array();
+    EntryList entries_;
     Json categories_ = Json::array();
 };
 

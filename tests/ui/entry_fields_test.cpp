@@ -71,7 +71,8 @@ TEST(EntryFields, BlankMeansOnlyWhiteSpaceIdeographicSpaceIncluded) {
 }
 
 TEST(EntryRecord, OpensEntriesWithTheFallbacksForMissingMembers) {
-    const Json plain = Json::parse(R"({"category":"card","site":"S","user":"U","password":"P"})");
+    const Entry plain = Entry::from_json(
+        Json::parse(R"({"category":"card","site":"S","user":"U","password":"P"})"));
     EXPECT_EQ(values_from_entry("card", plain), (FieldValues{{"card_brand", ""},
                                                              {"card_number", "P"},
                                                              {"expiry", ""},
@@ -83,14 +84,14 @@ TEST(EntryRecord, OpensEntriesWithTheFallbacksForMissingMembers) {
                                                              {"bank_holder", ""},
                                                              {"bank_type", ""}}));
     // Dedicated members win over the general ones; null reads as "".
-    const Json card = Json::parse(R"({"category":"card","card_number":"4111","cardholder":"H",
-        "password":"P","user":"U","expiry_mm_yy":"01/30","csc":null})");
+    const Entry card = Entry::from_json(Json::parse(R"({"category":"card","card_number":"4111",
+        "cardholder":"H","password":"P","user":"U","expiry_mm_yy":"01/30","csc":null})"));
     const FieldValues v = values_from_entry("card", card);
     EXPECT_EQ(v.at("card_number"), "4111");
     EXPECT_EQ(v.at("holder"), "H");
     EXPECT_EQ(v.at("expiry"), "01/30");
     EXPECT_EQ(v.at("csc"), "");
-    const Json std_entry = Json::parse(R"({"site":"S","user":"U"})");
+    const Entry std_entry = Entry::from_json(Json::parse(R"({"site":"S","user":"U"})"));
     EXPECT_EQ(values_from_entry("std", std_entry),
               (FieldValues{{"site", "S"}, {"user", "U"}, {"password", ""}}));
 }

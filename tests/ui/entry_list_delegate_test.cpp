@@ -100,7 +100,7 @@ TEST_F(EntryListDelegateTest, CategoryCellsLookLikeTheStylesOwnDrawing) {
     Json renamed = categories;
     renamed[0]["label"] = "ウェブサイト";
     renamed[0]["icon"] = "🔑";
-    const Json entries = store().entries();
+    const Json entries = to_json(store().entries());
     load_lists(store(), entries, renamed);
     w._refresh_list();
     const QImage after = cell_image(w, 0);

@@ -161,7 +161,7 @@ TEST_F(EntrySwitchingTest, CloseAsksOnlyWhenSomethingNonBlankChanged) {
     }
     // Nothing was stored by any of them: the entry is as it was.
     ASSERT_EQ(store().entries().size(), 1u);
-    EXPECT_EQ(store().entries()[0], standard_entry("web", "s", "u", "p", "note"));
+    EXPECT_EQ(store().entries()[0].to_json(), standard_entry("web", "s", "u", "p", "note"));
     EXPECT_EQ(saves, 0);
 }
 
@@ -198,7 +198,7 @@ TEST_F(EntrySwitchingTest, TheThreeAnswersAndEveryWayToClose) {
     d._try_close();
     EXPECT_TRUE(dialog_gone());
     ASSERT_EQ(store().entries().size(), 1u);
-    EXPECT_EQ(store().entries()[0]["site"], "only site");
+    EXPECT_EQ(store().entries()[0].value("site"), "only site");
     EXPECT_EQ(saves, 1);
 }
 
@@ -240,7 +240,7 @@ TEST_F(EntrySwitchingTest, SavesAStandardLoginWithTheSelectedKeyAndUntrimmedPass
     QTest::mouseClick(d.save_button(), Qt::LeftButton);
     EXPECT_TRUE(dialog_gone());
     ASSERT_EQ(store().entries().size(), 1u);
-    const Json& e = store().entries()[0];
+    const Json e = store().entries()[0].to_json();
     EXPECT_EQ(keys_of(e), (std::vector<std::string>{"category", "site", "user", "password", "note",
                                                     "updated"}));
     EXPECT_EQ(e["category"], "sns");
@@ -272,13 +272,13 @@ TEST_F(EntrySwitchingTest, SavesCardAndBankRecordsWithDerivedMembers) {
     ASSERT_TRUE(d2._save());
     ASSERT_TRUE(dialog_gone());
     ASSERT_EQ(store().entries().size(), 2u);
-    const Json& card = store().entries()[0];
+    const Json card = store().entries()[0].to_json();
     EXPECT_EQ(card["site"], "JCB ••••123");
     EXPECT_EQ(card["user"], "TARO");
     EXPECT_EQ(card["password"], "");
     EXPECT_EQ(card["expiry_mm_yy"], "01/29");
     EXPECT_EQ(keys_of(card).back(), "updated");
-    const Json& bank = store().entries()[1];
+    const Json bank = store().entries()[1].to_json();
     EXPECT_EQ(bank["site"], "みずほ銀行");
     EXPECT_EQ(bank["user"], "渋谷支店 ／ 7654321");
     EXPECT_EQ(bank["bank_deposit_type"], "普通");
@@ -306,7 +306,7 @@ TEST_F(EntrySwitchingTest, EditingOpensWithFallbacksAndTheRecordReplacesTheEntry
     ASSERT_TRUE(d._save());
     ASSERT_TRUE(dialog_gone());
     EXPECT_FALSE(store().entries()[0].contains("imported_extra"));
-    EXPECT_EQ(store().entries()[0]["site"], "カード ••••2222");
+    EXPECT_EQ(store().entries()[0].value("site"), "カード ••••2222");
 
     // A card entry switched to a login category: holder and number come in, site is typed.
     auto& d2 = open_dialog("edit", 1);
@@ -320,7 +320,7 @@ TEST_F(EntrySwitchingTest, EditingOpensWithFallbacksAndTheRecordReplacesTheEntry
     type("site", "now a login");
     ASSERT_TRUE(d2._save());
     ASSERT_TRUE(dialog_gone());
-    const Json& e = store().entries()[1];
+    const Json e = store().entries()[1].to_json();
     EXPECT_EQ(keys_of(e), (std::vector<std::string>{"category", "site", "user", "password", "note",
                                                     "updated"}));
     EXPECT_EQ(e["category"], "web");
@@ -372,7 +372,7 @@ TEST_F(EntrySwitchingTest, FailedVaultWriteShowsTheReasonKeepsTheDialogAndAddsOn
     ASSERT_TRUE(d._save());
     EXPECT_TRUE(dialog_gone());
     ASSERT_EQ(store().entries().size(), 1u);
-    EXPECT_EQ(store().entries()[0]["user"], "u2");
+    EXPECT_EQ(store().entries()[0].value("user"), "u2");
     EXPECT_EQ(saves, 2);
     PasswordStore other;
     ASSERT_TRUE(other.login(MASTER));

@@ -80,18 +80,19 @@ protected:
     QString out(const std::string& name) const { return ui::qpath(dir / name); }
     // Writes `entries` as a plain export file and returns its path.
     QString plain_file(const Json& entries, const std::string& name = "in.json") const {
-        write_file(dir / name, export_import::plain_export_bytes(entries));
+        write_file(dir / name, export_import::plain_export_bytes(entry_list_from_json(entries)));
         return out(name);
     }
     QString encrypted_file(const Json& entries, const std::string& password) const {
-        write_file(dir / "in_enc.json", export_import::encrypted_export_bytes(entries, password));
+        write_file(dir / "in_enc.json",
+                   export_import::encrypted_export_bytes(entry_list_from_json(entries), password));
         return out("in_enc.json");
     }
     void run_import(ui::MainWindow& w) { QTest::mouseClick(w.import_button(), Qt::LeftButton); }
     std::vector<std::string> sites() {
         std::vector<std::string> s;
-        for (const Json& e : store().entries())
-            s.push_back(e.value("site", ""));
+        for (const Entry& e : store().entries())
+            s.push_back(e.text("site"));
         return s;
     }
 
@@ -177,7 +178,7 @@ TEST_F(ExportImportTest, EncryptedExportAsksOnceSavesAndTellsWhere) {
     // The file is complete: it opens with that password and holds the entries as stored.
     ASSERT_TRUE(is_encrypted_export_file(ui::to_path(path)));
     EXPECT_EQ(export_import::parse_import_file(ui::to_path(path), Secret(std::string("export pw"))),
-              store().entries());
+              to_json(store().entries()));
     EXPECT_THROW(export_import::parse_import_file(ui::to_path(path), Secret(std::string("other"))),
                  ImportError);
 }
@@ -359,7 +360,7 @@ TEST_F(ExportImportTest, FailuresShowTheReasonAndChangeNothing) {
              "インポート失敗:\nインポートできません: 2 件目の項目がエントリの形式ではありません")},
     };
     auto& w = open_window(true);
-    const Json entries_before = store().entries();
+    const EntryList entries_before = store().entries();
     const Json categories_before = store().categories();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,7 +388,7 @@ TEST_F(ExportImportTest, FailuresShowTheReasonAndChangeNothing) {
 TEST_F(ExportImportTest, EveryCancelOfTheImportWritesNothing) {
     auto& w = open_window(true);
     const std::string vault_before = vault_bytes();
-    const Json entries_before = store().entries();
+    const EntryList entries_before = store().entries();
     // The open dialog cancelled.
     run_import(w);
     EXPECT_EQ(dialogs->calls.size(), 1u);

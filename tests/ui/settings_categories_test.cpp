@@ -223,7 +223,7 @@ TEST_F(ManageCategoriesTest, DeletingWithEntriesMovesThemToTheChosenTarget) {
     EXPECT_EQ(dialogs->calls[0].text,
               QStringLiteral("「Beta」を削除し、2 件のエントリを移動します。よろしいですか？"));
     EXPECT_EQ(keys(), (std::vector<std::string>{"a", "c"}));
-    const Json& entries = store.entries();
+    const Json entries = to_json(store.entries());
     EXPECT_EQ(entries[0]["category"], "c");
     EXPECT_EQ(entries[1]["category"], "a");
     EXPECT_EQ(entries[2]["category"], "c");
@@ -249,7 +249,7 @@ TEST_F(ManageCategoriesTest, CancellingTheMoveTargetOrAnsweringNoDeletesNothing)
     click(QStringLiteral("削除"));
     EXPECT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(keys(), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(store.entries()[0]["category"], "b");
+    EXPECT_EQ(store.entries()[0].value("category"), "b");
     EXPECT_EQ(done, 0);
 }
 
@@ -265,7 +265,7 @@ TEST_F(ManageCategoriesTest, TheFirstOfTwoCategoriesWithTheSameTextWins) {
     });
     dialogs->yes_no_answers = {true};
     click(QStringLiteral("削除"));
-    EXPECT_EQ(store.entries()[0]["category"], "x");
+    EXPECT_EQ(store.entries()[0].value("category"), "x");
 }
 
 TEST_F(ManageCategoriesTest, TheLastCategoryCannotBeDeleted) {

@@ -40,30 +40,31 @@ TEST(CategoryList, AddRotatesIconsAndColoursFromTheNineDefaults) {
 
 TEST(CategoryList, RefusalsChangeNothing) {
     const Json cats = vault::default_categories_copy();
-    const Json entries = Json::array({{{"category", "card"}}, {{"category", "web"}}});
+    const EntryList entries =
+        entry_list_from_json(Json::array({{{"category", "card"}}, {{"category", "web"}}}));
     struct Case {
         const char* name;
-        std::function<bool(Json&, Json&)> op;
+        std::function<bool(Json&, EntryList&)> op;
     };
     const Case cases[] = {
-        {"add blank", [](Json& c, Json&) { return category_list::add(c, " \t\u3000"); }},
-        {"add empty", [](Json& c, Json&) { return category_list::add(c, ""); }},
-        {"rename blank", [](Json& c, Json&) { return category_list::rename(c, "web", " "); }},
-        {"rename unknown", [](Json& c, Json&) { return category_list::rename(c, "zz", "x"); }},
+        {"add blank", [](Json& c, EntryList&) { return category_list::add(c, " \t\u3000"); }},
+        {"add empty", [](Json& c, EntryList&) { return category_list::add(c, ""); }},
+        {"rename blank", [](Json& c, EntryList&) { return category_list::rename(c, "web", " "); }},
+        {"rename unknown", [](Json& c, EntryList&) { return category_list::rename(c, "zz", "x"); }},
         {"delete unknown",
-         [](Json& c, Json& e) { return category_list::remove(c, e, "zz", "other"); }},
+         [](Json& c, EntryList& e) { return category_list::remove(c, e, "zz", "other"); }},
         {"delete to unknown",
-         [](Json& c, Json& e) { return category_list::remove(c, e, "card", "zz"); }},
+         [](Json& c, EntryList& e) { return category_list::remove(c, e, "card", "zz"); }},
         {"delete onto itself",
-         [](Json& c, Json& e) { return category_list::remove(c, e, "card", "card"); }},
-        {"move first up", [](Json& c, Json&) { return category_list::move(c, "web", -1); }},
-        {"move last down", [](Json& c, Json&) { return category_list::move(c, "other", 1); }},
-        {"move far", [](Json& c, Json&) { return category_list::move(c, "bank", 100); }},
-        {"move unknown", [](Json& c, Json&) { return category_list::move(c, "zz", 1); }},
+         [](Json& c, EntryList& e) { return category_list::remove(c, e, "card", "card"); }},
+        {"move first up", [](Json& c, EntryList&) { return category_list::move(c, "web", -1); }},
+        {"move last down", [](Json& c, EntryList&) { return category_list::move(c, "other", 1); }},
+        {"move far", [](Json& c, EntryList&) { return category_list::move(c, "bank", 100); }},
+        {"move unknown", [](Json& c, EntryList&) { return category_list::move(c, "zz", 1); }},
     };
     for (const auto& c : cases) {
         Json cats_copy = cats;
-        Json entries_copy = entries;
+        EntryList entries_copy = entries;
         EXPECT_FALSE(c.op(cats_copy, entries_copy)) << c.name;
         EXPECT_EQ(cats_copy, cats) << c.name;
         EXPECT_EQ(entries_copy, entries) << c.name;
@@ -72,7 +73,7 @@ TEST(CategoryList, RefusalsChangeNothing) {
 
 TEST(CategoryList, DeletingTheLastCategoryIsRefused) {
     Json cats = Json::array({category("only")});
-    Json entries = Json::array();
+    EntryList entries;
     EXPECT_FALSE(category_list::remove(cats, entries, "only", "other"));
     EXPECT_EQ(cats.size(), 1u);
 }
@@ -87,15 +88,16 @@ TEST(CategoryList, RenameKeepsKeyIconAndColour) {
 TEST(CategoryList, DeleteMovesEntriesWhichKeepTheirMembers) {
     Json cats = vault::default_categories_copy();
     const Json card = {{"category", "card"}, {"card_number", "4111"}, {"site", "VISA ••••4111"}};
-    Json entries = Json::array({card, {{"category", "web"}}, {{"site", "no category"}}});
+    EntryList entries =
+        entry_list_from_json(Json::array({card, {{"category", "web"}}, {{"site", "no category"}}}));
     ASSERT_TRUE(category_list::remove(cats, entries, "card", "other"));
     EXPECT_FALSE(category_list::contains(cats, "card"));
     EXPECT_EQ(cats.size(), 8u);
     Json moved = card;
     moved["category"] = "other";
-    EXPECT_EQ(entries[0], moved);
-    EXPECT_EQ(entries[0].begin().key(), "category");
-    EXPECT_EQ(entries[1]["category"], "web");
+    EXPECT_EQ(entries[0].to_json(), moved);
+    EXPECT_EQ(entries[0].member(0).name, "category");
+    EXPECT_EQ(entries[1].value("category"), "web");
     EXPECT_FALSE(entries[2].contains("category"));
 }
 

@@ -118,7 +118,7 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
     // And the store's own login opens the last state.
     PasswordStore reopened;
     ASSERT_TRUE(reopened.login(test::VaultKeys::get().master));
-    EXPECT_EQ(reopened.entries()[0]["n"], last);
+    EXPECT_EQ(reopened.entries()[0].value("n"), last);
 }
 
 }  // namespace

@@ -48,14 +48,14 @@ TEST(NotePreview, Table) {
          repeat("x", 20) + " " + repeat("y", 19) + "\u2026"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(note_preview(note_entry(c.note)), c.expected) << c.name;
+        EXPECT_EQ(note_preview(Entry::from_json(note_entry(c.note))), c.expected) << c.name;
     }
-    EXPECT_EQ(note_preview(note_entry(Json("abcdef")), 3), "abc\u2026");
+    EXPECT_EQ(note_preview(Entry::from_json(note_entry(Json("abcdef"))), 3), "abc\u2026");
 }
 
 TEST(EntrySearchBlob, JoinsWithoutSeparatorsSoTermsMatchAcrossMembers) {
     const Json e = {{"category", "web"}, {"site", "xa"}, {"user", "bcx"}, {"password", "p"}};
-    EXPECT_NE(entry_search_blob(e).find("abc"), std::string::npos);
+    EXPECT_NE(entry_search_blob(Entry::from_json(e)).find("abc"), std::string::npos);
 }
 
 TEST(EntrySearchBlob, IncludesSecretsOfEachFieldSetAndLowerCases) {
@@ -64,18 +64,18 @@ TEST(EntrySearchBlob, IncludesSecretsOfEachFieldSetAndLowerCases) {
                        {"cardholder", "TARO"},  {"csc", "987"},
                        {"site", "S"},           {"user", "U"},
                        {"note", "Ｎｏｔｅ"}};
-    EXPECT_EQ(entry_search_blob(card), "suｎｏｔｅvisa411112/30taro987");
+    EXPECT_EQ(entry_search_blob(Entry::from_json(card)), "suｎｏｔｅvisa411112/30taro987");
 
     const Json bank = {{"category", "bank"},  {"bank_name", "ÄBank"},
                        {"branch_name", "Br"}, {"account_number", "1234567"},
                        {"bank_holder", "H"},  {"bank_deposit_type", "普通"},
                        {"password", "PW"},    {"card_number", "ignored"}};
-    EXPECT_EQ(entry_search_blob(bank), "pwäbankbr1234567h普通");
+    EXPECT_EQ(entry_search_blob(Entry::from_json(bank)), "pwäbankbr1234567h普通");
 
     // The card members of an entry in a standard category are not searched.
     const Json moved = {{"category", "other"}, {"site", "s"}, {"card_number", "4111"}};
-    EXPECT_EQ(entry_search_blob(moved), "s");
-    EXPECT_EQ(entry_search_blob(Json::object()), "");
+    EXPECT_EQ(entry_search_blob(Entry::from_json(moved)), "s");
+    EXPECT_EQ(entry_search_blob(Entry()), "");
 }
 
 TEST(EntryTitleForMessage, Table) {
@@ -94,7 +94,7 @@ TEST(EntryTitleForMessage, Table) {
         {Json::object(), "(無題)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(entry_title_for_message(c.e), c.expected) << c.e.dump();
+        EXPECT_EQ(entry_title_for_message(Entry::from_json(c.e)), c.expected) << c.e.dump();
 }
 
 TEST(DerivedMembers, CardSiteAndBankUser) {
@@ -121,32 +121,32 @@ TEST(FieldSets, FollowTheCategoryKeyAlone) {
 }
 
 TEST(EntryListUpsert, AppendsACopyStampedLast) {
-    Json entries = Json::array();
+    EntryList entries;
     const Json data = {
         {"category", "web"}, {"site", "s"}, {"user", "u"}, {"password", "p"}, {"note", ""}};
     entry_list::upsert(entries, std::nullopt, data, "2024-05-06 07:08");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_FALSE(data.contains("updated"));
-    EXPECT_EQ(json_text::dump_compact(entries[0]),
+    EXPECT_EQ(json_text::dump_compact(entries[0].to_json()),
               R"({"category": "web", "site": "s", "user": "u", "password": "p", "note": "", )"
               R"("updated": "2024-05-06 07:08"})");
 }
 
 TEST(EntryListUpsert, ReplacesTheWholeRecordAtItsPosition) {
-    Json entries = Json::array();
+    EntryList entries;
     entry_list::upsert(entries, std::nullopt, {{"site", "first"}}, "t0");
     entry_list::upsert(entries, std::nullopt,
                        {{"category", "card"}, {"card_number", "4111"}, {"site", "c"}}, "t0");
     entry_list::upsert(entries, std::nullopt, {{"site", "third"}}, "t0");
     entry_list::upsert(entries, 1, {{"category", "web"}, {"site", "w"}}, "t1");
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[1], (Json{{"category", "web"}, {"site", "w"}, {"updated", "t1"}}));
-    EXPECT_EQ(entries[0]["site"], "first");
-    EXPECT_EQ(entries[2]["site"], "third");
+    EXPECT_EQ(entries[1].to_json(), (Json{{"category", "web"}, {"site", "w"}, {"updated", "t1"}}));
+    EXPECT_EQ(entries[0].value("site"), "first");
+    EXPECT_EQ(entries[2].value("site"), "third");
 }
 
 TEST(EntryListUpsert, RefusesPositionsOutsideTheListAndNonObjects) {
-    Json entries = Json::array();
+    EntryList entries;
     EXPECT_THROW(entry_list::upsert(entries, 0, Json::object(), "t"), std::out_of_range);
     EXPECT_THROW(entry_list::upsert(entries, std::nullopt, Json::array(), "t"),
                  std::invalid_argument);
@@ -155,9 +155,10 @@ TEST(EntryListUpsert, RefusesPositionsOutsideTheListAndNonObjects) {
 }
 
 TEST(EntryListErase, LaterEntriesMoveUp) {
-    Json entries = Json::array({{{"site", "a"}}, {{"site", "b"}}, {{"site", "c"}}});
+    EntryList entries =
+        entry_list_from_json(Json::array({{{"site", "a"}}, {{"site", "b"}}, {{"site", "c"}}}));
     entry_list::erase(entries, 1);
-    EXPECT_EQ(entries, Json::array({{{"site", "a"}}, {{"site", "c"}}}));
+    EXPECT_EQ(to_json(entries), Json::array({{{"site", "a"}}, {{"site", "c"}}}));
 }
 
 TEST(Clock, FormatsLocalTimeInTheEntryAndBackupPatterns) {

@@ -70,7 +70,8 @@ protected:
 
 TEST_F(ExportImportTest, EncryptedExportRoundTripsAndIsReadByPythonCryptography) {
     const Json entries = sample_entries();
-    const std::string bytes = encrypted_export_bytes(entries, "エクスポート用pw");
+    const std::string bytes =
+        encrypted_export_bytes(entry_list_from_json(entries), "エクスポート用pw");
     const std::regex form(R"(\{"format": "kiv_export_v1", "salt": "[A-Za-z0-9+/]{22}==", )"
                           R"("data": "gAAAAA[A-Za-z0-9_=-]+"\})");
     EXPECT_TRUE(std::regex_match(bytes, form)) << bytes;
@@ -87,8 +88,8 @@ TEST_F(ExportImportTest, EncryptedExportRoundTripsAndIsReadByPythonCryptography)
 }
 
 TEST_F(ExportImportTest, EveryExportDrawsAFreshSalt) {
-    const Json a = json_text::parse(encrypted_export_bytes(Json::array(), "pw"));
-    const Json b = json_text::parse(encrypted_export_bytes(Json::array(), "pw"));
+    const Json a = json_text::parse(encrypted_export_bytes(EntryList{}, "pw"));
+    const Json b = json_text::parse(encrypted_export_bytes(EntryList{}, "pw"));
     EXPECT_NE(a["salt"], b["salt"]);
     EXPECT_EQ(crypto::b64_decode(a["salt"].get<std::string>())->size(), 16u);
 }
@@ -105,7 +106,8 @@ TEST_F(ExportImportTest, ExportMadeByPythonCryptographyImports) {
 }
 
 TEST_F(ExportImportTest, WrongPasswordOrDamagedDataGivesOneMessage) {
-    const Json good = json_text::parse(encrypted_export_bytes(sample_entries(), "right"));
+    const Json good =
+        json_text::parse(encrypted_export_bytes(entry_list_from_json(sample_entries()), "right"));
     Json altered = good;
     std::string data = altered["data"].get<std::string>();
     data[data.size() / 2] = data[data.size() / 2] == 'A' ? 'B' : 'A';
@@ -156,19 +158,19 @@ TEST_F(ExportImportTest, BadSaltReachesTheCallerWithItsOwnDescription) {
 
 TEST_F(ExportImportTest, PlainExportIsIndentedWithCrLfAndNoFinalBreak) {
     const Json entries = json_text::parse(R"([{"site": "日本", "user": "a"}, {"n": [1]}])");
-    EXPECT_EQ(plain_export_bytes(entries),
+    EXPECT_EQ(plain_export_bytes(entry_list_from_json(entries)),
               "[\r\n  {\r\n    \"site\": \"日本\",\r\n    \"user\": \"a\"\r\n  },\r\n"
               "  {\r\n    \"n\": [\r\n      1\r\n    ]\r\n  }\r\n]");
-    EXPECT_EQ(plain_export_bytes(Json::array()), "[]");
+    EXPECT_EQ(plain_export_bytes(EntryList{}), "[]");
 }
 
 TEST_F(ExportImportTest, PlainExportRoundTripsByteForByte) {
     const fs::path first = dir_ / "first.json";
     const fs::path second = dir_ / "second.json";
-    write_export_file(first, plain_export_bytes(sample_entries()));
+    write_export_file(first, plain_export_bytes(entry_list_from_json(sample_entries())));
     EXPECT_FALSE(is_encrypted_export_file(first));
 
-    Json entries = Json::array();
+    EntryList entries;
     Json categories = vault::default_categories_copy();
     const Json imported = parse_import_file(first, std::nullopt);
     apply_import(entries, categories, imported, "skip");
@@ -176,10 +178,10 @@ TEST_F(ExportImportTest, PlainExportRoundTripsByteForByte) {
     // The entry without a category gains the fallback category; all else is byte-identical.
     Json expected = sample_entries();
     expected[2]["category"] = "other";
-    EXPECT_EQ(test::read_file(second), plain_export_bytes(expected));
+    EXPECT_EQ(test::read_file(second), plain_export_bytes(entry_list_from_json(expected)));
 
     // Once every entry has a category, the round trip is exact.
-    Json again = Json::array();
+    EntryList again;
     apply_import(again, categories, parse_import_file(second, std::nullopt), "skip");
     write_export_file(first, plain_export_bytes(again));
     EXPECT_EQ(test::read_file(first), test::read_file(second));
@@ -314,7 +316,7 @@ TEST(FindDuplicates, PointsAtTheLastExistingEntryWithTheKey) {
         json_text::parse(R"([{"site": "a", "user": "u", "n": 1}, {"site": "new", "user": "u"},)"
                          R"( {"site": "new", "user": "u"}, {"site": "\u3000B", "user": "u"},)"
                          R"( {"site": "a", "user": "U", "n": 2}])");
-    const auto found = find_duplicates(existing, imported);
+    const auto found = find_duplicates(entry_list_from_json(existing), imported);
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].first, imported[0]);
     EXPECT_EQ(found[0].second, 2u);
@@ -328,9 +330,9 @@ TEST(FindDuplicates, PointsAtTheLastExistingEntryWithTheKey) {
 
 class ApplyImportTest : public ::testing::Test {
 protected:
-    Json entries_ = json_text::parse(
+    EntryList entries_ = entry_list_from_json(json_text::parse(
         R"([{"category": "web", "site": "Mail", "user": "taro", "password": "old"},)"
-        R"( {"category": "sns", "site": "Chat", "user": "hana", "password": "x"}])");
+        R"( {"category": "sns", "site": "Chat", "user": "hana", "password": "x"}])"));
     Json categories_ = vault::default_categories_copy();
 };
 
@@ -352,21 +354,21 @@ TEST_F(ApplyImportTest, CountsUnderEachPolicy) {
         {"unknown policy", {1, 3, 0}, {"old", "x", "f1"}},
     };
     for (const auto& c : cases) {
-        Json entries = entries_;
+        EntryList entries = entries_;
         Json categories = categories_;
         EXPECT_EQ(apply_import(entries, categories, imported, c.policy), c.counts) << c.policy;
         std::vector<std::string> passwords;
         for (const auto& e : entries)
-            passwords.push_back(e["password"]);
+            passwords.push_back(e.text("password"));
         EXPECT_EQ(passwords, c.passwords) << c.policy;
         EXPECT_EQ(categories, categories_) << c.policy;
     }
 }
 
 TEST_F(ApplyImportTest, ImportingTheSameEntriesBackSkipsAll) {
-    const Json copy = entries_;
+    const Json copy = to_json(entries_);
     EXPECT_EQ(apply_import(entries_, categories_, copy, "skip"), (ImportCounts{0, 2, 0}));
-    EXPECT_EQ(entries_, copy);
+    EXPECT_EQ(to_json(entries_), copy);
 }
 
 TEST_F(ApplyImportTest, SameNewEntryTwiceGivesOneAddedOneSkipped) {
@@ -379,7 +381,7 @@ TEST_F(ApplyImportTest, SameNewEntryTwiceGivesOneAddedOneSkipped) {
 // A skipped duplicate still brings its category, as every imported entry does, and leaves the
 // list as it was.
 TEST_F(ApplyImportTest, ASkippedDuplicateStillBringsItsCategory) {
-    const Json before = entries_;
+    const EntryList before = entries_;
     const Json imported = json_text::parse(
         R"([{"category": "c_0123456789", "site": "MAIL ", "user": "taro", "password": "new"}])");
     EXPECT_EQ(apply_import(entries_, categories_, imported, "skip"), (ImportCounts{0, 1, 0}));
@@ -401,14 +403,14 @@ TEST_F(ApplyImportTest, CategoriesComeFromTheEntries) {
     EXPECT_EQ(apply_import(entries_, categories_, imported, "skip"), (ImportCounts{7, 0, 0}));
     EXPECT_EQ(imported, original);  // the caller's list is not touched
     ASSERT_EQ(entries_.size(), 9u);
-    EXPECT_EQ(json_text::dump_compact(entries_[2]),
+    EXPECT_EQ(json_text::dump_compact(entries_[2].to_json()),
               R"({"site": "a", "user": "1", "updated": "2020-01-01 00:00", "category": "other"})");
-    EXPECT_EQ(entries_[3]["category"], "c_0123456789");
-    EXPECT_EQ(entries_[4]["category"], "work");
-    EXPECT_EQ(entries_[5]["category"], "other");
-    EXPECT_EQ(entries_[6]["category"], "other");
+    EXPECT_EQ(entries_[3].value("category"), "c_0123456789");
+    EXPECT_EQ(entries_[4].value("category"), "work");
+    EXPECT_EQ(entries_[5].value("category"), "other");
+    EXPECT_EQ(entries_[6].value("category"), "other");
     // "all" is the sidebar's row of every entry, never a category: taken as no category.
-    EXPECT_EQ(entries_[8]["category"], "other");
+    EXPECT_EQ(entries_[8].value("category"), "other");
     ASSERT_EQ(categories_.size(), 10u);
     EXPECT_EQ(categories_[8], (Json{{"key", "c_0123456789"},
                                     {"label", "c_0123456789"},
@@ -419,7 +421,7 @@ TEST_F(ApplyImportTest, CategoriesComeFromTheEntries) {
 }
 
 TEST_F(ApplyImportTest, AnInvalidListChangesNothing) {
-    const Json before_entries = entries_;
+    const EntryList before_entries = entries_;
     const Json before_categories = categories_;
     const Json bad =
         json_text::parse(R"([{"category": "c_0000000000", "site": "ok"}, {"site": 1}])");

@@ -102,7 +102,7 @@ TEST_P(VaultSaveFault, FileKeepsItsContentStoreKeepsTheChangeAndTheNextSaveWorks
     }
     EXPECT_EQ(read_file(vault), good);
     ASSERT_EQ(store.entries().size(), 1u);
-    EXPECT_EQ(store.entries()[0]["site"], "new");
+    EXPECT_EQ(store.entries()[0].value("site"), "new");
     expect_only_whole_backups(good);
 
     store.save();
@@ -227,7 +227,7 @@ TEST_P(ExportFault, TheErrorReachesTheCallerAndTheNextExportWorks) {
     if (!folder.ok()) GTEST_SKIP() << folder.why_not();
     const fs::path target = folder.box() / "export.json";
     const Json entries = payload_with("x")["entries"];
-    const std::string bytes = export_import::plain_export_bytes(entries);
+    const std::string bytes = export_import::plain_export_bytes(entry_list_from_json(entries));
     {
         ActiveFault fault(GetParam(), folder);
         expect_reason([&] { export_import::write_export_file(target, bytes); }, GetParam(), target);

@@ -78,7 +78,7 @@ protected:
 
 TEST_F(StoreTest, ANewStoreIsLockedEmptyAndReadsNothing) {
     EXPECT_FALSE(store.is_unlocked());
-    EXPECT_TRUE(store.entries().is_array() && store.entries().empty());
+    EXPECT_TRUE(store.entries().empty());
     EXPECT_TRUE(store.categories().is_array() && store.categories().empty());
     EXPECT_FALSE(store.pending_recovery_code.has_value());
     EXPECT_FALSE(store.file_exists());
@@ -160,7 +160,7 @@ TEST_F(StoreTest, LoginLoadsTheRecordsAndASaveKeepsTheirMembersAndOrder) {
     vault.write(test::format2_vault(sample_payload()));
     const Json original = vault.json();
     unlock();
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
     EXPECT_EQ(store.categories(), sample_payload()["categories"]);
     EXPECT_FALSE(store.entries()[1].contains("category"));  // "other" exists: left without
 
@@ -198,7 +198,7 @@ TEST_F(StoreTest, AWrongPasswordChangesNothingLockedOrUnlocked) {
     vault.write(test::format2_vault(changed));
     EXPECT_FALSE(store.login("wrong password"));
     EXPECT_TRUE(store.is_unlocked());
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);  // not reloaded
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);  // not reloaded
     EXPECT_FALSE(std::filesystem::exists(backups::backup_dir_path()));
 }
 
@@ -209,7 +209,7 @@ TEST_F(StoreTest, LoginOnAnUnlockedStoreReloadsFromTheFile) {
     changed["entries"].erase(0);
     vault.write(test::format2_vault(changed));
     unlock();
-    EXPECT_EQ(store.entries(), changed["entries"]);
+    EXPECT_EQ(to_json(store.entries()), changed["entries"]);
 }
 
 TEST_F(StoreTest, LockForgetsKeysAndDataAndLoginBringsThemBack) {
@@ -217,7 +217,7 @@ TEST_F(StoreTest, LockForgetsKeysAndDataAndLoginBringsThemBack) {
     unlock();
     store.lock();
     EXPECT_FALSE(store.is_unlocked());
-    EXPECT_TRUE(store.entries().is_array() && store.entries().empty());
+    EXPECT_TRUE(store.entries().empty());
     EXPECT_TRUE(store.categories().is_array() && store.categories().empty());
     EXPECT_THROW(store.save(), std::logic_error);
     EXPECT_THROW(store.enable_recovery(), std::logic_error);
@@ -225,7 +225,7 @@ TEST_F(StoreTest, LockForgetsKeysAndDataAndLoginBringsThemBack) {
     EXPECT_THROW(store.set_new_master_password("x"), std::logic_error);
     EXPECT_TRUE(store.has_recovery_code());  // the file's non-secret members stay
     unlock();
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
     EXPECT_EQ(store.categories(), sample_payload()["categories"]);
 }
 
@@ -237,7 +237,7 @@ TEST_F(StoreTest, RecoveryCodeUnlocksAsTypedButNotInFullWidth) {
     store.pending_recovery_code = Secret("untouched");
     ASSERT_TRUE(store.unlock_with_recovery_code(" abcde fghjk lmnpq rstuv "));
     EXPECT_TRUE(store.is_unlocked());
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
     ASSERT_TRUE(store.pending_recovery_code.has_value());
     EXPECT_EQ(store.pending_recovery_code->view(), "untouched");
     EXPECT_EQ(vault.bytes(), bytes);
@@ -265,10 +265,10 @@ TEST_F(StoreTest, NewMasterPasswordWithACodeReplacesBothSecrets) {
     EXPECT_FALSE(store.login(keys().master));
     EXPECT_FALSE(store.unlock_with_recovery_code(keys().code));
     ASSERT_TRUE(store.login("brand new master"));
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
     store.lock();
     ASSERT_TRUE(store.unlock_with_recovery_code(new_code->view()));
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
 }
 
 TEST_F(StoreTest, DisableAndEnableRecovery) {
@@ -290,7 +290,7 @@ TEST_F(StoreTest, DisableAndEnableRecovery) {
     store.lock();
     EXPECT_FALSE(store.unlock_with_recovery_code(code.view()));
     ASSERT_TRUE(store.unlock_with_recovery_code(replaced.view()));
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
 }
 
 TEST_F(StoreTest, RecoveryAvailableReadsTheFileItself) {
@@ -365,7 +365,7 @@ TEST_F(FailedSaveTest, DisableRecoveryIsRolledBack) {
 TEST_F(FailedSaveTest, SetupOverAnUnlockedStoreIsRolledBackWholly) {
     EXPECT_THROW(store.setup("never saved", true), std::system_error);
     EXPECT_TRUE(store.is_unlocked());
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
     EXPECT_EQ(store.categories(), sample_payload()["categories"]);
     expect_keys_as_before();
     EXPECT_EQ(test::decrypt_payload(vault.json()), sample_payload());
@@ -387,7 +387,7 @@ TEST_F(StoreTest, LegacyLoginUpgradesToFormat2WithARecoveryCode) {
     ASSERT_TRUE(store.login(keys().master));
     ASSERT_TRUE(store.pending_recovery_code.has_value());
     const std::string code(store.pending_recovery_code->view());
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
 
     const Json file = vault.json();
     EXPECT_EQ(member_names(file), kFormat2Order);
@@ -400,7 +400,7 @@ TEST_F(StoreTest, LegacyLoginUpgradesToFormat2WithARecoveryCode) {
 
     store.lock();
     ASSERT_TRUE(store.unlock_with_recovery_code(code));
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
     store.lock();
     ASSERT_TRUE(store.login(keys().master));
     EXPECT_FALSE(store.pending_recovery_code.has_value());
@@ -475,7 +475,7 @@ TEST_F(StoreTest, FormatTwoAsTextOrThreeAndAByteOrderMarkAreRead) {
         EXPECT_GE(store.file_format().value_or(0), 2);
         ASSERT_TRUE(store.login(keys().master)) << c.format;
         EXPECT_FALSE(store.pending_recovery_code.has_value());  // no legacy upgrade
-        EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+        EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
         store.lock();
     }
 }
@@ -608,7 +608,7 @@ TEST_F(StoreTest, AFailureAfterTheVerifierCheckKeepsTheUnlockedStoreAsItWas) {
     vault.write_bytes(flipped("entries"));
     EXPECT_FALSE(store.login(keys().master));
     EXPECT_TRUE(store.is_unlocked());
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
     vault.write_bytes(good);
     store.save();  // still the same keys
     EXPECT_EQ(key_members(vault.json()), key_members(json_text::parse(good)));
@@ -619,7 +619,7 @@ TEST_F(StoreTest, ADamagedRecoveryWrappingStillLetsTheMasterPasswordIn) {
     EXPECT_FALSE(store.unlock_with_recovery_code(keys().code));
     EXPECT_FALSE(store.is_unlocked());
     ASSERT_TRUE(store.login(keys().master));
-    EXPECT_EQ(store.entries(), sample_payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
 }
 
 // Unlocking starts deriving under the salt found in the file's first bytes; whatever those hold,
@@ -653,10 +653,10 @@ TEST_F(StoreTest, UnlockingUsesTheSaltTheWholeFileHolds) {
             ordered[key] = value;
         vault.write_bytes("{" + c.lead + json_text::dump_compact(ordered).substr(1));
         ASSERT_TRUE(store.login(keys().master));
-        EXPECT_EQ(store.entries(), big["entries"]);
+        EXPECT_EQ(to_json(store.entries()), big["entries"]);
         store.lock();
         ASSERT_TRUE(store.unlock_with_recovery_code(keys().code));
-        EXPECT_EQ(store.entries(), big["entries"]);
+        EXPECT_EQ(to_json(store.entries()), big["entries"]);
         store.lock();
     }
 }
@@ -731,7 +731,7 @@ TEST_F(StoreTest, CategoryRepairFillsGapsAndMakesKeysUnique) {
         keys.insert(c["key"].get<std::string>());
     EXPECT_EQ(keys.size(), cats.size());
     // The entry stays with the first "web".
-    EXPECT_EQ(store.entries()[0]["category"], "web");
+    EXPECT_EQ(store.entries()[0].value("category"), "web");
 }
 
 // Windows show label, icon and colour as text; a hand-edited file must not make them throw.
@@ -755,7 +755,7 @@ TEST_F(StoreTest, EntriesOnMissingCategoriesMoveToTheFallback) {
         "categories": [{"key": "app", "label": "A", "icon": "📱", "color": "#00bcd4"},
                        {"key": "other", "label": "O", "icon": "📂", "color": "#607d8b"}]})"));
     EXPECT_EQ(fallback_category_key(store), "other");
-    const Json& e = store.entries();
+    const Json e = to_json(store.entries());
     EXPECT_EQ(e[0]["category"], "other");
     EXPECT_FALSE(e[1].contains("category"));
     EXPECT_EQ(e[2]["category"], "other");
@@ -767,8 +767,8 @@ TEST_F(StoreTest, EntriesOnMissingCategoriesMoveToTheFallback) {
         "categories": [{"key": "app", "label": "A", "icon": "📱", "color": "#00bcd4"},
                        {"key": "web", "label": "W", "icon": "🌐", "color": "#2196f3"}]})"));
     EXPECT_EQ(fallback_category_key(store), "app");
-    EXPECT_EQ(store.entries()[0]["category"], "app");
-    EXPECT_EQ(store.entries()[1]["category"], "app");
+    EXPECT_EQ(store.entries()[0].value("category"), "app");
+    EXPECT_EQ(store.entries()[1].value("category"), "app");
 }
 
 TEST_F(StoreTest, FallbackOfAnEmptyStoreIsOther) {

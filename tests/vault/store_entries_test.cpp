@@ -45,7 +45,7 @@ protected:
     Json file_payload() const { return test::decrypt_payload(vault_.json()); }
     void expect_file_mirrors_store() const {
         const Json payload = file_payload();
-        EXPECT_EQ(payload["entries"], store_.entries());
+        EXPECT_EQ(payload["entries"], to_json(store_.entries()));
         EXPECT_EQ(payload["categories"], store_.categories());
     }
 
@@ -59,7 +59,7 @@ TEST_F(StoreEntriesTest, UpsertStampsTheLocalTimeAndSaves) {
         {"category", "web"}, {"site", "New"}, {"user", "u"}, {"password", "p"}, {"note", "n"}};
     store_.upsert_entry(std::nullopt, data);
     ASSERT_EQ(store_.entries().size(), 4u);
-    EXPECT_EQ(store_.entries()[3]["updated"], "2025-06-07 08:09");
+    EXPECT_EQ(store_.entries()[3].value("updated"), "2025-06-07 08:09");
     EXPECT_FALSE(data.contains("updated"));
     expect_file_mirrors_store();
 
@@ -67,14 +67,14 @@ TEST_F(StoreEntriesTest, UpsertStampsTheLocalTimeAndSaves) {
     clock_.advance(std::chrono::minutes(2));
     store_.upsert_entry(
         1, {{"category", "other"}, {"site", "S"}, {"user", "U"}, {"password", "P"}, {"note", ""}});
-    EXPECT_EQ(json_text::dump_compact(store_.entries()[1]),
+    EXPECT_EQ(json_text::dump_compact(store_.entries()[1].to_json()),
               R"({"category": "other", "site": "S", "user": "U", "password": "P", "note": "", )"
               R"("updated": "2025-06-07 08:11"})");
     expect_file_mirrors_store();
 
     store_.delete_entry(0);
     EXPECT_EQ(store_.entries().size(), 3u);
-    EXPECT_EQ(store_.entries()[0]["site"], "S");
+    EXPECT_EQ(store_.entries()[0].value("site"), "S");
     expect_file_mirrors_store();
 }
 
@@ -104,7 +104,7 @@ TEST_F(StoreEntriesTest, CategoryChangesSave) {
     expect_file_mirrors_store();
 
     ASSERT_TRUE(store_.delete_category("card", "other"));
-    const Json& card = store_.entries()[1];
+    const Json card = store_.entries()[1].to_json();
     EXPECT_EQ(card["category"], "other");
     EXPECT_EQ(card["card_number"], "4111111111111111");
     EXPECT_EQ(resolve_cat(store_, "card")["icon"], "❓");
@@ -152,7 +152,7 @@ TEST_F(StoreEntriesTest, EncryptedExportImportsIntoTheStore) {
     store_.export_json(file.string(), "export password");
     ASSERT_TRUE(is_encrypted_export_file(file));
     const Json imported = store_.parse_import_file(file.string(), Secret("export password"));
-    EXPECT_EQ(imported, store_.entries());
+    EXPECT_EQ(imported, to_json(store_.entries()));
     EXPECT_EQ(store_.apply_import(imported, "both"), std::make_tuple(3, 0, 0));
     EXPECT_EQ(store_.entries().size(), 6u);
     expect_file_mirrors_store();
@@ -175,7 +175,7 @@ TEST_F(StoreEntriesTest, ARefusedImportLeavesStoreAndFileAlone) {
     const fs::path file = vault_.folder() / "bad.json";
     test::write_file(file, R"([{"category": "c_aaaaaaaaaa", "site": "ok"}, 7])");
     EXPECT_THROW(store_.parse_import_file(file.string(), std::nullopt), ImportError);
-    const Json entries = store_.entries();
+    const EntryList entries = store_.entries();
     const Json categories = store_.categories();
     const std::string bytes = vault_.bytes();
     EXPECT_THROW(store_.apply_import(json_text::parse(R"([{"site": "ok"}, {"user": 1}])")),
@@ -195,7 +195,7 @@ TEST_F(StoreEntriesTest, ImportCreatesCategoriesAndAFailedSaveReachesTheCaller) 
     EXPECT_EQ(vault_.bytes(), bytes);
     // The change stays in memory, as with every failed save.
     ASSERT_EQ(store_.entries().size(), 5u);
-    EXPECT_EQ(store_.entries()[4]["category"], "other");
+    EXPECT_EQ(store_.entries()[4].value("category"), "other");
     EXPECT_EQ(store_.categories().back()["label"], "c_0123456789");
     vault_.unblock_saves();
     store_.save();
@@ -203,7 +203,7 @@ TEST_F(StoreEntriesTest, ImportCreatesCategoriesAndAFailedSaveReachesTheCaller) 
 }
 
 TEST_F(StoreEntriesTest, RestoringABackupBringsBackTheMasterPasswordOfItsTime) {
-    const Json entries = store_.entries();
+    const EntryList entries = store_.entries();
     clock_.advance(seconds(1));
     ASSERT_TRUE(store_.set_new_master_password("a brand new master").has_value());
     const auto saved = backups::list_backups();

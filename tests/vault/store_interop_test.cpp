@@ -75,7 +75,7 @@ TEST_F(StoreInteropTest, ThisProgramOpensALegacyVaultThePeerWrote) {
     ASSERT_TRUE(store.is_file_readable());
     EXPECT_EQ(store.file_format(), 1);
     ASSERT_TRUE(store.login(kMaster));
-    EXPECT_EQ(store.entries(), payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), payload()["entries"]);
     ASSERT_TRUE(store.pending_recovery_code.has_value());
     const std::string code(store.pending_recovery_code->view());
 
@@ -94,11 +94,11 @@ TEST_F(StoreInteropTest, ThisProgramOpensAFormat2VaultThePeerWrote) {
     ASSERT_TRUE(store.is_file_readable());
     ASSERT_TRUE(store.login(kMaster));
     EXPECT_FALSE(store.pending_recovery_code.has_value());
-    EXPECT_EQ(store.entries(), payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), payload()["entries"]);
     EXPECT_EQ(store.categories(), payload()["categories"]);
     store.lock();
     ASSERT_TRUE(store.unlock_with_recovery_code("qrstu vwxyz 23456 789ab"));
-    EXPECT_EQ(store.entries(), payload()["entries"]);
+    EXPECT_EQ(to_json(store.entries()), payload()["entries"]);
 }
 
 }  // namespace

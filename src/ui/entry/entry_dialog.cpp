@@ -388,13 +388,12 @@ void EntryDialog::_try_close() {
     }
 }
 
-void EntryDialog::_fill(const Json& entry) {
-    std::string key;
-    if (entry.is_object() && entry.contains("category") && !entry["category"].is_null()) {
-        key = entry_text(entry, "category");
-    } else {
-        key = fallback_category_key(store);
-    }
+void EntryDialog::_fill(const Entry& entry) {
+    const auto category = entry.find("category");
+    const bool without_category =
+        !category || (category->kind == Entry::Kind::Json && category->value == "null");
+    const std::string key =
+        without_category ? fallback_category_key(store) : entry.text("category");
     cat_var_ = key;
     _color_chips(key);
     _apply_category_fields(key, /*preserve_note=*/false);

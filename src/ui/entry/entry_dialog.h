@@ -21,6 +21,7 @@
 #include <string>
 
 #include "ui/entry/entry_fields.h"
+#include "vault/entry.h"
 #include "vault/json_text.h"
 
 class QGridLayout;
@@ -99,7 +100,7 @@ public:
     void _restore_fields(const std::string& mode, const entry::FieldValues& values);
     entry::DirtySnapshot _dirty_snapshot() const;
     void _try_close();
-    void _fill(const Json& entry);
+    void _fill(const Entry& entry);
     // True when the entry was stored (the dialog is then closing).
     bool _save();
 

@@ -10,11 +10,11 @@
 namespace kiv::ui::entry {
 namespace {
 
-QString member(const Json& entry, std::string_view key) {
-    return qs(entry_text(entry, key));
+QString member(const Entry& entry, std::string_view key) {
+    return qs(entry.text(key));
 }
 
-QString first_non_empty(const Json& entry, std::string_view key, std::string_view fallback) {
+QString first_non_empty(const Entry& entry, std::string_view key, std::string_view fallback) {
     QString value = member(entry, key);
     return value.isEmpty() ? member(entry, fallback) : value;
 }
@@ -33,7 +33,7 @@ bool any_empty(std::initializer_list<const QString*> texts) {
 
 }  // namespace
 
-FieldValues values_from_entry(const std::string& mode, const Json& entry) {
+FieldValues values_from_entry(const std::string& mode, const Entry& entry) {
     FieldValues v;
     if (mode == CARD) {
         v["card_brand"] = member(entry, "card_brand");

@@ -9,12 +9,13 @@
 #include <string>
 
 #include "ui/entry/entry_fields.h"
+#include "vault/entry.h"
 #include "vault/json_text.h"
 
 namespace kiv::ui::entry {
 
 // The values the set `mode` shows for `entry`; an absent member reads as "".
-FieldValues values_from_entry(const std::string& mode, const Json& entry);
+FieldValues values_from_entry(const std::string& mode, const Entry& entry);
 
 struct BuiltRecord {
     std::optional<Json> record;  // set when every required field was given

@@ -43,10 +43,10 @@ std::optional<int> EntryListModel::column_of(std::string_view id) {
 }
 
 std::string EntryListModel::sort_key_for(const PasswordStore& store, std::string_view col,
-                                         const Json& e, std::string_view cat_key) {
+                                         const Entry& e, std::string_view cat_key) {
     if (col == "cat") return category_label(resolve_cat(store, cat_key));
     if (col == "site" || col == "user" || col == "note" || col == "updated") {
-        return entry_text(e, col);
+        return e.text(col);
     }
     return {};
 }
@@ -69,14 +69,13 @@ void EntryListModel::reload() {
         counts_.emplace(entry_text(category, "key"), 0);
     }
     const std::string fallback = fallback_category_key(store_);
-    const Json& entries = store_.entries();
+    const EntryList& entries = store_.entries();
     cached_.reserve(entries.size());
-    for (const auto& e : entries) {
+    for (const Entry& e : entries) {
         // An absent or null category counts under the fallback; so does anything that is no
         // text, which no writer of this program produces.
-        const auto it = e.is_object() ? e.find("category") : e.end();
-        std::string key =
-            (e.is_object() && it != e.end() && it->is_string()) ? it->get<std::string>() : fallback;
+        const auto category = e.text_view("category");
+        std::string key = category ? std::string(*category) : fallback;
         ++counts_[key];
         cached_.push_back({std::move(key), entry_search_blob(e)});
     }
@@ -87,7 +86,7 @@ const EntryListModel::ColumnOrder& EntryListModel::_order_for(int column) {
     auto& slot = orders_.at(static_cast<std::size_t>(column));
     if (slot) return *slot;
 
-    const Json& entries = store_.entries();
+    const EntryList& entries = store_.entries();
     const std::string_view id = COLUMN_IDS.at(static_cast<std::size_t>(column));
     const std::size_t n = std::min(cached_.size(), entries.size());
     std::vector<std::string> keys(n);
@@ -167,20 +166,20 @@ int EntryListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : COLUMN_COUNT;
 }
 
-QString EntryListModel::_cell(const Json& e, const std::string& cat_key, int column) const {
+QString EntryListModel::_cell(const Entry& e, const std::string& cat_key, int column) const {
     switch (column) {
         case CAT: {
             const Json category = resolve_cat(store_, cat_key);
             return qs(category_icon(category) + " " + category_label(category));
         }
         case SITE:
-            return qs(entry_text(e, "site"));
+            return qs(e.text("site"));
         case USER:
-            return qs(entry_text(e, "user"));
+            return qs(e.text("user"));
         case NOTE:
             return qs(note_preview(e));
         case UPDATED:
-            return qs(entry_text(e, "updated"));
+            return qs(e.text("updated"));
         default:
             return {};
     }
@@ -189,7 +188,7 @@ QString EntryListModel::_cell(const Json& e, const std::string& cat_key, int col
 QVariant EntryListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const std::size_t i = shown_[static_cast<std::size_t>(index.row())];
-    const Json& entries = store_.entries();
+    const EntryList& entries = store_.entries();
     // After a lock the store is empty until the window that shows this model is gone.
     if (i >= entries.size() || i >= cached_.size()) return {};
     switch (role) {

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vault/entry.h"
 #include "vault/json_text.h"
 
 namespace kiv {
@@ -50,8 +51,8 @@ public:
 
     // The sort key of entry e (category key cat_key) for column id col: the category's label for
     // "cat", the member of that name for the others ("" when absent), "" for any other id.
-    static std::string sort_key_for(const PasswordStore& store, std::string_view col, const Json& e,
-                                    std::string_view cat_key);
+    static std::string sort_key_for(const PasswordStore& store, std::string_view col,
+                                    const Entry& e, std::string_view cat_key);
 
     // Re-reads the category key and search text of every entry and the per-category counts.
     // Call after every change of the store's entries or categories.
@@ -93,7 +94,7 @@ private:
     };
 
     const ColumnOrder& _order_for(int column);
-    QString _cell(const Json& e, const std::string& cat_key, int column) const;
+    QString _cell(const Entry& e, const std::string& cat_key, int column) const;
     void _wipe_cache();
 
     const PasswordStore& store_;

@@ -60,8 +60,8 @@ struct SecretField {
     QString name;
 };
 
-SecretField secret_field_for(const Json& e) {
-    const std::string category = entry_text(e, "category");
+SecretField secret_field_for(const Entry& e) {
+    const std::string category = e.text("category");
     if (category == CARD_CATEGORY) return {"card_number", QStringLiteral("カード番号")};
     if (category == BANK_CATEGORY) return {"account_number", QStringLiteral("口座番号")};
     return {"password", QStringLiteral("パスワード")};
@@ -571,7 +571,7 @@ void MainWindow::_update_counts() {
         QStringLiteral("%1 件表示 / 合計 %2 件").arg(model_->shown()).arg(model_->total()));
 }
 
-std::string MainWindow::_sort_key_for(const std::string& col, const Json& e,
+std::string MainWindow::_sort_key_for(const std::string& col, const Entry& e,
                                       const std::string& cat_key) const {
     return EntryListModel::sort_key_for(store, col, e, cat_key);
 }
@@ -666,9 +666,9 @@ void MainWindow::_copy_selected_secret() {
     if (!_usable()) return;
     const auto idx = _selected_idx();
     if (!idx || !_usable()) return;
-    const Json& e = store.entries().at(*idx);
+    const Entry& e = store.entries().at(*idx);
     const SecretField field = secret_field_for(e);
-    const std::string value = entry_text(e, field.key);
+    const std::string value = e.text(field.key);
     if (value.empty()) {
         _show_status(QStringLiteral("%1が設定されていません").arg(field.name));
         return;

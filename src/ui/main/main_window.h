@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ui/main/main_window_openers.h"
+#include "vault/entry.h"
 #include "vault/json_text.h"
 #include "vault/secret.h"
 
@@ -107,7 +108,7 @@ public:
     // --- entry list ---
     // Re-reads the store and rebuilds rows, sidebar counts and count line.
     void _refresh_list();
-    std::string _sort_key_for(const std::string& col, const Json& e,
+    std::string _sort_key_for(const std::string& col, const Entry& e,
                               const std::string& cat_key) const;
     void _sort_by(const std::string& col);
     void _update_sort_indicators();

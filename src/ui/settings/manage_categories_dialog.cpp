@@ -237,13 +237,10 @@ void ManageCategoriesDialog::_delete() {
         }
     }
     std::size_t n = 0;
-    for (const Json& e : store.entries()) {
+    for (const Entry& e : store.entries()) {
         // Only a stored `category`: entries without one are shown under the fallback category
         // and stay as they are.
-        if (e.is_object() && e.contains("category") && e["category"].is_string() &&
-            e["category"].get<std::string>() == *key) {
-            ++n;
-        }
+        if (e.text_view("category") == *key) ++n;
     }
 
     QPointer<ManageCategoriesDialog> self(this);
