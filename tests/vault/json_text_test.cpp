@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+
+#include "vault/entry.h"
 
 namespace kiv::json_text {
 namespace {
@@ -206,6 +209,72 @@ std::string tricky_document(std::mt19937& rng) {
     return doc + "], \"categories\": [{\"key\": " + text() + "}]}";
 }
 
+// parse_with_records' result, in a form that compares: the records as JSON, then the rest.
+std::string records_outcome(const std::string& doc, std::size_t split_min_size) {
+    try {
+        const DocumentWithRecords read = parse_with_records(doc, "entries", false, split_min_size);
+        return (read.records ? dump_compact(to_json(*read.records)) : "no records") + " | " +
+               dump_compact(read.rest);
+    } catch (const ParseError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+// The same worked out from parse(): the list of objects that is the document or its outer
+// member "entries" becomes the records, with null left in its place.
+std::string expected_records_outcome(const std::string& doc) {
+    Json rest;
+    try {
+        rest = parse(doc);
+    } catch (const ParseError& e) {
+        return std::string("error: ") + e.what();
+    }
+    Json* list = rest.is_array() ? &rest : nullptr;
+    if (const auto e = rest.find("entries"); e != rest.end() && e->is_array()) list = &*e;
+    std::string records = "no records";
+    if (list != nullptr &&
+        std::all_of(list->begin(), list->end(), [](const Json& v) { return v.is_object(); })) {
+        records = dump_compact(*list);
+        *list = nullptr;
+    }
+    return records + " | " + dump_compact(rest);
+}
+
+TEST(JsonText, RecordListsAreTakenOutOfTheDocument) {
+    struct Case {
+        const char* doc;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"entries": [{"a": "x", "n": 1.5, "o": {"k": [true, null]}}, {}], "c": []})",
+         R"([{"a": "x", "n": 1.5, "o": {"k": [true, null]}}, {}] | {"entries": null, "c": []})"},
+        {R"([{"site": "\u3042\"\\", "site": "last"}])", R"([{"site": "last"}] | null)"},
+        {R"({"entries": []})", R"([] | {"entries": null})"},
+        // No list of objects: nothing is taken.
+        {R"({"entries": "text"})", R"(no records | {"entries": "text"})"},
+        {R"({"entries": [{"a": "1"}, 2]})", R"(no records | {"entries": [{"a": "1"}, 2]})"},
+        {R"([[], {}])", R"(no records | [[], {}])"},
+        {R"({"x": {"entries": [{}]}})", R"(no records | {"x": {"entries": [{}]}})"},
+        {R"("entries")", R"(no records | "entries")"},
+        // A repeated member: the last value decides, the first place stays.
+        {R"({"entries": [{}], "x": 1, "entries": 5})", R"(no records | {"entries": 5, "x": 1})"},
+        {R"({"entries": 5, "x": 1, "entries": [{}]})", R"([{}] | {"entries": null, "x": 1})"},
+        {R"({"entries": [{"a": "1"}], "entries": [{"b": "2"}]})",
+         R"([{"b": "2"}] | {"entries": null})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(records_outcome(c.doc, SIZE_MAX), c.expected) << c.doc;
+        EXPECT_EQ(records_outcome(c.doc, 1), c.expected) << c.doc;
+        EXPECT_EQ(expected_records_outcome(c.doc), c.expected) << c.doc;
+    }
+    // Damaged records fail as parse() does, the byte-order mark included.
+    for (const char* doc : {R"({"entries": [{"a": "x}]})", R"([{"a" "x"}])", "\xEF\xBB\xBF[{}]",
+                            R"([{"a": "\ud800"}])", R"([{"a": 01}])"}) {
+        EXPECT_EQ(records_outcome(doc, SIZE_MAX), expected_records_outcome(doc)) << doc;
+        EXPECT_TRUE(records_outcome(doc, SIZE_MAX).starts_with("error: ")) << doc;
+    }
+}
+
 TEST(JsonText, SplittingALongListBetweenTwoThreadsNeverChangesTheResult) {
     std::mt19937 rng(7);
     int valid = 0;
@@ -226,6 +295,9 @@ TEST(JsonText, SplittingALongListBetweenTwoThreadsNeverChangesTheResult) {
         const std::string sequential = outcome(doc, SIZE_MAX);
         if (!sequential.starts_with("error: ")) ++valid;
         ASSERT_EQ(outcome(doc, 1), sequential) << doc;
+        const std::string records = records_outcome(doc, SIZE_MAX);
+        ASSERT_EQ(records, expected_records_outcome(doc)) << doc;
+        ASSERT_EQ(records_outcome(doc, 1), records) << doc;
     }
     EXPECT_GT(valid, 1000);
 

@@ -14,6 +14,7 @@
 #include "vault/crypto.h"
 #include "vault/default_categories.h"
 #include "vault/fernet.h"
+#include "vault/vault_file.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
@@ -685,10 +686,39 @@ TEST_F(StoreTest, PayloadForms) {
         {R"(null)", 0, true},
     };
     for (const auto& c : cases) {
-        store._load_payload(json_text::parse(c.payload));
-        EXPECT_EQ(store.entries().size(), c.entries) << c.payload;
-        EXPECT_EQ(store.categories() == vault::default_categories_copy(), c.default_categories)
-            << c.payload;
+        // As JSON values, and with the entries read straight into records as a login does.
+        for (const bool records : {false, true}) {
+            if (records) {
+                store._load_payload(json_text::parse_with_records(c.payload, "entries"));
+            } else {
+                store._load_payload(json_text::parse(c.payload));
+            }
+            EXPECT_EQ(store.entries().size(), c.entries) << c.payload << records;
+            EXPECT_EQ(store.categories() == vault::default_categories_copy(), c.default_categories)
+                << c.payload << records;
+        }
+    }
+}
+
+TEST_F(StoreTest, RefusedPayloadsLeaveTheStoreAsItWas) {
+    const char* const refused[] = {
+        R"({"entries": [{"site": "a"}, 2]})",
+        R"([{"site": "a"}, []])",
+        R"({"entries": "text"})",
+        R"({"entries": [{"site": "a"}], "categories": {"key": "k"}})",
+        R"({"entries": [{"site": "a"}], "categories": [{"key": "k"}, 1]})",
+    };
+    store._load_payload(sample_payload());
+    const EntryList entries = store.entries();
+    const Json categories = store.categories();
+    for (const char* payload : refused) {
+        EXPECT_THROW(store._load_payload(json_text::parse(payload)), vault::VaultFileError)
+            << payload;
+        EXPECT_THROW(store._load_payload(json_text::parse_with_records(payload, "entries")),
+                     vault::VaultFileError)
+            << payload;
+        EXPECT_EQ(store.entries(), entries) << payload;
+        EXPECT_EQ(store.categories(), categories) << payload;
     }
 }
 
