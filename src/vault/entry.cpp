@@ -188,9 +188,14 @@ Entry::Builder::~Builder() {
 
 void Entry::Builder::add(std::size_t name_at, std::size_t value_at, Kind kind) {
     const Pending added{name_at, value_at - name_at, value_at, scratch_.size() - value_at, kind};
-    const std::string_view name(scratch_.data() + name_at, added.name_size);
+    const char* const name = scratch_.data() + name_at;
     for (Pending& p : pending_) {
-        if (std::string_view(scratch_.data() + p.name_at, p.name_size) == name) {
+        // Names of one length are common ("site", "user", "note"): the first byte tells most of
+        // them apart without a call.
+        const char* const other = scratch_.data() + p.name_at;
+        if (p.name_size == added.name_size &&
+            (added.name_size == 0 ||
+             (other[0] == name[0] && std::memcmp(other, name, added.name_size) == 0))) {
             p.value_at = added.value_at;
             p.value_size = added.value_size;
             p.kind = kind;

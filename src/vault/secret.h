@@ -47,8 +47,15 @@ public:
 
 private:
     void swap(Secret& other) noexcept {
-        // Move by copying into our buffer and wiping the source, so no stray copy survives.
-        s_.assign(other.s_);
+        // A text on the heap changes owner with its buffer (megabytes, for a decrypted vault). A
+        // short one lives inside the string object and would be copied by a move, leaving its
+        // bytes behind: it is copied into our buffer and the source wiped, so no stray copy
+        // survives.
+        if (other.s_.capacity() > std::string().capacity()) {
+            s_ = std::move(other.s_);
+        } else {
+            s_.assign(other.s_);
+        }
         other.wipe();
     }
     std::string s_;
