@@ -49,14 +49,14 @@ std::string bank_display_user(std::string_view branch_name, std::string_view acc
 std::string entry_search_blob(const Entry& e) {
     std::string blob;
     for (auto key : SEARCH_COMMON)
-        blob += entry_text(e, key);
-    const std::string category = entry_text(e, "category");
+        blob += e.text_ref(key);
+    const std::string_view category = e.text_ref("category");
     if (category == CARD_CATEGORY) {
         for (auto key : SEARCH_CARD)
-            blob += entry_text(e, key);
+            blob += e.text_ref(key);
     } else if (category == BANK_CATEGORY) {
         for (auto key : SEARCH_BANK)
-            blob += entry_text(e, key);
+            blob += e.text_ref(key);
     }
     return text::to_lower(blob);
 }

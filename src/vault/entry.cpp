@@ -87,10 +87,10 @@ std::optional<Entry::Member> Entry::find(std::string_view name) const {
     return std::nullopt;
 }
 
-std::string Entry::text(std::string_view name) const {
+std::string_view Entry::text_ref(std::string_view name) const {
     const auto m = find(name);
     if (!m || (m->kind == Kind::Json && m->value == "null")) return {};
-    return std::string(m->value);
+    return m->value;
 }
 
 std::optional<std::string_view> Entry::text_view(std::string_view name) const {

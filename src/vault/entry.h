@@ -48,7 +48,9 @@ public:
     std::optional<Member> find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name).has_value(); }
     // "" when absent or null, the text of a text member, the compact JSON of any other value.
-    std::string text(std::string_view name) const;
+    std::string text(std::string_view name) const { return std::string(text_ref(name)); }
+    // The same without a copy, valid while the record is unchanged.
+    std::string_view text_ref(std::string_view name) const;
     // The text of a text member; nothing when the member is absent or not text.
     std::optional<std::string_view> text_view(std::string_view name) const;
     // The member as JSON; null when absent.
