@@ -408,33 +408,21 @@ private:
         return p_;
     }
 
-    // After an element of a list: true when a ',' follows, false at the list's closing ']'
-    // (either is consumed).
-    bool list_continues() {
+    // After an element of a list or a member of an object: true when a ',' follows, false at
+    // the closing ']' or '}' given (either is consumed).
+    bool continues(unsigned char close) {
         skip_space();
         if (p_ == end_) fail();
         if (*p_ == ',') {
             ++p_;
             return true;
         }
-        if (*p_ != ']') fail();
+        if (*p_ != close) fail();
         ++p_;
         return false;
     }
-
-    // After a member of an object: true when a ',' follows, false at the object's closing '}'
-    // (either is consumed).
-    bool member_continues() {
-        skip_space();
-        if (p_ == end_) fail();
-        if (*p_ == ',') {
-            ++p_;
-            return true;
-        }
-        if (*p_ != '}') fail();
-        ++p_;
-        return false;
-    }
+    bool list_continues() { return continues(']'); }
+    bool member_continues() { return continues('}'); }
 
     // The record list at its '[' into *records_: true. False when an element is no object: the
     // list is then read again as JSON values into `list`, and the caller decides what to make
