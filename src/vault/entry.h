@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vault/json_text.h"
+#include "vault/wipe.h"
 
 namespace kiv {
 
@@ -77,7 +78,8 @@ private:
 
 // Gathers one record's members, then makes the Entry. Names and values are appended to scratch()
 // and announced with add(); a repeated name keeps its first place and takes the last value, as
-// the JSON reader does for objects. The scratch text is wiped when the builder goes.
+// the JSON reader does for objects. The scratch text is wiped as it grows and when the builder
+// goes.
 class Entry::Builder {
 public:
     Builder() = default;
@@ -85,7 +87,7 @@ public:
     Builder& operator=(const Builder&) = delete;
     ~Builder();
 
-    std::string& scratch() { return scratch_; }
+    vault::WipedString& scratch() { return scratch_; }
     // A member whose name and value are the scratch text's [name_at, value_at) and [value_at, end).
     void add(std::size_t name_at, std::size_t value_at, Kind kind);
     void add(std::string_view name, std::string_view value, Kind kind);
@@ -97,7 +99,7 @@ private:
         std::size_t name_at, name_size, value_at, value_size;
         Kind kind;
     };
-    std::string scratch_;
+    vault::WipedString scratch_;  // wiped wherever it moves as it grows
     std::vector<Pending> pending_;
 };
 

@@ -467,7 +467,7 @@ private:
             ++p_;
             return Entry();
         }
-        std::string& scratch = builder_.scratch();
+        vault::WipedString& scratch = builder_.scratch();
         do {
             skip_space();
             if (p_ == end_ || *p_ != '"') fail();
@@ -483,7 +483,10 @@ private:
                 builder_.add(name_at, value_at, Entry::Kind::Text);
             } else {
                 Json value = this->value(depth + 1);
-                append_value(value, scratch, -1, 0);
+                std::string compact;
+                append_value(value, compact, -1, 0);
+                scratch.append(compact);
+                vault::wipe(compact);
                 vault::wipe(value);
                 builder_.add(name_at, value_at, Entry::Kind::Json);
             }
@@ -574,7 +577,8 @@ private:
         return v;
     }
 
-    static void append_utf8(char32_t cp, std::string& out) {
+    template <class String>
+    static void append_utf8(char32_t cp, String& out) {
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp < 0x800) {
@@ -636,7 +640,8 @@ private:
     }
 
     // Reads the text at its opening quote and appends it to `out`.
-    void string_into(std::string& out) {
+    template <class String>
+    void string_into(String& out) {
         ++p_;  // the opening quote
         // Most texts hold no escape: check them in place and copy them once.
         const unsigned char* const start = p_;

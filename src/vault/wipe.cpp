@@ -9,6 +9,11 @@ void wipe(std::string& s) {
     s.clear();
 }
 
+void wipe(WipedString& s) {
+    if (s.capacity() > 0) OPENSSL_cleanse(s.data(), s.capacity());
+    s.clear();
+}
+
 void wipe(Json& value) {
     if (value.is_string()) {
         wipe(value.get_ref<std::string&>());

@@ -117,10 +117,12 @@ Secrets make_vault_in_child() {
         const Secret dek = Fernet::generate_key();
         const std::string raw_dek = *crypto::b64url_decode(dek.view());
         const std::string password = "pw-" + crypto::b64url_encode(crypto::random_bytes(48));
-        const Json payload{
-            {"entries",
-             Json::array({Json{
-                 {"site", "s"}, {"user", "u"}, {"password", password}, {"category", "other"}}})}};
+        // The long note after the password makes the reader's scratch text grow past it.
+        const Json payload{{"entries", Json::array({Json{{"site", "s"},
+                                                         {"user", "u"},
+                                                         {"password", password},
+                                                         {"note", std::string(5000, 'n')},
+                                                         {"category", "other"}}})}};
         vault::Format2Fields fields;
         fields.salt = salt;
         fields.master_hash = vault::verifier_from_derived(derived);
