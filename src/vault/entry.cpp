@@ -76,6 +76,7 @@ Entry::Member Entry::member(std::size_t i) const {
 }
 
 std::optional<Entry::Member> Entry::find(std::string_view name) const {
+    if (count_ == 0) return std::nullopt;  // no buffer at all
     const Slot* s = slot_table();
     const char* b = bytes();
     for (std::uint32_t i = 0; i < count_; ++i) {

@@ -154,13 +154,20 @@ void validate_import_list(const Json& imported) {
     }
 }
 
+namespace {
+
+DupKey dup_key_of(std::string_view site, std::string_view user) {
+    return {text::to_lower(text::trim(site)), text::to_lower(text::trim(user))};
+}
+
+}  // namespace
+
 DupKey dup_key(const Json& e) {
-    return {text::to_lower(text::trim(entry_text(e, "site"))),
-            text::to_lower(text::trim(entry_text(e, "user")))};
+    return dup_key_of(entry_text(e, "site"), entry_text(e, "user"));
 }
 
 DupKey dup_key(const Entry& e) {
-    return {text::to_lower(text::trim(e.text("site"))), text::to_lower(text::trim(e.text("user")))};
+    return dup_key_of(e.text_ref("site"), e.text_ref("user"));
 }
 
 DupKeyIndex index_by_dup_key(const EntryList& entries) {

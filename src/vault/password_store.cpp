@@ -726,10 +726,6 @@ std::pair<std::string, std::string> PasswordStore::_dup_key(const Json& e) {
     return export_import::dup_key(e);
 }
 
-std::pair<std::string, std::string> PasswordStore::_dup_key(const Entry& e) {
-    return export_import::dup_key(e);
-}
-
 std::vector<std::pair<Json, std::size_t>> PasswordStore::find_duplicates(
     const Json& imported) const {
     return export_import::find_duplicates(entries_, imported);

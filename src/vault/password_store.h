@@ -70,7 +70,6 @@ public:
     void export_json_plain(const std::string& path) const;
     Json parse_import_file(const std::string& path, const std::optional<Secret>& password) const;
     static std::pair<std::string, std::string> _dup_key(const Json& e);
-    static std::pair<std::string, std::string> _dup_key(const Entry& e);
     std::vector<std::pair<Json, std::size_t>> find_duplicates(const Json& imported) const;
     // (added, skipped, overwritten)
     std::tuple<int, int, int> apply_import(const Json& imported,
