@@ -22,6 +22,10 @@ PACKAGES=(
     librsvg2-bin desktop-file-utils appstream dpkg-dev fakeroot
     # Windows backends (scripts/test-windows.sh): cross-built with mingw-w64, run under Wine
     g++-mingw-w64-x86-64-posix wine wine64
+    # the whole program for Windows (scripts/windows-deps.sh, scripts/build-windows.sh): Qt's
+    # Japanese translations, the compiler cache, the installer builder, the source packages'
+    # unpacking, and a Japanese font inside Wine
+    qt6-translations-l10n ccache nsis zip unzip dpkg-dev perl
 )
 
 missing=()

@@ -1,4 +1,4 @@
-#include "app/process_helpers.h"
+#include "app/posix/process_helpers.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/paths.h"
-#include "app/process_helpers.h"
+#include "app/posix/process_helpers.h"
 #include "app/resource_path.h"
 #include "support/test_env.h"
 

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Builds the libraries of the Windows program: Qt 6 (Core, Gui, Widgets, Test; the windows and
+# offscreen platform plugins) and OpenSSL 3 (libcrypto), static, for x86_64-w64-mingw32, from
+# Debian's own source packages (qt6-base, openssl) of the release this machine runs.
+#
+# The result is a relocatable prefix cached outside the work tree, in a folder named after the
+# versions: ${XDG_CACHE_HOME:-$HOME/.cache}/kiv-windows-deps/qt-<v>-openssl-<v>. A second run
+# finds it and does nothing. KIV_WINDOWS_DEPS=/path names a ready prefix instead (it is used as it
+# is, never built into).
+#
+# Prints the prefix on its last line of standard output; progress goes to standard error.
+# The first build takes about 40 minutes of two cores (qtbase is about 1,100 build steps).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+log() { echo "windows-deps: $*" >&2; }
+
+if [ -n "${KIV_WINDOWS_DEPS:-}" ]; then
+    if [ ! -f "$KIV_WINDOWS_DEPS/lib/cmake/Qt6/Qt6Config.cmake" ] ||
+        [ ! -f "$KIV_WINDOWS_DEPS/lib/libcrypto.a" ]; then
+        log "KIV_WINDOWS_DEPS=$KIV_WINDOWS_DEPS holds no Qt 6 and OpenSSL for Windows"
+        exit 1
+    fi
+    echo "$KIV_WINDOWS_DEPS"
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# Source packages come from the mirror the machine already uses for binary packages.
+ensure_deb_src() {
+    if apt-get source --print-uris qt6-base >/dev/null 2>&1 &&
+        apt-get source --print-uris openssl >/dev/null 2>&1; then
+        return
+    fi
+    log "adding deb-src entries for the configured Debian mirror"
+    local list=/etc/apt/sources.list.d/kiv-deb-src.sources
+    local tmp
+    tmp=$(mktemp)
+    # Every deb822 stanza of the configured sources, as deb-src.
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        [ "$f" = "$list" ] && continue
+        awk '/^Types:/ { print "Types: deb-src"; next } { print }' "$f" >>"$tmp"
+        echo >>"$tmp"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list >"$tmp.list"
+        if [ -s "$tmp.list" ]; then
+            $SUDO install -m 644 "$tmp.list" /etc/apt/sources.list.d/kiv-deb-src.list
+        fi
+        rm -f "$tmp.list"
+    fi
+    if [ -s "$tmp" ]; then $SUDO install -m 644 "$tmp" "$list"; fi
+    rm -f "$tmp"
+    $SUDO apt-get update -qq
+}
+
+# Versions of a source package the configured sources offer, newest first (Debian versions).
+source_versions() {
+    local all v w newer
+    all=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
+    for v in $all; do
+        newer=0
+        for w in $all; do
+            if dpkg --compare-versions "$w" gt "$v"; then newer=$((newer + 1)); fi
+        done
+        echo "$newer $v"
+    done | sort -n | cut -d' ' -f2
+}
+upstream() { echo "$1" | sed 's/^[0-9]*://; s/-[^-]*$//; s/+dfsg.*//'; }
+
+ensure_deb_src
+CACHE_ROOT="${XDG_CACHE_HOME:-$HOME/.cache}/kiv-windows-deps"
+WORK="$CACHE_ROOT/work"
+mkdir -p "$WORK"
+
+# Unpacks the newest version of a source package whose files the mirror serves (a security
+# update's source can lag behind its index). Prints "version folder".
+fetch_source() {
+    local pkg=$1 v dir
+    for v in $(source_versions "$pkg"); do
+        dir="$WORK/$pkg-$(upstream "$v")"
+        if [ -f "$dir/.unpacked" ]; then
+            echo "$(upstream "$v") $dir"
+            return 0
+        fi
+        log "fetching the source of $pkg $v"
+        rm -rf "$WORK/dl" && mkdir -p "$WORK/dl"
+        if (cd "$WORK/dl" && apt-get source -qq --download-only "$pkg=$v" >&2); then
+            rm -rf "$dir"
+            dpkg-source --no-check -x "$WORK/dl/$(cd "$WORK/dl" && ls ./*.dsc | head -n1)" \
+                "$dir" >&2
+            touch "$dir/.unpacked"
+            rm -rf "$WORK/dl"
+            echo "$(upstream "$v") $dir"
+            return 0
+        fi
+        log "$pkg $v: the mirror does not serve its files; trying the next version"
+    done
+    log "no version of the source package $pkg could be fetched"
+    return 1
+}
+
+# A finished prefix for the newest Qt offered is used without touching the network.
+QT_VERSION=$(upstream "$(source_versions qt6-base | head -n1)")
+if [ -z "$QT_VERSION" ]; then
+    log "the source package qt6-base is not available"
+    exit 1
+fi
+for done_marker in $(ls -d "$CACHE_ROOT/qt-$QT_VERSION-openssl-"*/.complete 2>/dev/null |
+    sort -rV); do
+    PREFIX=$(dirname "$done_marker")
+    log "cached: $PREFIX"
+    echo "$PREFIX"
+    exit 0
+done
+
+started=$SECONDS
+HOST=x86_64-w64-mingw32
+for tool in "$HOST-gcc-posix" "$HOST-g++-posix" "$HOST-windres" ninja cmake perl make; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        log "$tool is missing (scripts/install-deps.sh installs it)"
+        exit 1
+    fi
+done
+
+read -r OPENSSL_VERSION openssl_src < <(fetch_source openssl)
+read -r QT_VERSION qt_src < <(fetch_source qt6-base)
+if [ -z "${openssl_src:-}" ] || [ -z "${qt_src:-}" ]; then exit 1; fi
+PREFIX="$CACHE_ROOT/qt-$QT_VERSION-openssl-$OPENSSL_VERSION"
+mkdir -p "$PREFIX"
+
+# OpenSSL: libcrypto only, no engines or providers as modules, no DLL.
+if [ ! -f "$PREFIX/lib/libcrypto.a" ]; then
+    log "building OpenSSL $OPENSSL_VERSION for $HOST"
+    rm -rf "$WORK/openssl-build"
+    cp -a "$openssl_src" "$WORK/openssl-build"
+    (
+        cd "$WORK/openssl-build"
+        CC="$HOST-gcc-posix" AR="$HOST-ar" RANLIB="$HOST-ranlib" RC="$HOST-windres" \
+            ./Configure mingw64 no-shared no-tests no-module \
+            --prefix="$PREFIX" --libdir=lib >&2
+        make -j"$(nproc)" build_libs >&2
+        make install_dev >&2
+    )
+    rm -rf "$WORK/openssl-build"
+    log "OpenSSL done after $((SECONDS - started)) s"
+fi
+
+# Qt: static, with its bundled third-party libraries, host tools from the installed qt6-base-dev.
+if [ ! -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+    log "building Qt $QT_VERSION for $HOST (about 1,100 steps)"
+    cmake -S "$qt_src" -B "$WORK/qt-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+        -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF \
+        -DFEATURE_static_runtime=ON \
+        -DFEATURE_tabletevent=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF \
+        -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_harfbuzz=ON \
+        -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
+        -DFEATURE_png=ON -DFEATURE_system_png=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
+        -DFEATURE_openssl=OFF -DINPUT_openssl=no >&2
+    cmake --build "$WORK/qt-build" --parallel "$(nproc)" >&2
+    cmake --install "$WORK/qt-build" >&2
+    rm -rf "$WORK/qt-build"
+    log "Qt done after $((SECONDS - started)) s"
+fi
+
+touch "$PREFIX/.complete"
+log "ready in $((SECONDS - started)) s: $PREFIX"
+echo "$PREFIX"
