@@ -25,18 +25,12 @@ done
 deps=$(scripts/windows-deps.sh | tail -n1)
 BUILD=${KIV_WINDOWS_BUILD_DIR:-build-windows}
 
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-    # Same compiles from another clone or build folder hit the cache.
-    export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
-    export CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$ROOT
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+source scripts/ccache.sh
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DKIV_WINDOWS_DEPS="$deps" \
-        -DKIV_BUILD_BENCH=OFF -DKIV_BUILD_TESTS="$with_tests" "${launcher[@]}"
+        -DKIV_BUILD_BENCH=OFF -DKIV_BUILD_TESTS="$with_tests" "${CCACHE_LAUNCHER[@]}"
 else
     cmake "$BUILD" -DKIV_WINDOWS_DEPS="$deps" -DKIV_BUILD_TESTS="$with_tests" >/dev/null
 fi

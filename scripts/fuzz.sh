@@ -9,11 +9,13 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 shift || true
 
+source scripts/ccache.sh
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f build-fuzz/CMakeCache.txt ]; then
     CC=clang CXX=clang++ cmake -S . -B build-fuzz "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DKIV_FUZZ=ON -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_BENCH=OFF
+        -DKIV_FUZZ=ON -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_BENCH=OFF \
+        "${CCACHE_LAUNCHER[@]}"
 fi
 cmake --build build-fuzz --target kiv_fuzzers --parallel "$(nproc)"
 

@@ -1,55 +1,292 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows platform backends (single-instance mutex, DPAPI PIN file, Windows Runtime
-# consent verifier) with mingw-w64 into ./build-win and runs their tests under Wine, in a
-# throw-away Wine prefix inside a temporary folder. Needs the packages of scripts/install-deps.sh;
-# fails (never skips) when the cross compiler or Wine is missing.
+# The Windows stage of the test command, everything under one throw-away Wine prefix:
+# 1. the Windows platform backends (mutex, DPAPI PIN file, consent verifier) on their own
+#    (tests/windows, ./build-win);
+# 2. the whole program cross-built with scripts/build-windows.sh --tests (./build-windows), its
+#    app, vault and ui test programs (the ui tests on Qt's offscreen platform);
+# 3. vault files handed between the Linux build (./build, made by scripts/build.sh first) and the
+#    Windows build, both ways;
+# 4. a smoke test of the real program under a virtual display: with an empty profile the data
+#    location window appears, set-up writes a vault the Linux build opens, and a vault the Linux
+#    build wrote opens in the program's login window;
+# 5. the installer: silent install, start, silent uninstall that keeps the user's data.
+# Needs the packages of scripts/install-deps.sh; fails (never skips) when something is missing.
+# Prints a closing "N passed, M failed" line. KIV_WINDOWS_SHOTS=<folder> keeps the smoke test's
+# screenshots there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$PWD
 started=$SECONDS
 
 missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
-    command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 || missing+=("mingw-w64 g++")
-command -v wine >/dev/null 2>&1 || missing+=("wine")
+command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=("mingw-w64 g++")
+for tool in wine Xvfb xdotool import makensis; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
 if [ ${#missing[@]} -ne 0 ]; then
     echo "test-windows: not present: ${missing[*]} (scripts/install-deps.sh installs them)" >&2
     echo "0 passed, 1 failed"
     exit 1
 fi
 
+passed=0
+failed=0
+failures=()
+step() { echo "=== test-windows: $1 ($((SECONDS - started)) s)" >&2; }
+ok() {
+    passed=$((passed + 1))
+    echo "PASS $1" >&2
+}
+bad() {
+    failed=$((failed + 1))
+    failures+=("$1")
+    echo "FAIL $1" >&2
+}
+
+step "backends"
+source scripts/ccache.sh
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f build-win/CMakeCache.txt ]; then
     cmake -S tests/windows -B build-win "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" "${CCACHE_LAUNCHER[@]}" >/dev/null
 fi
 cmake --build build-win --parallel "$(nproc)"
 
-# One Wine session for everything: the prefix is made once, the test program starts its own child
-# processes inside it, and the prefix goes away afterwards.
-WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/kiv-wine.XXXXXX")"
-export WINEPREFIX
-export WINEDEBUG=-all
-export WINEARCH=win64
-# No Mono or Gecko installers, no display: nothing here needs them.
+step "the program and its tests for Windows"
+scripts/build-windows.sh --tests
+WINBUILD=${KIV_WINDOWS_BUILD_DIR:-build-windows}
+[ -x build/tests/kiv_vault_check ] || cmake --build build --target kiv_vault_check
+
+# One Wine session for everything: the prefix is made once and goes away afterwards. Its home
+# is a scratch folder too, so Wine links no folder of the real home into the prefix.
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/kiv-wine.XXXXXX")"
+export WINEPREFIX="$scratch/prefix" HOME="$scratch/home"
+export WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko installers: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$HOME"
+xvfb_pid=""
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX" "$WINEPREFIX.boot.log"
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-if ! wine wineboot --init >"$WINEPREFIX.boot.log" 2>&1; then
-    cat "$WINEPREFIX.boot.log" >&2
+step "Wine prefix"
+if ! wine wineboot --init >"$scratch/boot.log" 2>&1; then
+    cat "$scratch/boot.log" >&2
     echo "test-windows: Wine could not set up its prefix" >&2
     echo "0 passed, 1 failed"
     exit 1
 fi
+wineserver -w
 
-status=0
-# The program writes CR LF line ends; the closing "N passed, M failed" line is passed on plain.
-timeout 600 wine build-win/kiv_windows_tests.exe >"$WINEPREFIX/out.txt" 2>&1 || status=$?
+# Wine has no Japanese font of its own: the tests see Debian's Noto CJK and DejaVu faces (Qt's
+# offscreen platform reads the folder QT_QPA_FONTDIR names; the Windows platform asks Wine, which
+# finds them in the prefix's Fonts folder).
+fonts="$scratch/fonts"
+mkdir -p "$fonts"
+for f in /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc \
+    /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc \
+    /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \
+    /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf; do
+    [ -f "$f" ] && ln -s "$f" "$fonts/"
+done
+cp -L "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
+export QT_QPA_FONTDIR
+QT_QPA_FONTDIR="$(winepath -w "$fonts")"
+
+# Runs a Windows program; its CR LF output is passed on plain.
+run_win() { # log file, program, arguments...
+    local log=$1
+    shift
+    local status=0
+    timeout 1200 wine "$@" >"$log" 2>&1 || status=$?
+    tr -d '\r' <"$log" >"$log.txt"
+    return "$status"
+}
+
+step "backend tests"
+if run_win "$scratch/backends.log" build-win/kiv_windows_tests.exe; then
+    ok "backends"
+else
+    bad "backends"
+fi
+tail -n 3 "$scratch/backends.log.txt" >&2
+
+for t in app vault ui; do
+    step "kiv_${t}_tests"
+    if QT_QPA_PLATFORM=offscreen run_win "$scratch/$t.log" \
+        "$WINBUILD/tests/kiv_${t}_tests.exe" --gtest_brief=1; then
+        ok "kiv_${t}_tests"
+        grep -E '^\[  PASSED  \]|tests ran|SKIPPED' "$scratch/$t.log.txt" >&2 || true
+    else
+        bad "kiv_${t}_tests"
+        tail -n 60 "$scratch/$t.log.txt" >&2
+    fi
+done
+
+step "vault files between the Linux and the Windows build"
+master="interop master password 😀"
+linux_check=build/tests/kiv_vault_check
+win_check="$WINBUILD/tests/kiv_vault_check.exe"
+if run_win "$scratch/w-create.log" "$win_check" create "$(winepath -w "$scratch/from-windows.dat")" \
+    "$master" "made-on-windows" &&
+    "$linux_check" open "$scratch/from-windows.dat" "$master" | grep -qx "entry: made-on-windows"; then
+    ok "a vault written on Windows opens on Linux"
+else
+    bad "a vault written on Windows opens on Linux"
+    cat "$scratch/w-create.log.txt" >&2
+fi
+if "$linux_check" create "$scratch/from-linux.dat" "$master" "made-on-linux" >/dev/null &&
+    run_win "$scratch/w-open.log" "$win_check" open "$(winepath -w "$scratch/from-linux.dat")" \
+        "$master" && grep -qx "entry: made-on-linux" "$scratch/w-open.log.txt"; then
+    ok "a vault written on Linux opens on Windows"
+else
+    bad "a vault written on Linux opens on Windows"
+    cat "$scratch/w-open.log.txt" >&2
+fi
+
+step "smoke test of the program under a virtual display"
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+sleep 1
+shots="$scratch/shots"
+mkdir -p "$shots"
+exe="$ROOT/dist/windows/kiv-password-manager.exe"
+profile="$(winepath -u "$(wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')")"
+appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")"
+app_pid=""
+start_program() {
+    # Wine's default font engine leaves some texts blank; FreeType (inside the program) draws
+    # them. Windows itself keeps Qt's default.
+    QT_QPA_PLATFORM="windows:fontengine=freetype" wine "$exe" >"$scratch/program.log" 2>&1 &
+    app_pid=$!
+}
+stop_program() {
+    wineserver -k >/dev/null 2>&1 || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+}
+window() { # title -> id of the visible window of that exact title, within 60 s
+    local id
+    for _ in $(seq 1 300); do
+        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1 || true)"
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+width_of() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
+keys() {
+    local id="$1"
+    shift
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    xdotool key --delay 100 "$@"
+}
+type_text() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+    xdotool type --delay 60 "$2"
+}
+wait_file() { # path -> within 30 s
+    for _ in $(seq 1 150); do
+        [ -s "$1" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+smoke_master="smoke test master password"
+vault="$profile/Documents/kiv_passwords.dat"
+start_program
+if id="$(window "保存先の選択")"; then
+    ok "an empty profile opens the data location window"
+    sleep 1
+    import -window "$id" "$shots/windows_save_location.png"
+    keys "$id" Tab Tab space
+    if id="$(window "パスワードマネージャー")"; then
+        sleep 1
+        import -window "$id" "$shots/windows_login_first_setup.png"
+        type_text "$id" "$smoke_master"
+        keys "$id" Tab
+        type_text "$id" "$smoke_master"
+        keys "$id" Return
+    fi
+    if wait_file "$vault" && sleep 1 &&
+        "$linux_check" open "$vault" "$smoke_master" >/dev/null; then
+        ok "set-up in the program writes a vault the Linux build opens"
+    else
+        bad "set-up in the program writes a vault the Linux build opens"
+        cat "$scratch/program.log" >&2
+    fi
+    if [ -f "$appdata/KIVPasswordManager/config.json" ]; then
+        ok "the settings file is under %APPDATA%\\KIVPasswordManager"
+    else
+        bad "the settings file is under %APPDATA%\\KIVPasswordManager"
+    fi
+else
+    bad "an empty profile opens the data location window"
+    cat "$scratch/program.log" >&2
+fi
+stop_program
+
+# The other way round: the settings name a vault the Linux build wrote; the login window opens
+# it and the main window (1300 px wide, the login window 420) takes its place.
+printf '{"data_file": "%s"}' "$(winepath -w "$scratch/from-linux.dat" | sed 's/\\/\\\\/g')" \
+    >"$appdata/KIVPasswordManager/config.json"
+start_program
+opened=no
+if id="$(window "パスワードマネージャー")"; then
+    sleep 1
+    type_text "$id" "$master"
+    keys "$id" Return
+    for _ in $(seq 1 100); do
+        id="$(xdotool search --onlyvisible --name "^パスワードマネージャー\$" | tail -1 || true)"
+        if [ -n "$id" ] && [ "$(width_of "$id")" -gt 1000 ]; then
+            opened=yes
+            sleep 1
+            import -window "$id" "$shots/windows_main_window.png"
+            break
+        fi
+        sleep 0.2
+    done
+fi
+if [ "$opened" = yes ]; then
+    ok "the program opens a vault the Linux build wrote"
+else
+    bad "the program opens a vault the Linux build wrote"
+    cat "$scratch/program.log" >&2
+fi
+stop_program
+kill "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
+unset DISPLAY
+if [ -n "${KIV_WINDOWS_SHOTS:-}" ]; then
+    mkdir -p "$KIV_WINDOWS_SHOTS"
+    cp "$shots"/*.png "$KIV_WINDOWS_SHOTS"/ 2>/dev/null || true
+fi
+
+if [ -x scripts/test-windows-installer.sh ]; then
+    step "installer"
+    installer=$(ls dist/windows/*-setup.exe 2>/dev/null | head -n1 || true)
+    if [ -n "$installer" ] && scripts/test-windows-installer.sh "$installer" >"$scratch/installer.log" 2>&1; then
+        ok "installer"
+    else
+        bad "installer"
+    fi
+    tail -n 20 "$scratch/installer.log" >&2
+fi
+
+step "done"
+for f in "${failures[@]}"; do echo "failed: $f" >&2; done
 echo "test-windows: took $((SECONDS - started)) s" >&2
-tr -d '\r' <"$WINEPREFIX/out.txt"
-exit "$status"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -24,11 +24,12 @@ fi
 
 if [ "${KIV_TEST_SANITIZE:-1}" != 0 ]; then
     stage "test suite under ASan + UBSan"
+    source scripts/ccache.sh
     generator=()
     if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
     if [ ! -f build-asan/CMakeCache.txt ]; then
         cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DKIV_SANITIZE=ON -DKIV_BUILD_BENCH=OFF
+            -DKIV_SANITIZE=ON -DKIV_BUILD_BENCH=OFF "${CCACHE_LAUNCHER[@]}"
     fi
     cmake --build build-asan --parallel "$(nproc)"
     # Every test program (app, vault, quick_unlock with its own keyring and polkit buses, ui on

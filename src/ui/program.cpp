@@ -7,6 +7,7 @@
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "ui/main/main_window.h"
+#include "ui/qt_translations.h"
 #include "ui/settings/restore_backup_dialog.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/fonts.h"
@@ -20,6 +21,7 @@ namespace kiv::ui {
 
 int run_program(QApplication& app) {
     install_font_substitutions();
+    install_qt_translations();
     // The switcher ends the program when the user closes the current window; a window that is
     // only being replaced must not.
     app.setQuitOnLastWindowClosed(false);

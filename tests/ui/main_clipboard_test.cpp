@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QTest>
 
+#include "ui/support/secret_marks.h"
 #include "app/config.h"
 #include "ui/main_window_test_helpers.h"
 #include "ui/style/secret_clipboard.h"
@@ -66,7 +67,7 @@ TEST_F(MainClipboardTest, CopiesTheFieldOfTheCategoryWithTheSecretHint) {
         }
         EXPECT_EQ(clipboard_text(), c.copied) << c.row;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        EXPECT_EQ(data->data(ui::PASSWORD_MANAGER_HINT_FORMAT), QByteArray("secret")) << c.row;
+        EXPECT_TRUE(test::has_secret_marks(data)) << c.row;
     }
     EXPECT_FALSE(w._clip_clear_job().isActive());  // clearing is off: no countdown
 }

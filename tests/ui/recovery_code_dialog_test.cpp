@@ -1,3 +1,4 @@
+#include "ui/support/secret_marks.h"
 #include "ui/unlock/recovery_code_dialog.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ TEST_F(RecoveryCodeDialogTest, CopyPutsTheCodeOnTheClipboardAndClearsItLater) {
     // Marked as a secret, so clipboard managers keep it out of their history.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->data(PASSWORD_MANAGER_HINT_FORMAT), QByteArray("secret"));
+    EXPECT_TRUE(test::has_secret_marks(data));
     EXPECT_EQ(d->copy_status()->text(), QStringLiteral("コピーしました"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard().isEmpty(); }, 3000));
     EXPECT_EQ(d->copy_status()->text(), QStringLiteral("コピーしました"));  // the label stays

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTranslator>
 
 #include "support/test_env.h"
+#include "ui/qt_translations.h"
 #include "ui/style/app_icon.h"
 #include "ui/style/choice_buttons.h"
 #include "ui/style/flat_button.h"
@@ -146,6 +148,16 @@ TEST_F(StyleTest, FontSubstitutionsNameInstalledFaces) {
     EXPECT_EQ(h.family(), QStringLiteral("Yu Gothic UI"));
     EXPECT_EQ(h.pointSize(), 18);
     EXPECT_TRUE(h.bold());
+}
+
+TEST_F(StyleTest, QtsOwnTextsAreJapanese) {
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    const auto look_in = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    ASSERT_TRUE(install_qt_translations());
+    EXPECT_EQ(cancel(), QStringLiteral("キャンセル"));
+    EXPECT_NE(look_in(), QStringLiteral("Look in:"));
+    EXPECT_TRUE(install_qt_translations());  // a second call changes nothing
+    EXPECT_EQ(QCoreApplication::instance()->findChildren<QTranslator*>().size(), 1);
 }
 
 TEST_F(StyleTest, MissingOrBrokenIconLeavesTheDefaultIcon) {

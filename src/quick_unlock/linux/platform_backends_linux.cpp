@@ -12,4 +12,6 @@ std::unique_ptr<ConsentVerifier> make_platform_consent_verifier() {
     return std::make_unique<PolkitConsentVerifier>();
 }
 
+void allow_consent_prompt_foreground() {}
+
 }  // namespace kiv::quick_unlock

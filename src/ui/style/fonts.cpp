@@ -3,19 +3,15 @@
 #include <QStringList>
 #include <mutex>
 
+#include "ui/style/platform_style.h"
+
 namespace kiv::ui {
 
 void install_font_substitutions() {
     static std::once_flag once;
     std::call_once(once, [] {
-        QStringList ui;
-        for (const char* family : UI_SUBSTITUTES)
-            ui << QString::fromUtf8(family);
-        QFont::insertSubstitutions(QString::fromUtf8(UI_FAMILY), ui);
-        QStringList mono;
-        for (const char* family : MONO_SUBSTITUTES)
-            mono << QString::fromUtf8(family);
-        QFont::insertSubstitutions(QString::fromUtf8(MONO_FAMILY), mono);
+        for (const char* family : {UI_FAMILY, MONO_FAMILY})
+            QFont::insertSubstitutions(QString::fromUtf8(family), font_substitutes(family));
     });
 }
 

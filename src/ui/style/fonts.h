@@ -1,7 +1,8 @@
 #pragma once
 
 // The fonts of the interface. Code names the Windows families ('Yu Gothic UI', 'Consolas');
-// install_font_substitutions() maps them to faces that exist on this system.
+// install_font_substitutions() maps them to faces that exist on this system where they are
+// missing (font_substitutes() of platform_style.h).
 
 #include <QFont>
 
@@ -22,12 +23,6 @@ inline constexpr FontSpec FONT_B{UI_FAMILY, 11};            // buttons, choice b
 inline constexpr FontSpec FONT_S{UI_FAMILY, 10};            // labels, explanations, status lines
 inline constexpr FontSpec FONT_MONO{MONO_FAMILY, 10};       // the backup list
 inline constexpr FontSpec FONT_ENTRY{UI_FAMILY, 12, true};  // single-line fields
-
-// The substitutes tried, in order, for the Windows families.
-inline constexpr const char* UI_SUBSTITUTES[] = {"Noto Sans CJK JP", "Noto Color Emoji",
-                                                 "DejaVu Sans"};
-inline constexpr const char* MONO_SUBSTITUTES[] = {"Noto Sans Mono", "DejaVu Sans Mono",
-                                                   "Noto Sans Mono CJK JP", "Noto Color Emoji"};
 
 // Registers the substitutions once per process; later calls do nothing.
 void install_font_substitutions();

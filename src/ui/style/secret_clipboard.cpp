@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "ui/style/platform_style.h"
+
 namespace kiv::ui {
 
 void put_secret_on_clipboard(const QString& value) {
@@ -11,7 +13,8 @@ void put_secret_on_clipboard(const QString& value) {
     clipboard->clear();
     auto* data = new QMimeData;
     data->setText(value);
-    data->setData(PASSWORD_MANAGER_HINT_FORMAT, QByteArray(PASSWORD_MANAGER_HINT_SECRET));
+    for (const ClipboardMark& mark : secret_clipboard_marks())
+        data->setData(mark.format, mark.data);
     clipboard->setMimeData(data);  // the clipboard takes ownership
 }
 

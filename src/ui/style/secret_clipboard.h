@@ -1,17 +1,14 @@
 #pragma once
 
 // The system clipboard as a place for one secret at a time. A copied secret is offered as plain
-// text together with the hint that clipboard managers honour for passwords
-// (x-kde-passwordManagerHint = "secret": not kept in their history).
+// text together with the platform's marks that keep it out of clipboard histories
+// (secret_clipboard_marks() of platform_style.h).
 
 #include <QString>
 
 namespace kiv::ui {
 
-inline constexpr const char* PASSWORD_MANAGER_HINT_FORMAT = "x-kde-passwordManagerHint";
-inline constexpr const char* PASSWORD_MANAGER_HINT_SECRET = "secret";
-
-// Empties the clipboard and puts `value` on it as text with the secret hint.
+// Empties the clipboard and puts `value` on it as text with the secret marks.
 void put_secret_on_clipboard(const QString& value);
 
 // Empties the clipboard when its text is exactly `expected`. A clipboard that holds no text

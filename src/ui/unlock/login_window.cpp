@@ -10,6 +10,7 @@
 
 #include "app/data_file.h"
 #include "quick_unlock/pin_file.h"
+#include "quick_unlock/platform_backends.h"
 #include "quick_unlock/pin_verification.h"
 #include "ui/style/app_icon.h"
 #include "ui/style/decorations.h"
@@ -329,7 +330,7 @@ void LoginWindow::_start_pin_login() {
     pin_btn_->setEnabled(false);
     pin_btn_->setText(QStringLiteral("確認中…"));
     _set_status(QString());
-    // (Windows: AllowSetForegroundWindow(ASFW_ANY) here; nothing to do on Linux.)
+    quick_unlock::allow_consent_prompt_foreground();
     showMinimized();
     quick_unlock::start_pin_verification(
         this, PIN_PROMPT_MESSAGE, [this](const std::string& result) { _on_pin_result(result); });
