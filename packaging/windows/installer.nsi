@@ -1,0 +1,120 @@
+﻿; The per-user Windows installer of the program, built by cmake/windows_package.cmake:
+;
+;   makensis -DVERSION=1.0.0 -DPROGRAM_EXE=<.exe> -DICON_FILE=<.ico> -DOUT_FILE=<setup.exe> installer.nsi
+;
+; Installs without administrator rights into the user's own program folder, adds a Start-menu
+; shortcut and an entry in the installed-programs list. The uninstaller removes exactly what the
+; installer put down and nothing of the user's: settings (%APPDATA%\KIVPasswordManager), vaults
+; and their .kiv_backup folders, the PIN file and exports all stay. /S installs and uninstalls
+; silently; installing again over an existing installation upgrades it in place.
+
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+ManifestDPIAware true
+ManifestSupportedOS all
+
+!ifndef VERSION | PROGRAM_EXE | ICON_FILE | OUT_FILE
+  !error "Define VERSION, PROGRAM_EXE, ICON_FILE and OUT_FILE (makensis -DNAME=value)"
+!endif
+
+!define PRODUCT_NAME "パスワードマネージャー"
+!define PRODUCT_NAME_EN "KIV Password Manager"
+!define PUBLISHER "KIV"
+!define PROGRAM_FILE "kiv-password-manager.exe"
+!define UNINSTALLER "uninstall.exe"
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KIVPasswordManager"
+; Held by the running program (src/app/windows/named_mutex.h).
+!define INSTANCE_MUTEX "Global\KIV_PasswordManager_SingleInstance"
+
+Name "${PRODUCT_NAME}"
+BrandingText "${PRODUCT_NAME_EN} ${VERSION}"
+OutFile "${OUT_FILE}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_NAME_EN}"
+; An earlier installation is upgraded where it is.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+
+!include MUI2.nsh
+!include FileFunc.nsh
+
+!define MUI_ICON "${ICON_FILE}"
+!define MUI_UNICON "${ICON_FILE}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
+
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Japanese"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductName" "${PRODUCT_NAME_EN}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "FileDescription" "${PRODUCT_NAME} セットアップ"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "${PUBLISHER}"
+
+; A running program holds its file open: ask the user to close it first. Silent runs give up at
+; once (exit code 2) rather than leave a half-replaced installation.
+!macro WAIT_FOR_PROGRAM_CLOSED
+  retry_program_closed:
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_MUTEX}") p .r0'
+    StrCmp $0 0 program_closed
+    System::Call 'kernel32::CloseHandle(p r0)'
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "${PRODUCT_NAME}が実行中です。終了してから「再試行」を押してください。" \
+      /SD IDCANCEL IDRETRY retry_program_closed
+    SetErrorLevel 2
+    Quit
+  program_closed:
+!macroend
+
+Function .onInit
+  SetShellVarContext current
+  !insertmacro WAIT_FOR_PROGRAM_CLOSED
+FunctionEnd
+
+Section "Install"
+  SetShellVarContext current
+  SetOutPath "$INSTDIR"
+  File "/oname=${PROGRAM_FILE}" "${PROGRAM_EXE}"
+  File "/oname=icon.ico" "${ICON_FILE}"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+
+  CreateShortCut "${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\${PROGRAM_FILE}",0'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+SectionEnd
+
+Function un.onInit
+  SetShellVarContext current
+  !insertmacro WAIT_FOR_PROGRAM_CLOSED
+FunctionEnd
+
+; Only the installer's own files, one by one: the installation folder may have been chosen by the
+; user and can hold anything else, a vault included. The folder goes only when it is left empty.
+Section "Uninstall"
+  SetShellVarContext current
+  Delete "$INSTDIR\${PROGRAM_FILE}"
+  Delete "$INSTDIR\icon.ico"
+  Delete "$INSTDIR\${UNINSTALLER}"
+  RMDir "$INSTDIR"
+  Delete "${SHORTCUT}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
