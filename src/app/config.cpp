@@ -9,6 +9,7 @@
 
 #include "app/paths.h"
 #include "vault/atomic_file.h"
+#include "vault/path_text.h"
 
 namespace kiv::app {
 namespace {
@@ -102,7 +103,7 @@ void _save_config(const Json& patch) {
     try {
         text = json_text::dump_compact(config);
     } catch (const std::exception& e) {
-        throw std::runtime_error("cannot write settings " + p.CONFIG_FILE.string() + ": " +
+        throw std::runtime_error("cannot write settings " + files::utf8_of(p.CONFIG_FILE) + ": " +
                                  e.what());
     }
     files::write_atomic(p.CONFIG_FILE, text);
@@ -114,11 +115,11 @@ std::optional<std::filesystem::path> load_saved_data_file_path() {
     if (it == config.end() || !it->is_string()) return std::nullopt;
     const auto& text = it->get_ref<const std::string&>();
     if (text.empty()) return std::nullopt;
-    return std::filesystem::path(text);
+    return files::path_from_utf8(text);
 }
 
 void save_data_file_path(const std::filesystem::path& path) {
-    _save_config(Json{{DATA_FILE_KEY, path.string()}});
+    _save_config(Json{{DATA_FILE_KEY, files::utf8_of(path)}});
 }
 
 int load_auto_lock_minutes() {

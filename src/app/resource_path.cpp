@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "vault/path_text.h"
+
 #ifndef KIV_INSTALL_DATA_DIR
 #error "KIV_INSTALL_DATA_DIR must name the installed data folder"
 #endif
@@ -10,14 +12,6 @@
 #endif
 
 namespace kiv::app {
-
-std::filesystem::path program_folder() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.is_absolute()) return exe.parent_path();
-    auto cwd = std::filesystem::current_path(ec);
-    return ec ? std::filesystem::path("/") : cwd;
-}
 
 std::filesystem::path find_resource(const std::filesystem::path& relative_path,
                                     std::span<const std::filesystem::path> folders) {
@@ -33,8 +27,8 @@ std::filesystem::path find_resource(const std::filesystem::path& relative_path,
 std::vector<std::filesystem::path> resource_folders(const std::filesystem::path& program_dir) {
     return {program_dir,
             (program_dir.parent_path() / "share" / "kiv-password-manager").lexically_normal(),
-            std::filesystem::path(KIV_INSTALL_DATA_DIR),
-            std::filesystem::path(KIV_SOURCE_RESOURCES_DIR)};
+            files::path_from_utf8(KIV_INSTALL_DATA_DIR),
+            files::path_from_utf8(KIV_SOURCE_RESOURCES_DIR)};
 }
 
 std::filesystem::path resource_path(const std::filesystem::path& relative_path) {

@@ -1,20 +1,13 @@
 #include "vault/backups.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
-#include <system_error>
 
 #include "app/data_file.h"
 #include "vault/atomic_file.h"
 #include "vault/clock.h"
 #include "vault/file_copy.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "vault/path_text.h"
 
 namespace kiv::backups {
 namespace fs = std::filesystem;
@@ -69,8 +62,8 @@ std::string label_of_stamp(std::string_view s) {
 // The hidden name a copy is written under before it takes its own: never listed, never pruned,
 // and only a whole copy ever appears under a backup name.
 fs::path part_path_of(const fs::path& to) {
-    std::string name = ".";
-    name += to.filename().string();
+    fs::path name = ".";
+    name += to.filename();
     name += ".part";
     return to.parent_path() / name;
 }
@@ -78,36 +71,6 @@ fs::path part_path_of(const fs::path& to) {
 bool is_part_name(std::string_view name) {
     return name.starts_with(".") && name.substr(1).starts_with(PREFIX) && name.ends_with(".part");
 }
-
-#ifndef _WIN32
-// Copies `from` to the new file `to` (owner-only; fails when `to` exists) with the source's
-// modification and access times. The bytes go to a hidden file first, which then gets the name
-// `to` in one step, so a process killed mid-copy never leaves a torn backup.
-void copy_new_file_with_times(const fs::path& from, const fs::path& to) {
-    files::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) throw std::system_error(errno, std::generic_category(), from.string());
-    const fs::path part = part_path_of(to);
-    files::FileDescriptor out(
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (out.get() < 0) throw std::system_error(errno, std::generic_category(), part.string());
-    int err = files::copy_with_times(in.get(), out.get()).error;
-    if (const int close_err = out.close_checked(); close_err != 0 && !err) err = close_err;
-    // The single-instance lock keeps anyone else from making `to` between the check and the
-    // rename (rename rather than link: not every file system a vault may live on has links).
-    struct stat existing {};
-    if (!err && ::lstat(to.c_str(), &existing) == 0) err = EEXIST;
-    if (!err && ::rename(part.c_str(), to.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(part.c_str());
-        throw std::system_error(err, std::generic_category(), to.string());
-    }
-}
-#else
-void copy_new_file_with_times(const fs::path& from, const fs::path& to) {
-    // CopyFile keeps the times; copy_options::none refuses an existing target.
-    fs::copy_file(from, to, fs::copy_options::none);
-}
-#endif
 
 }  // namespace
 
@@ -129,7 +92,7 @@ void snapshot_current_data_file() {
             dir / (std::string(PREFIX) + Clock::now_local(STAMP_PATTERN) + std::string(SUFFIX));
         // The copy refuses an existing name: of several saves within one second, only the
         // state before the first is kept, and nothing is pruned.
-        copy_new_file_with_times(data_file, target);
+        files::copy_to_new_file_with_times(data_file, part_path_of(target), target);
         _prune_old_backups();
     } catch (...) {
         // A backup is a courtesy: the save that asked for it goes on regardless.
@@ -142,7 +105,7 @@ void _prune_old_backups() {
         std::error_code ec;
         const fs::path dir = backup_dir_path();
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string name = it->path().filename().string();
+            std::string name = files::utf8_of(it->path().filename());
             if (is_part_name(name)) {
                 // A copy left behind by a process that was killed while making it.
                 std::error_code rm_ec;
@@ -156,7 +119,7 @@ void _prune_old_backups() {
         const std::size_t keep = static_cast<std::size_t>(MAX_BACKUP_GENERATIONS);
         for (std::size_t i = 0; i + keep < names.size(); ++i) {
             std::error_code rm_ec;
-            fs::remove(dir / names[i], rm_ec);
+            fs::remove(dir / files::path_from_utf8(names[i]), rm_ec);
         }
     } catch (...) {
     }
@@ -168,7 +131,7 @@ std::vector<std::pair<std::string, fs::path>> list_backups() {
     if (!fs::exists(dir)) return result;
     std::vector<std::pair<std::string, fs::path>> found;  // (stamp, path)
     for (const auto& item : fs::directory_iterator(dir)) {
-        const std::string name = item.path().filename().string();
+        const std::string name = files::utf8_of(item.path().filename());
         if (!has_backup_name_shape(name)) continue;
         const std::string_view stamp = stamp_part(name);
         if (!is_valid_stamp(stamp)) continue;

@@ -1,38 +1,32 @@
 #pragma once
 
-// POSIX file pieces shared by the vault's writers, its backups and the data location move: a
-// descriptor closed on every way out, and copying one open file into another with its times.
+// Copying, renaming and removing whole files, for the backups of the vault file and the data
+// location move. One implementation per system (vault/posix/, vault/windows/). Failures carry
+// errno values (std::generic_category), so their messages read alike on every system.
 
-#ifndef _WIN32
+#include <filesystem>
 
 namespace kiv::files {
 
-// Closes the descriptor on every way out of a scope unless closed before.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports the error of close itself (which may carry a delayed write error).
-    int close_checked();
+// Copies `from` into the new file `to` with the access and modification times of `from`. The
+// bytes go to `part` first (created owner-only, or emptied), which then takes the name `to`
+// without replacing anything: a process killed mid-copy never leaves a torn file under `to`.
+// When `to` exists the copy fails with EEXIST. On any failure `part` is removed and
+// std::system_error names the file and carries the reason.
+void copy_to_new_file_with_times(const std::filesystem::path& from,
+                                 const std::filesystem::path& part,
+                                 const std::filesystem::path& to);
 
-private:
-    int fd_;
-};
+// Copies `from` over `to`: a new file beside `to` (owner-only, forced to disk, with the access
+// and modification times of `from`) replaces `to` in one step. On failure std::system_error
+// names the step's file and carries the reason; `to` is as it was and no new file is left.
+void copy_replacing_with_times(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// The outcome of copy_with_times: 0 or the errno of the step that failed, and whether that step
-// read from the source (else it wrote to or set the times of the target).
-struct CopyResult {
-    int error = 0;
-    bool while_reading = false;
-};
+// Renames `from` to `to` in one step, replacing a file there; 0 or the errno value of the
+// failure (EXDEV when the two lie on different file systems or volumes).
+int rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Copies everything readable from `in` to `out`, then gives `out` the access and modification
-// times of `in`.
-CopyResult copy_with_times(int in, int out);
+// Removes the file; 0 or the errno value of the failure.
+int remove_file(const std::filesystem::path& path);
 
 }  // namespace kiv::files
-
-#endif

@@ -8,31 +8,21 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
-#include <utility>
 
-#include "vault/file_copy.h"
+#include "vault/path_text.h"
+#include "vault/posix/file_descriptor.h"
+#include "vault/write_faults.h"
 
 namespace kiv::files {
 
 namespace {
 
-WriteFaultInjector& injector() {
-    static WriteFaultInjector f;
-    return f;
-}
-
-// The error a test injects at this step, or 0.
-int injected(WriteStep step, const std::filesystem::path& path) {
-    const auto& f = injector();
-    return f ? f(step, path) : 0;
-}
-
 [[noreturn]] void fail(int err, const std::string& what, const std::filesystem::path& path) {
-    throw std::system_error(err, std::generic_category(), what + " " + path.string());
+    throw std::system_error(err, std::generic_category(), what + " " + utf8_of(path));
 }
 
 void write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
-    if (const int err = injected(WriteStep::write, path)) {
+    if (const int err = injected_write_fault(WriteStep::write, path)) {
         // As a disk filling up mid-way would: half the bytes land, then the error.
         (void)!::write(fd, bytes.data(), bytes.size() / 2);
         fail(err, "cannot write", path);
@@ -75,10 +65,6 @@ std::string read_up_to(const std::filesystem::path& path, std::size_t limit) {
 
 }  // namespace
 
-void set_write_fault_injector(WriteFaultInjector f) {
-    injector() = std::move(f);
-}
-
 // Makes the rename itself durable. Some file systems refuse fsync on a folder; that is no error
 // of the write, so it is ignored.
 void sync_parent_folder(const std::filesystem::path& path) {
@@ -101,34 +87,37 @@ std::string read_start(const std::filesystem::path& path, std::size_t max_size) 
 void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
-    if (const int err = injected(WriteStep::open, tmp)) fail(err, "cannot create", tmp);
+    if (const int err = injected_write_fault(WriteStep::open, tmp)) fail(err, "cannot create", tmp);
     FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (fd.get() < 0) fail(errno, "cannot create", tmp);
     // A temporary file left by an earlier run keeps its mode through O_TRUNC: make it owner-only,
     // since it becomes the file.
     if (::fchmod(fd.get(), 0600) != 0) fail(errno, "cannot protect", tmp);
     write_all(fd.get(), bytes, tmp);
-    if (const int err = injected(WriteStep::fsync, tmp)) fail(err, "cannot flush", tmp);
+    if (const int err = injected_write_fault(WriteStep::fsync, tmp)) fail(err, "cannot flush", tmp);
     while (::fsync(fd.get()) != 0) {
         if (errno != EINTR) fail(errno, "cannot flush", tmp);
     }
     if (const int err = fd.close_checked(); err != 0) fail(err, "cannot close", tmp);
-    if (const int err = injected(WriteStep::close, tmp)) fail(err, "cannot close", tmp);
-    if (const int err = injected(WriteStep::rename, path)) fail(err, "cannot replace", path);
+    if (const int err = injected_write_fault(WriteStep::close, tmp)) fail(err, "cannot close", tmp);
+    if (const int err = injected_write_fault(WriteStep::rename, path))
+        fail(err, "cannot replace", path);
     if (::rename(tmp.c_str(), path.c_str()) != 0) fail(errno, "cannot replace", path);
     sync_parent_folder(path);
 }
 
 void write_in_place(const std::filesystem::path& path, std::string_view bytes, bool owner_only) {
     const mode_t mode = owner_only ? 0600 : 0666;
-    if (const int err = injected(WriteStep::open, path)) fail(err, "cannot create", path);
+    if (const int err = injected_write_fault(WriteStep::open, path))
+        fail(err, "cannot create", path);
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (fd.get() < 0) fail(errno, "cannot create", path);
     // An existing file keeps its mode through O_TRUNC: secrets never go into one others can read.
     if (owner_only && ::fchmod(fd.get(), 0600) != 0) fail(errno, "cannot protect", path);
     write_all(fd.get(), bytes, path);
     if (const int err = fd.close_checked(); err != 0) fail(err, "cannot close", path);
-    if (const int err = injected(WriteStep::close, path)) fail(err, "cannot close", path);
+    if (const int err = injected_write_fault(WriteStep::close, path))
+        fail(err, "cannot close", path);
 }
 
 }  // namespace kiv::files

@@ -1,4 +1,4 @@
-#include "vault/file_copy.h"
+#include "vault/posix/file_descriptor.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

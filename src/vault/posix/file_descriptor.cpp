@@ -1,6 +1,4 @@
-#include "vault/file_copy.h"
-
-#ifndef _WIN32
+#include "vault/posix/file_descriptor.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,5 +44,3 @@ CopyResult copy_with_times(int in, int out) {
 }
 
 }  // namespace kiv::files
-
-#endif

@@ -1,0 +1,63 @@
+#pragma once
+
+// Win32 file pieces shared by the Windows file layer: a handle closed on every way out, the
+// errno value that stands for a Win32 error (so failures read as they do on other systems),
+// and opening a file for writing from its start.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace kiv::files::windows {
+
+// Closes the handle on every way out of a scope unless closed before.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept : h_(other.h_) { other.h_ = INVALID_HANDLE_VALUE; }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle& operator=(FileHandle&&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    // Closes now; 0 or the Win32 error of CloseHandle.
+    DWORD close_checked();
+
+private:
+    HANDLE h_;
+};
+
+// The errno value for a Win32 error code; EIO for one without a counterpart.
+int errno_of(DWORD error);
+
+// The errno value for a failed call on `path`: a folder where a file was expected (Windows says
+// "access denied") reads as EISDIR.
+int errno_of(DWORD error, const std::filesystem::path& path);
+
+// std::system_error for a failed call on `path`, what() being `what`, a space and the path in
+// UTF-8; a Win32 error without an errno counterpart is named by its number.
+std::system_error failure(DWORD error, const std::string& what, const std::filesystem::path& path);
+
+// Opens `path` for writing (read sharing only), created when missing and emptied when present;
+// a hidden file is emptied too (CREATE_ALWAYS would refuse it). An invalid handle on failure,
+// with the reason in GetLastError().
+FileHandle open_emptied(const std::filesystem::path& path);
+
+// Opens `path` for reading, letting others read, write, rename and remove it meanwhile.
+FileHandle open_for_reading(const std::filesystem::path& path);
+
+// The outcome of copy_with_times: 0 or the Win32 error of the step that failed, and whether
+// that step read from the source (else it wrote to or set the times of the target).
+struct CopyResult {
+    DWORD error = 0;
+    bool while_reading = false;
+};
+
+// Copies everything readable from `in` to `out`, then gives `out` the access and modification
+// times of `in`.
+CopyResult copy_with_times(HANDLE in, HANDLE out);
+
+}  // namespace kiv::files::windows
