@@ -2,7 +2,10 @@
 # Tests the Windows packages of scripts/build-windows.sh under Wine, in a throw-away Wine prefix
 # (and a throw-away home folder, which Wine links Documents to) inside a temporary folder:
 #
-#   scripts/test-windows-installer.sh [DIST]     DIST defaults to dist/windows
+#   scripts/test-windows-installer.sh [SETUP.exe | DIST]
+#
+# With no argument, or a folder DIST, the packages of this version are taken from dist/windows or
+# DIST; with the installer's path, the zip is the one beside it.
 #
 # The portable zip holds the program; the installer installs silently (/S) for the current user
 # into %LOCALAPPDATA%\Programs, with its Start-menu shortcut and installed-programs entry; installing
@@ -12,18 +15,22 @@
 # backups and anything else of the user's in the installation folder. Needs the packages of
 # scripts/install-deps.sh; fails (never skips) when Wine or the packages are missing.
 set -euo pipefail
+target=$(realpath -m -- "${1:-$(dirname "$0")/../dist/windows}")
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
-dist=${1:-dist/windows}
 version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
-setup="$dist/kiv-password-manager-$version-setup.exe"
-zip="$dist/kiv-password-manager-$version-windows-x64.zip"
+case "$target" in
+    *-setup.exe) setup=$target ;;
+    *) setup="$target/kiv-password-manager-$version-setup.exe" ;;
+esac
+zip="${setup%-setup.exe}-windows-x64.zip"
 product="パスワードマネージャー"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\KIVPasswordManager'
 
 passed=0
 failed=0
+failures=()
 check() {  # check DESCRIPTION COMMAND...: one test, passed when COMMAND succeeds
     local what=$1
     shift
@@ -32,12 +39,14 @@ check() {  # check DESCRIPTION COMMAND...: one test, passed when COMMAND succeed
         echo "ok      $what"
     else
         failed=$((failed + 1))
+        failures+=("$what")
         echo "FAILED  $what"
     fi
 }
 finished=""
 finish() {
     finished=1
+    for f in "${failures[@]}"; do echo "failed: $f" >&2; done
     echo "test-windows-installer: took $((SECONDS - started)) s" >&2
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ] && exit 0
@@ -135,16 +144,16 @@ check "the shortcut starts the installed program" \
     grep -qaF "$win_dir\\kiv-password-manager.exe" "$shortcut"
 listing=$(entry || true)
 check "the installed-programs entry exists" test -n "$listing"
-check "  DisplayName" reg_str DisplayName "$product"
-check "  DisplayVersion" reg_str DisplayVersion "$version"
-check "  Publisher" reg_str Publisher KIV
-check "  DisplayIcon" reg_str DisplayIcon "\"$win_dir\\kiv-password-manager.exe\",0"
-check "  InstallLocation" reg_str InstallLocation "$win_dir"
-check "  UninstallString" reg_str UninstallString "\"$win_dir\\uninstall.exe\""
-check "  QuietUninstallString" reg_str QuietUninstallString "\"$win_dir\\uninstall.exe\" /S"
-check "  NoModify, NoRepair" bash -c 'grep -qx "\"NoModify\"=dword:00000001" <<<"$1" &&
+check "the entry's DisplayName" reg_str DisplayName "$product"
+check "the entry's DisplayVersion" reg_str DisplayVersion "$version"
+check "the entry's Publisher" reg_str Publisher KIV
+check "the entry's DisplayIcon" reg_str DisplayIcon "\"$win_dir\\kiv-password-manager.exe\",0"
+check "the entry's InstallLocation" reg_str InstallLocation "$win_dir"
+check "the entry's UninstallString" reg_str UninstallString "\"$win_dir\\uninstall.exe\""
+check "the entry's QuietUninstallString" reg_str QuietUninstallString "\"$win_dir\\uninstall.exe\" /S"
+check "the entry's NoModify, NoRepair" bash -c 'grep -qx "\"NoModify\"=dword:00000001" <<<"$1" &&
     grep -qx "\"NoRepair\"=dword:00000001" <<<"$1"' _ "$listing"
-check "  EstimatedSize (KB) covers the program" bash -c '
+check "the entry's EstimatedSize (KB) covers the program" bash -c '
     size=$(sed -n "s/^\"EstimatedSize\"=dword://p" <<<"$1"); [ -n "$size" ] &&
     [ -f "$2" ] && [ $((16#$size)) -ge $(($(stat -c %s "$2") / 1024)) ]' _ "$listing" "$exe"
 
