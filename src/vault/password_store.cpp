@@ -15,6 +15,7 @@
 #include "vault/entries.h"
 #include "vault/export_import.h"
 #include "vault/key_derivation.h"
+#include "vault/path_text.h"
 #include "vault/recovery_code.h"
 #include "vault/run_beside.h"
 #include "vault/vault_file.h"
@@ -706,7 +707,7 @@ void PasswordStore::ensure_category_key(std::string_view key) {
 
 void PasswordStore::export_json(const std::string& path, std::string_view password) const {
     _require_unlocked();
-    export_import::write_export_file(path,
+    export_import::write_export_file(files::path_from_utf8(path),
                                      export_import::encrypted_export_bytes(entries_, password));
 }
 
@@ -714,12 +715,12 @@ void PasswordStore::export_json_plain(const std::string& path) const {
     _require_unlocked();
     std::string bytes = export_import::plain_export_bytes(entries_);
     ScrubOnExit scrub(bytes);
-    export_import::write_export_file(path, bytes);
+    export_import::write_export_file(files::path_from_utf8(path), bytes);
 }
 
 Json PasswordStore::parse_import_file(const std::string& path,
                                       const std::optional<Secret>& password) const {
-    return export_import::parse_import_file(path, password);
+    return export_import::parse_import_file(files::path_from_utf8(path), password);
 }
 
 std::pair<std::string, std::string> PasswordStore::_dup_key(const Json& e) {

@@ -65,7 +65,7 @@ public:
     bool move_category(std::string_view key, int delta);
     void ensure_category_key(std::string_view key);
 
-    // --- export and import ---
+    // --- export and import (paths as UTF-8 text) ---
     void export_json(const std::string& path, std::string_view password) const;
     void export_json_plain(const std::string& path) const;
     Json parse_import_file(const std::string& path, const std::optional<Secret>& password) const;

@@ -23,7 +23,7 @@ using test::FaultFolder;
 class SettingsOnTmpfs {
 public:
     SettingsOnTmpfs()
-        : folder_(paths().CONFIG_DIR.parent_path(), paths().CONFIG_DIR.filename().string()) {}
+        : folder_(paths().CONFIG_DIR.parent_path(), test::u8text(paths().CONFIG_DIR.filename())) {}
     FaultFolder& folder() { return folder_; }
 
 private:

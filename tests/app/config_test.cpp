@@ -86,7 +86,7 @@ TEST_F(ConfigTest, SavePatchesSeveralKeysAtOnce) {
 }
 
 TEST_F(ConfigTest, NonAsciiPathIsWrittenUnescapedAndReadBack) {
-    const path vault = "/home/ユーザー/金庫 \"大事\"\\🔐.dat";
+    const path vault = test::u8path("/home/ユーザー/金庫 \"大事\"\\🔐.dat");
     save_data_file_path(vault);
     EXPECT_EQ(settings_bytes(), "{\"data_file\": \"/home/ユーザー/金庫 \\\"大事\\\"\\\\🔐.dat\"}");
     EXPECT_EQ(load_saved_data_file_path(), vault);
@@ -186,7 +186,7 @@ TEST_F(ConfigTest, FolderThatCannotBeCreatedIsReportedWithTheReason) {
         FAIL() << "no error reported";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code(), std::errc::not_a_directory) << e.what();
-        EXPECT_NE(std::string(e.what()).find(paths().CONFIG_DIR.string()), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find(test::u8text(paths().CONFIG_DIR)), std::string::npos)
             << e.what();
     }
     std::filesystem::remove(paths().CONFIG_DIR);

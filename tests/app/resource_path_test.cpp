@@ -30,8 +30,11 @@ TEST(ResourcePathTest, FirstFolderHoldingTheFileWins) {
 TEST(ResourcePathTest, ResolvesBesideTheProgramFile) {
     const path folder = program_folder();
     EXPECT_TRUE(folder.is_absolute());
-    EXPECT_TRUE(std::filesystem::exists(folder / "kiv_app_tests"));
-    EXPECT_EQ(resource_path("kiv_app_tests"), folder / "kiv_app_tests");
+    // This test program's own file (".exe" on Windows).
+    const path program = std::filesystem::exists(folder / "kiv_app_tests.exe") ? "kiv_app_tests.exe"
+                                                                               : "kiv_app_tests";
+    EXPECT_TRUE(std::filesystem::exists(folder / program));
+    EXPECT_EQ(resource_path(program), folder / program);
     // Found nowhere: the path beside the program, so the caller's message names a sensible place.
     EXPECT_EQ(resource_path("no-such-resource.bin"), folder / "no-such-resource.bin");
 }

@@ -78,7 +78,8 @@ TEST_F(StartupTest, LegacyFileIsUsedAndRememberedWhenNoPathIsSaved) {
     ensure_data_file_configured(ask_answering("/never"));
     EXPECT_EQ(
         test::read_file(paths().CONFIG_FILE),
-        "{\"data_file\": \"" + paths().LEGACY_DATA_FILE.string() + "\", \"auto_lock_minutes\": 4}");
+        "{\"data_file\": " + json_text::dump_compact(Json(test::u8text(paths().LEGACY_DATA_FILE))) +
+            ", \"auto_lock_minutes\": 4}");
 }
 
 TEST_F(StartupTest, WithoutSavedPathOrLegacyFileTheUserIsAskedOnce) {
@@ -112,8 +113,10 @@ TEST_F(StartupTest, EmptyAnswerFallsBackToTheProposedPath) {
 }
 
 TEST_F(StartupTest, DanglingLinkAtTheLegacyPlaceIsNoLegacyFile) {
+    std::error_code ec;
     std::filesystem::create_symlink(paths().LEGACY_DATA_FILE.parent_path() / "missing.dat",
-                                    paths().LEGACY_DATA_FILE);
+                                    paths().LEGACY_DATA_FILE, ec);
+    if (ec) GTEST_SKIP() << "no symbolic link here: " << ec.message();
     EXPECT_EQ(ensure_data_file_configured(ask_answering("/chosen.dat")).source,
               DataFileSetup::Source::chosen);
     EXPECT_EQ(DATA_FILE, path("/chosen.dat"));
@@ -126,7 +129,7 @@ TEST_F(StartupTest, SettingsWriteFailureKeepsThePathForThisRunAndReportsIt) {
     auto result = ensure_data_file_configured(ask_answering("/never"));
     EXPECT_EQ(result.source, DataFileSetup::Source::legacy);
     ASSERT_TRUE(result.save_error.has_value());
-    EXPECT_NE(result.save_error->find(paths().CONFIG_DIR.string()), std::string::npos)
+    EXPECT_NE(result.save_error->find(test::u8text(paths().CONFIG_DIR)), std::string::npos)
         << *result.save_error;
     EXPECT_EQ(DATA_FILE, paths().LEGACY_DATA_FILE);
 

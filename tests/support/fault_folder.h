@@ -1,82 +1,71 @@
 #pragma once
 
-// A folder whose faults a test can switch on and off: it lives in a tiny tmpfs mounted for the
-// test (root only), which can be filled up or made read-only, and the folder itself can vanish
-// (moved aside) and come back. Header-only, for every test program.
+// A folder whose faults a test can switch on and off. On POSIX systems it lives in a tiny tmpfs
+// mounted for the test (root only), which can be filled up or made read-only; on Windows it is
+// a plain folder, and only the faults that need no file system of their own are at hand. On
+// both the folder itself can vanish (moved aside) and come back, and the file layer's injector
+// (vault/atomic_file.h) fails single write steps.
 //
-// Layout: <temp>/mnt is the mount point; box() = <temp>/mnt/box is the folder under test; the
-// filler that takes the last free block lives beside it in the mount.
+// Layout: mount_point() is the mount point (a plain folder on Windows); box() =
+// mount_point()/box is the folder under test; the filler that takes the last free block lives
+// beside it.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <system_error>
-#include <utility>
 
 #include "support/test_env.h"
 #include "vault/atomic_file.h"
 
 namespace kiv::test {
 
+// The faults every write path is tried against. The disk faults act on a FaultFolder; the others
+// go through the file layer's injector (vault/atomic_file.h).
+enum class Fault {
+    full_disk,
+    read_only,
+    vanished_folder,
+    rename_refused,
+    write_error,
+    flush_error
+};
+
 class FaultFolder {
 public:
-    // Mounts the file system in a fresh temporary folder; check ok() and skip the test when it
-    // is false (not root, or the kernel refuses the mount).
+    // A folder under test in a fresh temporary folder; check can() (or ok()) and skip the test
+    // when the fault it needs is not at hand.
     explicit FaultFolder(std::size_t size_kib = 64) : FaultFolder({}, "box", size_kib) {}
 
-    // Mounts it over `mount_point` (an existing folder, hidden while mounted) with the folder
+    // The same over `mount_point` (an existing folder, hidden while mounted) with the folder
     // under test named `box_name` inside; an empty mount point means a fresh temporary folder.
     FaultFolder(const std::filesystem::path& mount_point, std::string box_name,
-                std::size_t size_kib = 64)
-        : box_name_(std::move(box_name)),
-          size_option_("size=" + std::to_string(size_kib) + "k,mode=0700") {
-        mnt_ = mount_point.empty() ? dir_.path() / "mnt" : mount_point;
-        std::filesystem::create_directories(mnt_);
-        if (::geteuid() != 0) {
-            why_not_ = "needs root to mount a tmpfs";
-            return;
-        }
-        if (::mount("tmpfs", mnt_.c_str(), "tmpfs", 0, size_option_.c_str()) != 0) {
-            why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-        std::filesystem::create_directories(box());
-    }
-    ~FaultFolder() {
-        if (mounted_) ::umount2(mnt_.c_str(), MNT_DETACH);
-    }
+                std::size_t size_kib = 64);
+    ~FaultFolder();
     FaultFolder(const FaultFolder&) = delete;
     FaultFolder& operator=(const FaultFolder&) = delete;
 
+    // Every fault is at hand (the file system of its own is mounted).
     bool ok() const { return mounted_; }
     const std::string& why_not() const { return why_not_; }
+    // This fault is at hand.
+    bool can(Fault fault) const {
+        return mounted_ || (fault != Fault::full_disk && fault != Fault::read_only);
+    }
+
     const std::filesystem::path& mount_point() const { return mnt_; }
     std::filesystem::path box() const { return mnt_ / box_name_; }
 
     // Takes every free block (the file system reports ENOSPC from then on) or gives them back.
-    void fill() {
-        std::ofstream out(mnt_ / "filler", std::ios::binary);
-        const std::string chunk(1024, 'F');
-        while (out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
-        }
-    }
-    void unfill() { std::filesystem::remove(mnt_ / "filler"); }
+    void fill();
+    void unfill();
 
     // Remounts the whole file system read-only (root ignores permission bits, so this is the way
     // to refuse root a write) or writable again.
-    void read_only(bool on) {
-        const unsigned long flags = MS_REMOUNT | (on ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
-        ASSERT_EQ(::mount(nullptr, mnt_.c_str(), nullptr, flags, size_option_.c_str()), 0)
-            << std::strerror(errno);
-    }
+    void read_only(bool on);
 
     // Moves the folder under test away (its content kept aside) or puts it back.
     void vanish() { std::filesystem::rename(box(), aside()); }
@@ -91,17 +80,6 @@ private:
     std::string size_option_;
     bool mounted_ = false;
     std::string why_not_;
-};
-
-// The faults every write path is tried against. The disk faults act on a FaultFolder; the others
-// go through the file layer's injector (vault/atomic_file.h).
-enum class Fault {
-    full_disk,
-    read_only,
-    vanished_folder,
-    rename_refused,
-    write_error,
-    flush_error
 };
 
 inline std::string fault_name(const ::testing::TestParamInfo<Fault>& info) {

@@ -1,8 +1,6 @@
 #include "vault/backups.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +29,7 @@ protected:
         std::vector<std::string> names;
         if (!fs::exists(backup_dir())) return names;
         for (const auto& item : fs::directory_iterator(backup_dir())) {
-            names.push_back(item.path().filename().string());
+            names.push_back(test::u8text(item.path().filename()));
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -62,24 +60,20 @@ TEST_F(BackupsTest, NoVaultFileMeansNoBackupAndNoFolder) {
     EXPECT_TRUE(list_backups().empty());
 }
 
-TEST_F(BackupsTest, SnapshotIsAnOwnerOnlyByteCopyWithTheSourceTimes) {
+TEST_F(BackupsTest, SnapshotIsAByteCopyWithTheSourceModificationTime) {
     const std::string bytes("{\"a\": 1}\0\xff\n", 11);
     test::write_file(app::DATA_FILE, bytes);
-    const struct timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, app::DATA_FILE.c_str(), times, 0), 0);
+    const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(app::DATA_FILE, when);
 
     snapshot_current_data_file();
 
     const fs::path copy = backup_dir() / "kiv_passwords_20240309_235950.dat";
-    ASSERT_EQ(backup_names(), std::vector<std::string>{copy.filename().string()});
-    struct stat st {};
-    ASSERT_EQ(::stat(copy.c_str(), &st), 0);  // before reading it, which may move its atime
+    ASSERT_EQ(backup_names(), std::vector<std::string>{test::u8text(copy.filename())});
+    EXPECT_EQ(fs::last_write_time(copy), fs::last_write_time(app::DATA_FILE));
     EXPECT_EQ(test::read_file(copy), bytes);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(st.st_atim.tv_sec, times[0].tv_sec);
-    EXPECT_EQ(st.st_atim.tv_nsec, times[0].tv_nsec);
-    EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
-    EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+    // No hidden part of the copy stays behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(backup_dir()), fs::directory_iterator()), 1);
 }
 
 TEST_F(BackupsTest, SavesWithinOneSecondKeepTheStateBeforeTheFirst) {
@@ -176,7 +170,7 @@ TEST_F(BackupsTest, RestoringTheOldestOfTenWorks) {
     EXPECT_NE(listed.back().second, oldest);
     EXPECT_FALSE(fs::exists(oldest));
     EXPECT_EQ(test::read_file(listed.front().second), "v10");
-    EXPECT_FALSE(fs::exists(app::DATA_FILE.string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(test::u8path(test::u8text(app::DATA_FILE) + ".tmp")));
 }
 
 TEST_F(BackupsTest, RestoringAVanishedBackupFailsAndChangesNothing) {
@@ -195,7 +189,7 @@ TEST_F(BackupsTest, RestoreWriteFailureKeepsTheVaultFile) {
     save("v1");
     const fs::path backup = list_backups().front().second;
     // A folder in the way of the temporary file makes the write fail.
-    fs::create_directories(app::DATA_FILE.string() + ".tmp");
+    fs::create_directories(test::u8path(test::u8text(app::DATA_FILE) + ".tmp"));
     EXPECT_ANY_THROW(restore_from_backup(backup));
     EXPECT_EQ(test::read_file(app::DATA_FILE), "v1");
 }

@@ -42,7 +42,7 @@ void expect_reason(F&& write, Fault fault, const fs::path& names) {
         const std::string what = e.what();
         EXPECT_NE(what.find(std::make_error_code(reason_of(fault)).message()), std::string::npos)
             << what;
-        EXPECT_NE(what.find(names.string()), std::string::npos) << what;
+        EXPECT_NE(what.find(test::u8text(names)), std::string::npos) << what;
     }
 }
 
@@ -82,7 +82,7 @@ class VaultSaveFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(VaultSaveFault, FileKeepsItsContentStoreKeepsTheChangeAndTheNextSaveWorks) {
     FaultFolder folder;
-    if (!folder.ok()) GTEST_SKIP() << folder.why_not();
+    if (!folder.can(GetParam())) GTEST_SKIP() << folder.why_not();
     const fs::path vault = folder.box() / "vault.dat";
     DataFileAt at(vault);
     test::write_file(vault, json_text::dump_compact(test::format2_vault(payload_with("old"))));
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, VaultSaveFault,
 // the store keeps working with them.
 TEST(VaultSaveFault, AKeyChangeThatCannotBeSavedLeavesTheOldKeysWorking) {
     FaultFolder folder;
-    if (!folder.ok()) GTEST_SKIP() << folder.why_not();
+    if (!folder.can(Fault::full_disk)) GTEST_SKIP() << folder.why_not();
     const fs::path vault = folder.box() / "vault.dat";
     DataFileAt at(vault);
     test::write_file(vault, json_text::dump_compact(test::format2_vault(payload_with("a"))));
@@ -177,7 +177,9 @@ TEST(VaultReadFault, AFolderOrAnUnreadableFileAtTheVaultPathNeverEscapesAsAnErro
     EXPECT_FALSE(store.unlock_with_recovery_code(test::VaultKeys::get().code));
     fs::remove(path.path());
 
-    fs::create_symlink(path.folder() / "nowhere", path.path());
+    std::error_code ec;
+    fs::create_symlink(path.folder() / "nowhere", path.path(), ec);
+    if (ec) GTEST_SKIP() << "no symbolic link here: " << ec.message();
     EXPECT_TRUE(store.file_exists());
     EXPECT_FALSE(store.is_file_readable());
     EXPECT_FALSE(store.login(test::VaultKeys::get().master));
@@ -189,7 +191,7 @@ class RestoreFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(RestoreFault, VaultFileKeepsItsContentAndTheRestoreWorksAfterwards) {
     FaultFolder folder;
-    if (!folder.ok()) GTEST_SKIP() << folder.why_not();
+    if (!folder.can(GetParam())) GTEST_SKIP() << folder.why_not();
     const fs::path vault = folder.box() / "vault.dat";
     DataFileAt at(vault);
     test::write_file(vault, "current vault");
@@ -224,7 +226,7 @@ class ExportFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(ExportFault, TheErrorReachesTheCallerAndTheNextExportWorks) {
     FaultFolder folder;
-    if (!folder.ok()) GTEST_SKIP() << folder.why_not();
+    if (!folder.can(GetParam())) GTEST_SKIP() << folder.why_not();
     const fs::path target = folder.box() / "export.json";
     const Json entries = payload_with("x")["entries"];
     const std::string bytes = export_import::plain_export_bytes(entry_list_from_json(entries));

@@ -133,9 +133,9 @@ TEST_F(StoreEntriesTest, SidebarRowsStartWithAll) {
 
 TEST_F(StoreEntriesTest, ImportingOwnPlainExportSkipsAllButStillSavesWithABackup) {
     const fs::path file = vault_.folder() / "export.json";
-    store_.export_json_plain(file.string());
+    store_.export_json_plain(test::u8text(file));
     EXPECT_FALSE(is_encrypted_export_file(file));
-    const Json imported = store_.parse_import_file(file.string(), std::nullopt);
+    const Json imported = store_.parse_import_file(test::u8text(file), std::nullopt);
     EXPECT_EQ(store_.find_duplicates(imported).size(), 3u);
     const std::string before = vault_.bytes();
     clock_.advance(seconds(1));
@@ -149,9 +149,9 @@ TEST_F(StoreEntriesTest, ImportingOwnPlainExportSkipsAllButStillSavesWithABackup
 
 TEST_F(StoreEntriesTest, EncryptedExportImportsIntoTheStore) {
     const fs::path file = vault_.folder() / "export.kiv.json";
-    store_.export_json(file.string(), "export password");
+    store_.export_json(test::u8text(file), "export password");
     ASSERT_TRUE(is_encrypted_export_file(file));
-    const Json imported = store_.parse_import_file(file.string(), Secret("export password"));
+    const Json imported = store_.parse_import_file(test::u8text(file), Secret("export password"));
     EXPECT_EQ(imported, to_json(store_.entries()));
     EXPECT_EQ(store_.apply_import(imported, "both"), std::make_tuple(3, 0, 0));
     EXPECT_EQ(store_.entries().size(), 6u);
@@ -161,20 +161,20 @@ TEST_F(StoreEntriesTest, EncryptedExportImportsIntoTheStore) {
 TEST_F(StoreEntriesTest, PlainExportRoundTripsThroughAnEmptyVaultByteForByte) {
     const fs::path first = vault_.folder() / "first.json";
     const fs::path second = vault_.folder() / "second.json";
-    store_.export_json_plain(first.string());
+    store_.export_json_plain(test::u8text(first));
     store_.lock();
     open(json_text::parse(R"({"entries": []})"));
     ASSERT_TRUE(store_.entries().empty());
-    EXPECT_EQ(store_.apply_import(store_.parse_import_file(first.string(), std::nullopt)),
+    EXPECT_EQ(store_.apply_import(store_.parse_import_file(test::u8text(first), std::nullopt)),
               std::make_tuple(3, 0, 0));
-    store_.export_json_plain(second.string());
+    store_.export_json_plain(test::u8text(second));
     EXPECT_EQ(test::read_file(second), test::read_file(first));
 }
 
 TEST_F(StoreEntriesTest, ARefusedImportLeavesStoreAndFileAlone) {
     const fs::path file = vault_.folder() / "bad.json";
     test::write_file(file, R"([{"category": "c_aaaaaaaaaa", "site": "ok"}, 7])");
-    EXPECT_THROW(store_.parse_import_file(file.string(), std::nullopt), ImportError);
+    EXPECT_THROW(store_.parse_import_file(test::u8text(file), std::nullopt), ImportError);
     const EntryList entries = store_.entries();
     const Json categories = store_.categories();
     const std::string bytes = vault_.bytes();

@@ -6,6 +6,7 @@
 #include "support/test_env.h"
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
+#include "vault/export_import.h"
 #include "vault/password_store.h"
 #include "vault/vault_test_helpers.h"
 
@@ -18,6 +19,19 @@ unsigned mode_of(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 0777;
+}
+
+TEST(FileModes, TheFileLayerMakesSecretFilesOwnerOnly) {
+    test::TempDir dir;
+    const fs::path vault = dir / "vault.dat";
+    files::write_atomic(vault, "first");
+    EXPECT_EQ(mode_of(vault), 0600u);
+    const fs::path secret = dir / "export.json";
+    files::write_in_place(secret, "x", /*owner_only=*/true);
+    EXPECT_EQ(mode_of(secret), 0600u);
+    const fs::path plain = dir / "config.json";
+    files::write_in_place(plain, "{}", /*owner_only=*/false);
+    EXPECT_EQ(mode_of(plain) & 0600u, 0600u);
 }
 
 TEST(FileModes, ALeftoverTemporaryFileOpenToOthersDoesNotMakeTheVaultReadable) {
@@ -33,6 +47,13 @@ TEST(FileModes, ALeftoverTemporaryFileOpenToOthersDoesNotMakeTheVaultReadable) {
     EXPECT_EQ(mode_of(path.path()), 0600u);
     for (const auto& [label, backup] : backups::list_backups())
         EXPECT_EQ(mode_of(backup), 0600u) << label;
+}
+
+TEST(FileModes, ANewExportIsOwnerOnly) {
+    test::TempDir dir;
+    const fs::path target = dir / "export.json";
+    export_import::write_export_file(target, "[]");
+    EXPECT_EQ(mode_of(target), 0600u);
 }
 
 TEST(FileModes, AnExportOverAFileOpenToOthersMakesItOwnerOnly) {
