@@ -7,10 +7,10 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "ui/support/secret_marks.h"
 #include "app/config.h"
 #include "ui/main_window_test_helpers.h"
 #include "ui/style/secret_clipboard.h"
+#include "ui/support/secret_marks.h"
 
 namespace kiv::test {
 namespace {

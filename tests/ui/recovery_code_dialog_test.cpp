@@ -1,4 +1,3 @@
-#include "ui/support/secret_marks.h"
 #include "ui/unlock/recovery_code_dialog.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 
 #include "ui/style/secret_clipboard.h"
 #include "ui/style/timer_durations.h"
+#include "ui/support/secret_marks.h"
 #include "ui/unlock_test_helpers.h"
 
 namespace kiv::ui {

@@ -10,8 +10,8 @@
 
 #include "app/data_file.h"
 #include "quick_unlock/pin_file.h"
-#include "quick_unlock/platform_backends.h"
 #include "quick_unlock/pin_verification.h"
+#include "quick_unlock/platform_backends.h"
 #include "ui/style/app_icon.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"

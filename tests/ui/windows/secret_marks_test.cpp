@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "support/test_env.h"
 #include "ui/style/secret_clipboard.h"
+#include "ui/unlock_test_helpers.h"
 
 namespace kiv::ui {
 namespace {
