@@ -34,7 +34,7 @@ class SettingsFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(SettingsFault, ThePreviousSettingsStayAndTheReasonIsReported) {
     SettingsOnTmpfs settings;
-    if (!settings.folder().ok()) GTEST_SKIP() << settings.folder().why_not();
+    if (!settings.folder().can(GetParam())) GTEST_SKIP() << settings.folder().why_not();
     save_data_file_path("/vault/kiv_passwords.dat");
     save_auto_lock_minutes(5);
     const std::string good = test::read_file(paths().CONFIG_FILE);
@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, SettingsFault,
 
 TEST(SettingsFault, AVanishedSettingsFolderIsMadeAgain) {
     SettingsOnTmpfs settings;
-    if (!settings.folder().ok()) GTEST_SKIP() << settings.folder().why_not();
+    if (!settings.folder().can(Fault::vanished_folder)) {
+        GTEST_SKIP() << settings.folder().why_not();
+    }
     save_auto_lock_minutes(5);
     ActiveFault fault(Fault::vanished_folder, settings.folder());
     save_data_file_path("/vault/kiv_passwords.dat");

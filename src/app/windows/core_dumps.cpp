@@ -30,7 +30,9 @@ bool exclude_from_reporting(WerAddExcludedApplicationFunction exclude) {
     const DWORD got = ::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
     if (got == 0 || got >= exe.size()) return false;
     exe.resize(got);
-    return SUCCEEDED(exclude(exe.c_str(), FALSE));
+    // The list holds names of program files ("kiv-password-manager.exe"), not paths.
+    const std::wstring name = exe.substr(exe.find_last_of(L"\\/") + 1);
+    return SUCCEEDED(exclude(name.c_str(), FALSE));
 }
 
 }  // namespace

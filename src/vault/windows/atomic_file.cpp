@@ -113,9 +113,8 @@ void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
         if (const int err = injected_write_fault(WriteStep::rename, path)) {
             fail(err, "cannot replace", path);
         }
-        if (!::MoveFileExW(tmp.c_str(), path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            fail_win32(::GetLastError(), "cannot replace", path);
+        if (const DWORD err = windows::replace_file(tmp, path); err != 0) {
+            fail_win32(err, "cannot replace", path);
         }
     } catch (...) {
         if (file.valid()) file.close_checked();

@@ -77,9 +77,8 @@ void copy_replacing_with_times(const fs::path& from, const fs::path& to) {
         copy_into(from, out.get(), tmp);
         if (const DWORD err = out.close_checked(); err != 0)
             throw failure(err, "cannot write", tmp);
-        if (!::MoveFileExW(tmp.c_str(), to.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            throw failure(::GetLastError(), "cannot replace", to);
+        if (const DWORD err = windows::replace_file(tmp, to); err != 0) {
+            throw failure(err, "cannot replace", to);
         }
     } catch (...) {
         if (out.valid()) out.close_checked();
@@ -89,11 +88,8 @@ void copy_replacing_with_times(const fs::path& from, const fs::path& to) {
 }
 
 int rename_replacing(const fs::path& from, const fs::path& to) {
-    if (::MoveFileExW(from.c_str(), to.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return 0;
-    }
-    return windows::errno_of(::GetLastError(), to);
+    const DWORD err = windows::replace_file(from, to);
+    return err == 0 ? 0 : windows::errno_of(err, to);
 }
 
 int remove_file(const fs::path& path) {

@@ -82,6 +82,14 @@ bool is_folder(const std::filesystem::path& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Windows refuses to write or replace such a file; a file system that would not (Wine run by
+// root) is held to the same rule.
+bool is_read_only_file(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace
 
 FileHandle::~FileHandle() {
@@ -111,6 +119,10 @@ std::system_error failure(DWORD error, const std::string& what, const std::files
 }
 
 FileHandle open_emptied(const std::filesystem::path& path) {
+    if (is_read_only_file(path)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return FileHandle(INVALID_HANDLE_VALUE);
+    }
     FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.valid() && !::SetEndOfFile(file.get())) {
@@ -119,6 +131,15 @@ FileHandle open_emptied(const std::filesystem::path& path) {
         ::SetLastError(err);
     }
     return file;
+}
+
+DWORD replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (is_read_only_file(to)) return ERROR_ACCESS_DENIED;
+    if (::MoveFileExW(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return 0;
+    }
+    return ::GetLastError();
 }
 
 FileHandle open_for_reading(const std::filesystem::path& path) {

@@ -42,9 +42,14 @@ int errno_of(DWORD error, const std::filesystem::path& path);
 std::system_error failure(DWORD error, const std::string& what, const std::filesystem::path& path);
 
 // Opens `path` for writing (read sharing only), created when missing and emptied when present;
-// a hidden file is emptied too (CREATE_ALWAYS would refuse it). An invalid handle on failure,
-// with the reason in GetLastError().
+// a hidden file is emptied too (CREATE_ALWAYS would refuse it), a read-only one never. An
+// invalid handle on failure, with the reason in GetLastError().
 FileHandle open_emptied(const std::filesystem::path& path);
+
+// Renames `from` to `to` in one step, replacing a file there, and returns once the rename is on
+// disk (MOVEFILE_WRITE_THROUGH); a read-only `to` is never replaced (ERROR_ACCESS_DENIED, also
+// where the file system under Windows would let the rename through). 0 or the Win32 error.
+DWORD replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Opens `path` for reading, letting others read, write, rename and remove it meanwhile.
 FileHandle open_for_reading(const std::filesystem::path& path);
