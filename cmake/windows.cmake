@@ -19,6 +19,9 @@ set(OPENSSL_USE_STATIC_LIBS TRUE)
 add_link_options(-static)
 # Unicode Win32 calls, Windows 8 and later.
 add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0602 NOMINMAX)
+# GCC 12 takes `"text" + std::string&&` inlined from this libstdc++ for an overlapping memcpy
+# (GCC bugs 105329, 105651), a false alarm the Linux build does not show at its optimisation level.
+add_compile_options(-Wno-restrict)
 
 # nlohmann/json is header-only: its headers, not its package (whose include folder is /usr/include,
 # which must never reach the cross compiler).

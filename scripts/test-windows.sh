@@ -92,12 +92,15 @@ mkdir -p "$fonts"
 for f in /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc \
     /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc \
     /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \
-    /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf; do
+    /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf \
+    /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf; do
     [ -f "$f" ] && ln -s "$f" "$fonts/"
 done
 cp -L "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
-export QT_QPA_FONTDIR
-QT_QPA_FONTDIR="$(winepath -w "$fonts")"
+# Wine passes no QT_* variable of the Linux environment on to Windows programs: the font folder
+# goes into the prefix's user environment instead.
+wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d "$(winepath -w "$fonts")" /f >/dev/null 2>&1
+wineserver -w
 
 # Runs a Windows program; its CR LF output is passed on plain.
 run_win() { # log file, program, arguments...
@@ -110,17 +113,24 @@ run_win() { # log file, program, arguments...
 }
 
 step "backend tests"
-if run_win "$scratch/backends.log" build-win/kiv_windows_tests.exe; then
+if run_win "$scratch/backends.log" build-win/kiv_windows_tests.exe &&
+    grep -q ' passed, 0 failed' "$scratch/backends.log.txt"; then
     ok "backends"
 else
     bad "backends"
 fi
 tail -n 3 "$scratch/backends.log.txt" >&2
 
+# A test program passed when it ended with status 0 and GoogleTest's summary says so (a crash
+# under Wine can end with status 0 when its debugger takes over).
+gtest_passed() { # log
+    grep -q '^\[  PASSED  \]' "$1" && ! grep -q '^\[  FAILED  \]' "$1"
+}
+# The ui tests choose Qt's offscreen platform themselves.
 for t in app vault ui; do
     step "kiv_${t}_tests"
-    if QT_QPA_PLATFORM=offscreen run_win "$scratch/$t.log" \
-        "$WINBUILD/tests/kiv_${t}_tests.exe" --gtest_brief=1; then
+    if run_win "$scratch/$t.log" "$WINBUILD/tests/kiv_${t}_tests.exe" --gtest_brief=1 &&
+        gtest_passed "$scratch/$t.log.txt"; then
         ok "kiv_${t}_tests"
         grep -E '^\[  PASSED  \]|tests ran|SKIPPED' "$scratch/$t.log.txt" >&2 || true
     else
@@ -130,20 +140,22 @@ for t in app vault ui; do
 done
 
 step "vault files between the Linux and the Windows build"
-master="interop master password 😀"
+# The password reaches both programs through the environment (Unicode on Windows too).
+master="interop マスター password 😀"
+export KIV_CHECK_PASSWORD="$master"
 linux_check=build/tests/kiv_vault_check
 win_check="$WINBUILD/tests/kiv_vault_check.exe"
 if run_win "$scratch/w-create.log" "$win_check" create "$(winepath -w "$scratch/from-windows.dat")" \
-    "$master" "made-on-windows" &&
-    "$linux_check" open "$scratch/from-windows.dat" "$master" | grep -qx "entry: made-on-windows"; then
+    "made-on-windows" &&
+    "$linux_check" open "$scratch/from-windows.dat" | grep -qx "entry: made-on-windows"; then
     ok "a vault written on Windows opens on Linux"
 else
     bad "a vault written on Windows opens on Linux"
     cat "$scratch/w-create.log.txt" >&2
 fi
-if "$linux_check" create "$scratch/from-linux.dat" "$master" "made-on-linux" >/dev/null &&
-    run_win "$scratch/w-open.log" "$win_check" open "$(winepath -w "$scratch/from-linux.dat")" \
-        "$master" && grep -qx "entry: made-on-linux" "$scratch/w-open.log.txt"; then
+if "$linux_check" create "$scratch/from-linux.dat" "made-on-linux" >/dev/null &&
+    run_win "$scratch/w-open.log" "$win_check" open "$(winepath -w "$scratch/from-linux.dat")" &&
+    grep -qx "entry: made-on-linux" "$scratch/w-open.log.txt"; then
     ok "a vault written on Linux opens on Windows"
 else
     bad "a vault written on Linux opens on Windows"
@@ -164,8 +176,8 @@ appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
 app_pid=""
 start_program() {
     # Wine's default font engine leaves some texts blank; FreeType (inside the program) draws
-    # them. Windows itself keeps Qt's default.
-    QT_QPA_PLATFORM="windows:fontengine=freetype" wine "$exe" >"$scratch/program.log" 2>&1 &
+    # them. Windows itself keeps Qt's default. (Qt reads -platform from the command line.)
+    wine "$exe" -platform windows:fontengine=freetype >"$scratch/program.log" 2>&1 &
     app_pid=$!
 }
 stop_program() {
@@ -221,7 +233,7 @@ if id="$(window "保存先の選択")"; then
         keys "$id" Return
     fi
     if wait_file "$vault" && sleep 1 &&
-        "$linux_check" open "$vault" "$smoke_master" >/dev/null; then
+        KIV_CHECK_PASSWORD="$smoke_master" "$linux_check" open "$vault" >/dev/null; then
         ok "set-up in the program writes a vault the Linux build opens"
     else
         bad "set-up in the program writes a vault the Linux build opens"
@@ -240,6 +252,7 @@ stop_program
 
 # The other way round: the settings name a vault the Linux build wrote; the login window opens
 # it and the main window (1300 px wide, the login window 420) takes its place.
+mkdir -p "$appdata/KIVPasswordManager"
 printf '{"data_file": "%s"}' "$(winepath -w "$scratch/from-linux.dat" | sed 's/\\/\\\\/g')" \
     >"$appdata/KIVPasswordManager/config.json"
 start_program

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -223,9 +224,10 @@ TEST_F(EntryDialogTest, ShowHideFlipsTheMaskAndARebuildHidesAgain) {
     EXPECT_EQ(d.field("password")->echoMode(), QLineEdit::Password);
     d._toggle_pw();
     // Clicking the chip already selected rebuilds the set: values stay, the mask comes back.
-    const ui::FieldSetForm* before = d.field_form();
+    const QPointer<ui::FieldSetForm> before = d.field_form();
     click_chip("web");
-    EXPECT_NE(d.field_form(), before);
+    test::flush_events();
+    EXPECT_TRUE(before.isNull());  // a new form (the allocator may reuse the old one's address)
     EXPECT_FALSE(d.pw_show());
     EXPECT_EQ(d.field("password")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(text_of("password"), "s3cret");

@@ -38,18 +38,15 @@ QImage plain_cell_image(ui::MainWindow& w, int row) {
     return image;
 }
 
-// Share of pixels whose colour differs clearly. Text drawn onto a transparent pixmap and then
-// copied rounds its smoothed edges a little differently than text drawn in place.
+// Share of pixels whose brightness differs clearly. Text drawn onto a transparent pixmap and
+// then copied rounds its smoothed edges a little differently than text drawn in place, and where
+// text drawn in place is smoothed per colour channel (Windows) its edges differ in hue only.
 double differing_share(const QImage& a, const QImage& b) {
     if (a.size() != b.size() || a.isNull()) return 1.0;
     int differing = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            if (std::abs(p.red() - q.red()) > 64 || std::abs(p.green() - q.green()) > 64 ||
-                std::abs(p.blue() - q.blue()) > 64) {
-                ++differing;
-            }
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 64) ++differing;
         }
     }
     return static_cast<double>(differing) / (a.width() * a.height());
@@ -63,6 +60,10 @@ int colour_count(const QImage& image) {
             seen.insert(image.pixel(x, y));
     return static_cast<int>(seen.size());
 }
+
+// At most this share of a cell may differ for two drawings to count as the same (Windows' glyph
+// rendering differs in a few more edge pixels than Linux's; another text differs in far more).
+constexpr double SAME = 0.035;
 
 class EntryListDelegateTest : public MainWindowFixture {};
 
@@ -92,7 +93,7 @@ TEST_F(EntryListDelegateTest, CategoryCellsLookLikeTheStylesOwnDrawing) {
         const QImage plain = plain_cell_image(w, c.row);
         const QImage own = cell_image(w, c.row);
         EXPECT_GT(colour_count(plain), 4) << c.what;
-        EXPECT_LT(differing_share(own, plain), 0.02) << c.what;
+        EXPECT_LT(differing_share(own, plain), SAME) << c.what;
     }
 
     // A renamed category shows its new text, not the pixmap of the old one.
@@ -105,7 +106,7 @@ TEST_F(EntryListDelegateTest, CategoryCellsLookLikeTheStylesOwnDrawing) {
     w._refresh_list();
     const QImage after = cell_image(w, 0);
     EXPECT_GT(differing_share(after, before), 0.02);
-    EXPECT_LT(differing_share(after, plain_cell_image(w, 0)), 0.02);
+    EXPECT_LT(differing_share(after, plain_cell_image(w, 0)), SAME);
 }
 
 }  // namespace

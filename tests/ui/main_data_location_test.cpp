@@ -55,11 +55,14 @@ TEST_F(DataLocationTest, AVaultPathWithoutFolderStartsInTheHomeFolder) {
 }
 
 TEST_F(DataLocationTest, TheVaultFileItselfEndsSilently) {
-    fs::create_directory_symlink(old_dir, dir / "link");
+    std::vector<fs::path> names{vault, old_dir / "." / "vault.dat",
+                                old_dir / ".." / "old" / "vault.dat"};
+    // Through a link to the folder where the system lets a test make one.
+    std::error_code no_links;
+    fs::create_directory_symlink(old_dir, dir / "link", no_links);
+    if (!no_links) names.push_back(dir / "link" / "vault.dat");
     auto& w = open_window(true);
-    for (const fs::path& same :
-         {vault, old_dir / "." / "vault.dat", old_dir / ".." / "old" / "vault.dat",
-          dir / "link" / "vault.dat"}) {
+    for (const fs::path& same : names) {
         SCOPED_TRACE(same);
         dialogs->calls.clear();
         choose(same);

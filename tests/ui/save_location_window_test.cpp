@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ui/style/qt_text.h"
 #include "ui/style/wrap_label.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock_test_helpers.h"
@@ -83,7 +84,7 @@ TEST_F(SaveLocationWindowTest, BrowseAsksWithTitleTypesAndExtensionThenClosingRe
 
     w->close();
     test::flush_events();
-    EXPECT_EQ(decided, std::filesystem::path(picked.toStdString()));
+    EXPECT_EQ(decided, to_path(picked));
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }
 

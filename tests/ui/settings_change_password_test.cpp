@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quick_unlock/pin_file.h"
+#include "quick_unlock/platform_backends.h"
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/settings_test_helpers.h"
 #include "ui/style/wrap_label.h"
@@ -201,6 +202,8 @@ TEST_F(ChangeMasterPasswordTest, WithoutRecoveryAndPinNullAndFalse) {
 TEST_F(ChangeMasterPasswordTest, APinFileThatCannotBeRewrittenIsRemoved) {
     open_vault(test::vault_templates().short_no_recovery, test::SHORT_MASTER);
     quick_unlock::save_pin_master(Secret(std::string(test::SHORT_MASTER)));
+    // Where the key stays with the system account (Windows' DPAPI) no key store can lose it.
+    if (!quick_unlock::make_platform_key_store()) GTEST_SKIP() << "no key store on this system";
     key_store->refuse_writes = true;
     key_store->key.reset();  // the keyring lost the key and refuses a new one
     ChangeMasterPasswordDialog* d = open();

@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 
 #include "quick_unlock/pin_file.h"
+#include "quick_unlock/platform_backends.h"
 #include "ui/settings/pin_settings_dialog.h"
 #include "ui/settings_test_helpers.h"
 #include "ui/style/wrap_label.h"
@@ -94,15 +96,35 @@ TEST_F(PinSettingsTest, ReturnWithTheRightPasswordEnablesAndRebuildsInPlace) {
 }
 
 TEST_F(PinSettingsTest, AKeyringThatRefusesTheKeyReportsTheFailure) {
+    // Where the PIN file's key stays with the system account (Windows' DPAPI) there is no key
+    // store to refuse it.
+    if (!quick_unlock::make_platform_key_store()) GTEST_SKIP() << "no key store on this system";
     key_store->refuse_writes = true;
     PinSettingsDialog* d = open();
     d->pw_field()->setText(QString::fromUtf8(test::LONG_MASTER));
     QTest::mouseClick(d->enable_button(), Qt::LeftButton);
     EXPECT_EQ(status(), FAILED);
+    ASSERT_NE(d->enable_button(), nullptr);
     EXPECT_TRUE(d->enable_button()->isEnabled());
     EXPECT_FALSE(d->is_on_state());
     EXPECT_FALSE(quick_unlock::pin_file_exists());
     EXPECT_TRUE(dialogs->calls.empty());
+}
+
+TEST_F(PinSettingsTest, APinFileThatCannotBeWrittenReportsTheFailure) {
+    PinSettingsDialog* d = open();
+    ASSERT_NE(d->pw_field(), nullptr);
+    // A folder where the file belongs: no system lets the file take its place.
+    std::filesystem::create_directories(quick_unlock::PIN_FILE() / "in-the-way");
+    d->pw_field()->setText(QString::fromUtf8(test::LONG_MASTER));
+    QTest::mouseClick(d->enable_button(), Qt::LeftButton);
+    EXPECT_EQ(status(), FAILED);
+    ASSERT_NE(d->enable_button(), nullptr);
+    EXPECT_TRUE(d->enable_button()->isEnabled());
+    EXPECT_FALSE(d->is_on_state());
+    EXPECT_TRUE(std::filesystem::is_directory(quick_unlock::PIN_FILE()));
+    EXPECT_TRUE(dialogs->calls.empty());
+    std::filesystem::remove_all(quick_unlock::PIN_FILE());
 }
 
 TEST_F(PinSettingsTest, DisableAsksAndKeepsTheFileOnNo) {

@@ -36,7 +36,8 @@ void use_data_file(const std::filesystem::path& path) {
 
 std::filesystem::path use_vault_copy(const std::filesystem::path& templ, const TempDir& dir) {
     const auto path = dir / "vault.dat";
-    std::filesystem::copy_file(templ, path, std::filesystem::copy_options::overwrite_existing);
+    // By content: mingw-w64's copy_file refuses an existing target even when told to replace it.
+    write_file(path, read_file(templ));
     use_data_file(path);
     return path;
 }

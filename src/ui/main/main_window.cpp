@@ -280,7 +280,7 @@ void MainWindow::_build_sidebar(QWidget* parent) {
 }
 
 void MainWindow::_show_data_path() {
-    const QString path = qs(app::DATA_FILE.string());
+    const QString path = qpath(app::DATA_FILE);
     const QString wrapped = wrap_text(path, data_path_lbl_->font(), DATA_PATH_WRAP);
     data_path_lbl_->setText(wrapped);
     // Every line in full: the box grows with the path, never the sidebar's width.

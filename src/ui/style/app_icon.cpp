@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include "app/resource_path.h"
+#include "ui/style/qt_text.h"
 
 namespace kiv::ui {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 QIcon load_icon(const std::filesystem::path& file) {
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return {};
-    const QString name = QString::fromStdString(file.string());
+    const QString name = qpath(file);
     QImageReader reader(name);
     if (!reader.canRead()) return {};
     QIcon icon(name);

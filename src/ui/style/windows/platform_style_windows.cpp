@@ -26,8 +26,8 @@ QByteArray dword_zero() {
 
 QStringList font_substitutes(const char* family) {
     if (std::strcmp(family, MONO_FAMILY) == 0) {
-        return {QStringLiteral("MS Gothic"), QStringLiteral("Noto Sans Mono CJK JP"),
-                QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Segoe UI Emoji")};
+        return {QStringLiteral("MS Gothic"), QStringLiteral("DejaVu Sans Mono"),
+                QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("Segoe UI Emoji")};
     }
     return {QStringLiteral("Meiryo UI"), QStringLiteral("Meiryo"), QStringLiteral("MS UI Gothic"),
             QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Segoe UI Emoji")};
