@@ -165,7 +165,9 @@ listing=$(entry || true)
 check "the upgrade kept one entry, same folder" reg_str InstallLocation "$win_dir"
 
 # --- the installed program starts -------------------------------------------------------------------
-QT_QPA_PLATFORM=offscreen wine "$exe" >"$tmp/program.log" 2>&1 &
+# Wine passes no QT_* variable on to Windows programs: Qt reads the platform from the command
+# line instead.
+wine "$exe" -platform offscreen >"$tmp/program.log" 2>&1 &
 program_pid=$!
 sleep 6
 check "the installed program starts and keeps running" running "$program_pid"

@@ -251,15 +251,19 @@ fi
 stop_program
 
 # The other way round: the settings name a vault the Linux build wrote; the login window opens
-# it and the main window (1300 px wide, the login window 420) takes its place.
+# it and the main window (1300 px wide, the login window 420) takes its place. (xdotool types
+# ASCII reliably into Wine's windows, so this vault's password is ASCII.)
+gui_master="typed into the login window"
+KIV_CHECK_PASSWORD="$gui_master" "$linux_check" create "$scratch/for-login.dat" "made-on-linux" \
+    >/dev/null
 mkdir -p "$appdata/KIVPasswordManager"
-printf '{"data_file": "%s"}' "$(winepath -w "$scratch/from-linux.dat" | sed 's/\\/\\\\/g')" \
+printf '{"data_file": "%s"}' "$(winepath -w "$scratch/for-login.dat" | sed 's/\\/\\\\/g')" \
     >"$appdata/KIVPasswordManager/config.json"
 start_program
 opened=no
 if id="$(window "パスワードマネージャー")"; then
     sleep 1
-    type_text "$id" "$master"
+    type_text "$id" "$gui_master"
     keys "$id" Return
     for _ in $(seq 1 100); do
         id="$(xdotool search --onlyvisible --name "^パスワードマネージャー\$" | tail -1 || true)"
