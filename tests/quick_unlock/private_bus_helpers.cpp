@@ -12,13 +12,12 @@
 namespace kiv::test {
 
 PrivateBus::PrivateBus(bool any_user) {
-    socket_dir_ = dir_.path();
-    if (any_user) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kiv-bus-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        socket_dir_ = tmpl;
-        ::chmod(socket_dir_.c_str(), 0711);
-    }
+    // The socket lives in a short folder of its own: a D-Bus address takes only a few characters
+    // unescaped (the test folder's name holds Japanese and emoji) and a socket path is short.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kiv-bus-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    socket_dir_ = tmpl;
+    ::chmod(socket_dir_.c_str(), any_user ? 0711 : 0700);
     const auto config = dir_ / "bus.conf";
     std::string text =
         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -47,10 +46,8 @@ PrivateBus::PrivateBus(bool any_user) {
 
 PrivateBus::~PrivateBus() {
     daemon_.reset();
-    if (socket_dir_ != dir_.path()) {
-        std::error_code ec;
-        std::filesystem::remove_all(socket_dir_, ec);
-    }
+    std::error_code ec;
+    std::filesystem::remove_all(socket_dir_, ec);
 }
 
 bool PrivateBus::wait_for_name(const std::string& name) const {
