@@ -15,10 +15,11 @@ stage "build and test"
 scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
-# Windows platform backends, cross-built with mingw-w64 and run under Wine (./build-win).
+# The Windows program, cross-built with mingw-w64 and tested under Wine: backends, test programs,
+# vault interop with the Linux build, smoke test, installer (scripts/test-windows.sh).
 # KIV_TEST_WINDOWS=0 leaves this step out.
 if [ "${KIV_TEST_WINDOWS:-1}" != 0 ]; then
-    echo "=== Windows backends under Wine ($(date -u +%H:%M:%S))"
+    stage "Windows program under Wine"
     scripts/test-windows.sh
 fi
 
