@@ -9,20 +9,14 @@
 
 #include "support/test_env.h"
 #include "vault/export_import.h"
+#include "vault/export_test_entries.h"
 
 namespace kiv::export_import {
 namespace {
 namespace fs = std::filesystem;
 
 Json sample_entries() {
-    return json_text::parse(
-        R"([{"category": "web", "site": "Example", "user": "taro", "password": "p\"w\\1",)"
-        R"( "note": "一行目\n二行目", "updated": "2024-01-02 03:04"},)"
-        R"( {"category": "card", "card_brand": "VISA", "card_number": "4111111111111111",)"
-        R"( "expiry_mm_yy": "12/30", "cardholder": "TARO", "csc": "123", "note": "",)"
-        R"( "site": "VISA ••••1111", "user": "TARO", "password": "", "updated": "2024-02-03 04:05",)"
-        R"( "extra": {"kept": [1, 2.5, null, true]}},)"
-        R"( {"site": "no category", "user": "\u0001ctl\t"}])");
+    return test::sample_export_entries();
 }
 
 std::optional<Secret> pw(std::string_view p) {
