@@ -18,18 +18,9 @@ Json sample_entries() {
     return test::sample_export_entries();
 }
 
-std::optional<Secret> pw(std::string_view p) {
-    return Secret(p);
-}
+using test::pw;
 
-std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::message_of;
 
 class ExportImportTest : public ::testing::Test {
 protected:

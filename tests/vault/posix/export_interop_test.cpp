@@ -19,9 +19,7 @@ Json sample_entries() {
     return test::sample_export_entries();
 }
 
-std::optional<Secret> pw(std::string_view p) {
-    return Secret(p);
-}
+using test::pw;
 
 std::string python_tool() {
     return std::string(KIV_PYTHON) + " " + KIV_TEST_TOOLS_DIR + "/kiv_export.py";
@@ -44,14 +42,7 @@ std::string run(const std::string& command) {
     return out;
 }
 
-std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::message_of;
 
 class ExportInteropTest : public ::testing::Test {
 protected:
