@@ -16,10 +16,10 @@
 #include "app/startup.h"
 #include "ui/data_location_test_helpers.h"
 #include "ui/main/data_location_change.h"
-#include "ui/main/file_move.h"
 #include "ui/style/qt_text.h"
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
+#include "vault/file_move.h"
 
 namespace kiv::test {
 namespace {
@@ -134,15 +134,15 @@ TEST_F(DataLocationTest, AFailedMoveLeavesTheOldPlaceInEffect) {
     struct Case {
         const char* name;
         fs::path target;
-        ui::RenameFunction rename;
+        files::RenameFunction rename;
         const char* reason;  // part of the system's description
     };
     const Case cases[] = {
-        {"folder cannot be made", dir / "plain-file" / "sub" / "v.dat", ui::system_rename,
+        {"folder cannot be made", dir / "plain-file" / "sub" / "v.dat", files::system_rename,
          "Not a directory"},
         {"rename refused", dir / "new.dat", [](const fs::path&, const fs::path&) { return EACCES; },
          "Permission denied"},
-        {"target is a folder", dir / "a-folder", ui::system_rename, "Is a directory"},
+        {"target is a folder", dir / "a-folder", files::system_rename, "Is a directory"},
     };
     auto& w = open_window(true);
     for (const Case& c : cases) {

@@ -39,7 +39,7 @@ bool is_current_file(const fs::path& chosen, const fs::path& current) {
 
 }  // namespace
 
-DataLocationChange::DataLocationChange(MainWindow& window, RenameFunction rename)
+DataLocationChange::DataLocationChange(MainWindow& window, files::RenameFunction rename)
     : window_(&window), rename_(std::move(rename)) {}
 
 void DataLocationChange::run() {
@@ -86,7 +86,7 @@ void DataLocationChange::run() {
     try {
         const fs::path target_folder = chosen.parent_path();
         fs::create_directories(target_folder.empty() ? fs::path(".") : target_folder);
-        move_file(current, chosen, rename_);
+        files::move_file(current, chosen, rename_);
     } catch (const std::exception& e) {
         if (!window_.isNull()) {
             dialogs().error(window_, QStringLiteral("エラー"),

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "ui/main/file_move.h"
+#include "vault/file_move.h"
 
 namespace kiv::ui {
 
@@ -19,7 +19,8 @@ class MainWindow;
 class DataLocationChange {
 public:
     // `rename`: how the file is renamed (tests make it fail as between two file systems).
-    explicit DataLocationChange(MainWindow& window, RenameFunction rename = system_rename);
+    explicit DataLocationChange(MainWindow& window,
+                                files::RenameFunction rename = files::system_rename);
 
     // MainWindow::_change_data_location.
     void run();
@@ -29,7 +30,7 @@ private:
     static std::optional<QString> _store_in_settings(const std::filesystem::path& path);
 
     QPointer<MainWindow> window_;
-    RenameFunction rename_;
+    files::RenameFunction rename_;
 };
 
 }  // namespace kiv::ui
