@@ -8,7 +8,7 @@
 #include "app/startup.h"
 #include "ui/main/main_window.h"
 #include "ui/qt_translations.h"
-#include "ui/settings/restore_backup_dialog.h"
+#include "ui/settings/settings_openers.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/fonts.h"
 #include "ui/style/qt_text.h"
@@ -47,8 +47,7 @@ int run_program(QApplication& app) {
         switcher.set_login_window_factory([](PasswordStore& s) -> QWidget* {
             auto* login = new LoginWindow(s);
             // Damaged-file mode: the restore dialog over the login window, no follow-up.
-            login->set_restore_opener(
-                [](QWidget* owner, PasswordStore&) { new RestoreBackupDialog(owner); });
+            login->set_restore_opener(restore_backup_opener());
             return login;
         });
         switcher.set_main_window_factory(

@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <string>
 #include <vector>
 
+#include "app/config.h"
+#include "ui/main/main_window.h"
 #include "ui/settings/restore_backup_dialog.h"
+#include "ui/settings/settings_menu_dialog.h"
 #include "ui/settings/settings_openers.h"
 #include "ui/settings_test_helpers.h"
+#include "ui/style/palette.h"
 #include "ui/style/wrap_label.h"
 #include "ui/unlock/login_window.h"
 #include "vault/backups.h"
@@ -87,6 +93,110 @@ TEST_F(RestoreBackupTest, TenGenerationsNewestFirstInMonospace) {
     EXPECT_EQ(rows().back(), QStringLiteral("  2024-01-01 12:00:00"));
     EXPECT_EQ(d->lb()->font().family(), QStringLiteral("Consolas"));
     EXPECT_TRUE(d->restore_btn()->isEnabled());
+}
+
+TEST_F(RestoreBackupTest, TheListIsEightRowsHighAndScrollsBeyond) {
+    for (int day = 1; day <= 10; ++day) {
+        add_generation("2024010" + std::to_string(day % 10) + "_120000", "gen");
+    }
+    RestoreBackupDialog* d = open();
+    test::flush_events();
+    QListWidget* lb = d->lb();
+    const int row_height = lb->visualItemRect(lb->item(0)).height();
+    ASSERT_GT(row_height, 0);
+    EXPECT_EQ(lb->viewport()->height(), 8 * row_height);
+    EXPECT_TRUE(lb->verticalScrollBar()->isVisible());
+    EXPECT_GT(lb->verticalScrollBar()->maximum(), 0);
+}
+
+// The list has the focus once the dialog is active: still no row is current, and no row is drawn
+// differently from the others until the user picks one.
+TEST_F(RestoreBackupTest, NoRowIsHighlightedWithoutASelection) {
+    add_generation("20240101_120000", "old");
+    add_generation("20240102_120000", "newer");
+    RestoreBackupDialog* d = open();
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    d->lb()->setFocus(Qt::TabFocusReason);
+    test::flush_events();
+    ASSERT_TRUE(d->lb()->hasFocus());
+    EXPECT_EQ(d->lb()->currentRow(), -1);
+    EXPECT_TRUE(d->lb()->selectedItems().isEmpty());
+
+    // Past the text, every row is plain list background: no selection colour, no focus frame.
+    const QImage image = d->lb()->viewport()->grab().toImage();
+    const QColor plain(QString::fromLatin1(ENTRY_BG));
+    for (int row = 0; row < 2; ++row) {
+        const QRect r = d->lb()->visualItemRect(d->lb()->item(row));
+        const int text_end =
+            r.left() + QFontMetrics(d->lb()->font()).horizontalAdvance(d->lb()->item(row)->text()) +
+            8;
+        ASSERT_LT(text_end, r.right());
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = text_end; x <= r.right(); ++x) {
+                ASSERT_EQ(image.pixelColor(x, y), plain) << row << " " << x << "," << y;
+            }
+        }
+    }
+    // A chosen row is drawn in the selection colour.
+    d->lb()->setCurrentRow(0);
+    const QImage chosen = d->lb()->viewport()->grab().toImage();
+    const QRect r0 = d->lb()->visualItemRect(d->lb()->item(0));
+    EXPECT_EQ(chosen.pixelColor(r0.right() - 2, r0.center().y()),
+              QColor(QString::fromLatin1(SEL_BG)));
+}
+
+// A file where the backup folder belongs cannot be listed: the opener shows the reason instead
+// of the dialog, and the window under it goes on working.
+TEST_F(RestoreBackupTest, AnUnlistableBackupFolderGivesTheErrorFromTheSettingsMenu) {
+    app::save_auto_lock_minutes(0);
+    open_vault(test::vault_templates().with_recovery, test::LONG_MASTER);
+    test::write_file(backups::backup_dir_path(), "a file, not a folder");
+    MainWindowOpeners openers;
+    install_settings_openers(openers);
+    MainWindow window(store, openers);
+    window.show();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTest::mouseClick(window.settings_button(), Qt::LeftButton);
+        auto* menu = find_dialog<SettingsMenuDialog>();
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu->item_buttons()[4], Qt::LeftButton);
+        test::flush_events();
+        ASSERT_EQ(dialogs->calls.size(), static_cast<std::size_t>(attempt + 1));
+        const DialogCall& call = dialogs->calls.back();
+        EXPECT_EQ(call.kind, DialogCall::Kind::error);
+        EXPECT_EQ(call.title, QStringLiteral("エラー"));
+        EXPECT_TRUE(
+            call.text.startsWith(QStringLiteral("バックアップの一覧を読み込めませんでした:\n")))
+            << call.text.toStdString();
+        EXPECT_GT(call.text.size(),
+                  QStringLiteral("バックアップの一覧を読み込めませんでした:\n").size());
+        EXPECT_EQ(call.owner, &window);
+        EXPECT_EQ(find_dialog<RestoreBackupDialog>(), nullptr);
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+TEST_F(RestoreBackupTest, AnUnlistableBackupFolderGivesTheErrorInTheDamagedFileMode) {
+    test::write_file(vault, "{broken");
+    test::write_file(backups::backup_dir_path(), "a file, not a folder");
+    PasswordStore locked;
+    LoginWindow login(locked);
+    login.set_restore_opener(restore_backup_opener());
+    login.show();
+    ASSERT_EQ(login.mode(), LoginWindow::Mode::damaged_file);
+    QTest::mouseClick(login.restore_button(), Qt::LeftButton);
+    test::flush_events();
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].kind, DialogCall::Kind::error);
+    EXPECT_EQ(dialogs->calls[0].title, QStringLiteral("エラー"));
+    EXPECT_TRUE(dialogs->calls[0].text.startsWith(
+        QStringLiteral("バックアップの一覧を読み込めませんでした:\n")));
+    EXPECT_EQ(dialogs->calls[0].owner, &login);
+    EXPECT_EQ(find_dialog<RestoreBackupDialog>(), nullptr);
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_TRUE(login.restore_button()->isEnabled());
+    EXPECT_EQ(test::read_file(vault), "{broken");
 }
 
 TEST_F(RestoreBackupTest, NoSelectionThenNoThenYes) {

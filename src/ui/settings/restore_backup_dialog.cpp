@@ -19,8 +19,25 @@
 
 namespace kiv::ui {
 
+RestoreBackupDialog* RestoreBackupDialog::open(QWidget* parent, std::function<void()> on_restored) {
+    Generations generations;
+    try {
+        generations = backups::list_backups();
+    } catch (const std::exception& e) {
+        dialogs().error(parent, QStringLiteral("エラー"),
+                        QStringLiteral("バックアップの一覧を読み込めませんでした:\n%1")
+                            .arg(QString::fromUtf8(e.what())));
+        return nullptr;
+    }
+    return new RestoreBackupDialog(parent, std::move(generations), std::move(on_restored));
+}
+
 RestoreBackupDialog::RestoreBackupDialog(QWidget* parent, std::function<void()> on_restored)
-    : QDialog(parent), on_restored_(std::move(on_restored)), backups_(backups::list_backups()) {
+    : RestoreBackupDialog(parent, backups::list_backups(), std::move(on_restored)) {}
+
+RestoreBackupDialog::RestoreBackupDialog(QWidget* parent, Generations backups,
+                                         std::function<void()> on_restored)
+    : QDialog(parent), on_restored_(std::move(on_restored)), backups_(std::move(backups)) {
     init_settings_dialog(this, QStringLiteral("バックアップから復元"));
     _build();
     const QSize requested = requested_size(this);
@@ -55,9 +72,9 @@ void RestoreBackupDialog::_build() {
                                       "QListWidget::item:selected { background: %4; color: %2; }")
                            .arg(QString::fromLatin1(ENTRY_BG), QString::fromLatin1(FG),
                                 QString::fromLatin1(BORDER), QString::fromLatin1(SEL_BG)));
+    lb_->setUniformItemSizes(true);
     const QFontMetrics metrics(lb_->font());
-    const int row_height = metrics.height() + 2;
-    lb_->setMinimumSize(metrics.averageCharWidth() * 32 + 24, row_height * 8 + 4);
+    lb_->setMinimumWidth(metrics.averageCharWidth() * 32 + 24);
     for (const auto& [label, path] : backups_) {
         lb_->addItem(QStringLiteral("  ") + qs(label));
     }
@@ -65,7 +82,13 @@ void RestoreBackupDialog::_build() {
         lb_->addItem(QStringLiteral("  （まだバックアップがありません）"));
         lb_->setEnabled(false);
     }
-    body->addWidget(lb_, 1);
+    // Exactly eight rows show; more generations scroll.
+    lb_->ensurePolished();
+    lb_->setFixedHeight(8 * lb_->sizeHintForRow(0) + 2 * lb_->frameWidth());
+    // No row is current until the user picks one: otherwise the view makes the first row current
+    // when it gets the focus and draws it as if it were picked.
+    lb_->setCurrentIndex(QModelIndex());
+    body->addWidget(lb_);
 
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 14, 0, 14);

@@ -21,14 +21,19 @@ class WrapLabel;
 class RestoreBackupDialog : public QDialog {
     Q_OBJECT
 public:
-    // Builds and shows the dialog over `parent` (the current top-level window) and returns at
-    // once.
+    using Generations = std::vector<std::pair<std::string, std::filesystem::path>>;
+
+    // Opens the dialog over `parent` (the current top-level window) and returns at once. When
+    // the backup folder cannot be listed (a file in its place, no permission), shows the reason
+    // in an "エラー" box over `parent` instead and returns nullptr.
+    static RestoreBackupDialog* open(QWidget* parent, std::function<void()> on_restored = {});
+
+    // Builds and shows the dialog over `parent` and returns at once. Throws what listing the
+    // backup folder throws; open() is the caller that reports it.
     explicit RestoreBackupDialog(QWidget* parent, std::function<void()> on_restored = {});
 
     // The generations as they were when the dialog opened, newest first.
-    const std::vector<std::pair<std::string, std::filesystem::path>>& backups() const {
-        return backups_;
-    }
+    const Generations& backups() const { return backups_; }
     QListWidget* lb() const { return lb_; }
     QPushButton* restore_btn() const { return restore_btn_; }
     QPushButton* close_btn() const { return close_btn_; }
@@ -37,10 +42,11 @@ public:
     void _restore();
 
 private:
+    RestoreBackupDialog(QWidget* parent, Generations backups, std::function<void()> on_restored);
     void _build();
 
     std::function<void()> on_restored_;
-    std::vector<std::pair<std::string, std::filesystem::path>> backups_;
+    Generations backups_;
     bool leaving_ = false;
     QListWidget* lb_ = nullptr;
     QPushButton* restore_btn_ = nullptr;

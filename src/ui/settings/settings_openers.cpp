@@ -32,7 +32,7 @@ void _open_change_master_password(MainWindow& w) {
 }
 
 void _open_restore_backup(MainWindow& w) {
-    new RestoreBackupDialog(&w);
+    RestoreBackupDialog::open(&w);
 }
 
 void _open_recovery_settings(MainWindow& w) {
@@ -75,7 +75,7 @@ void install_settings_openers(MainWindowOpeners& openers) {
 }
 
 LoginWindow::RestoreOpener restore_backup_opener() {
-    return [](QWidget* owner, PasswordStore&) { new RestoreBackupDialog(owner); };
+    return [](QWidget* owner, PasswordStore&) { RestoreBackupDialog::open(owner); };
 }
 
 }  // namespace kiv::ui
