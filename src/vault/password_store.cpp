@@ -16,6 +16,7 @@
 #include "vault/export_import.h"
 #include "vault/key_derivation.h"
 #include "vault/path_text.h"
+#include "vault/private_folders.h"
 #include "vault/recovery_code.h"
 #include "vault/run_beside.h"
 #include "vault/vault_file.h"
@@ -294,6 +295,9 @@ std::optional<Secret> PasswordStore::setup(std::string_view master, bool want_re
         dek_ = std::move(dek);
 
         std::optional<Secret> code = _wrap_for_new_master(master, want_recovery);
+        // The first vault may go to a folder that does not exist yet (the proposed place was
+        // kept without being accepted).
+        files::create_private_folders(app::DATA_FILE.parent_path());
         _save_file();
         return code;
     } catch (...) {

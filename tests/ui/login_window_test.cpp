@@ -231,8 +231,22 @@ TEST_F(LoginWindowTest, FirstSetupWithoutRecoveryHandsOverAtOnce) {
     EXPECT_TRUE(dialogs->calls.empty());
 }
 
+// The data location window was closed on a proposed place whose folder does not exist yet.
+TEST_F(LoginWindowTest, FirstSetupMakesTheMissingFolderOfTheVaultFile) {
+    test::use_data_file(dir / "Documents" / "vault.dat");
+    LoginWindow* w = open_login();
+    ASSERT_EQ(w->mode(), LoginWindow::Mode::first_setup);
+    w->want_recovery_box()->click();
+    type_and_submit(w, QStringLiteral("twelve chars"), QStringLiteral("twelve chars"));
+    test::flush_events();
+    EXPECT_TRUE(dialogs->calls.empty());
+    ASSERT_NE(main_window(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Documents" / "vault.dat"));
+}
+
 TEST_F(LoginWindowTest, FailedWriteDuringSetupShowsTheErrorAndStaysOnTheForm) {
-    test::use_data_file(dir / "gone" / "vault.dat");  // its folder does not exist
+    test::write_file(dir / "taken", "a file where the vault's folder belongs");
+    test::use_data_file(dir / "taken" / "vault.dat");
     LoginWindow* w = open_login();
     ASSERT_EQ(w->mode(), LoginWindow::Mode::first_setup);
     w->want_recovery_box()->click();

@@ -157,6 +157,15 @@ TEST_F(StoreTest, SetupOverAVaultReplacesItAndBacksTheOldOneUp) {
     EXPECT_NE(vault.bytes(), old_bytes);
 }
 
+// The data location window may have been closed on a proposed place whose folder is missing.
+TEST_F(StoreTest, SetupMakesTheMissingFoldersOfTheVaultFile) {
+    app::DATA_FILE = vault.folder() / "Documents" / "inner" / "vault.dat";
+    EXPECT_FALSE(store.setup("first vault password", false).has_value());
+    EXPECT_TRUE(std::filesystem::is_regular_file(app::DATA_FILE));
+    store.lock();
+    EXPECT_TRUE(store.login("first vault password"));
+}
+
 TEST_F(StoreTest, LoginLoadsTheRecordsAndASaveKeepsTheirMembersAndOrder) {
     vault.write(test::format2_vault(sample_payload()));
     const Json original = vault.json();

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <system_error>
+#include <exception>
 
 #include "ui/style/app_icon.h"
 #include "ui/style/decorations.h"
@@ -16,6 +16,7 @@
 #include "ui/style/qt_text.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
+#include "vault/private_folders.h"
 
 namespace kiv::ui {
 namespace {
@@ -122,11 +123,9 @@ void SaveLocationWindow::_browse() {
 }
 
 void SaveLocationWindow::_accept() {
-    auto folder = chosen_path_.parent_path();
-    if (folder.empty()) folder = std::filesystem::path(".");
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder, ec)) {
+    try {
+        files::create_private_folders(chosen_path_.parent_path());
+    } catch (const std::exception&) {
         status_->setText(
             QStringLiteral("このフォルダには保存できません。別の場所を選んでください。"));
         return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/data_file.h"
 #include "support/test_env.h"
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
@@ -47,6 +48,18 @@ TEST(FileModes, ALeftoverTemporaryFileOpenToOthersDoesNotMakeTheVaultReadable) {
     EXPECT_EQ(mode_of(path.path()), 0600u);
     for (const auto& [label, backup] : backups::list_backups())
         EXPECT_EQ(mode_of(backup), 0600u) << label;
+}
+
+TEST(FileModes, FoldersMadeForTheFirstVaultAreOwnerOnlyAndOthersKeepTheirs) {
+    test::VaultPath path;
+    fs::permissions(path.folder(), fs::perms(0755));
+    app::DATA_FILE = path.folder() / "Documents" / "inner" / "vault.dat";
+    PasswordStore store;
+    store.setup("first vault password", false);
+    EXPECT_EQ(mode_of(path.folder()), 0755u);
+    EXPECT_EQ(mode_of(path.folder() / "Documents"), 0700u);
+    EXPECT_EQ(mode_of(path.folder() / "Documents" / "inner"), 0700u);
+    EXPECT_EQ(mode_of(app::DATA_FILE), 0600u);
 }
 
 TEST(FileModes, ANewExportIsOwnerOnly) {
