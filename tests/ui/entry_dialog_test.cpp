@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
@@ -90,6 +92,61 @@ TEST_F(EntryDialogTest, NineDefaultCategoriesGiveThreeFullRowsAndA540By560Window
     }
     EXPECT_LT(rects[0].x(), rects[1].x());
     EXPECT_LT(rects[0].y(), rects[3].y());
+}
+
+// Every field of the set on screen lies inside the scroll area's view, which has nothing to scroll.
+void expect_whole_set_visible(ui::EntryDialog& d, const std::string& when) {
+    flush_events();
+    QScrollArea* scroll = d.field_scroll();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << when;
+    const QRect view = scroll->viewport()->rect();
+    for (const auto& spec : ui::entry::field_specs(d.field_mode())) {
+        const QLineEdit* e = d.field(spec.key);
+        ASSERT_NE(e, nullptr) << when << " " << spec.key;
+        const QRect r(e->mapTo(scroll->viewport(), QPoint(0, 0)), e->size());
+        EXPECT_TRUE(view.contains(r)) << when << " " << spec.key;
+    }
+    EXPECT_EQ(d.width(), 540) << when;
+}
+
+TEST_F(EntryDialogTest, CardAndBankSetsAreWhollyVisibleAtOpeningAndAfterASwitch) {
+    for (const char* cat : {"card", "bank"}) {
+        auto& d = open_dialog("add", std::nullopt, cat);
+        expect_whole_set_visible(d, std::string("opened on ") + cat);
+        EXPECT_GT(d.height(), 560) << cat;  // grown for five fields
+        d._try_close();
+        ASSERT_TRUE(dialog_gone());
+    }
+    auto& d = open_dialog();
+    EXPECT_EQ(d.size(), QSize(540, 560));  // three fields fit the usual height
+    for (const char* cat : {"card", "bank", "web", "card"}) {
+        click_chip(cat);
+        expect_whole_set_visible(d, std::string("switched to ") + cat);
+    }
+}
+
+TEST_F(EntryDialogTest, GrownDialogStaysWithinTheScreen) {
+    Json cats = numbered_categories(24);  // eight chip rows: 760 px before growing
+    cats[0]["key"] = "card";
+    load_lists(store(), Json::array(), cats);
+    auto& d = open_dialog("add", std::nullopt, "card");
+    flush_events();
+    const QRect free_area = d.screen()->availableGeometry();
+    EXPECT_GT(d.height(), 760);  // grown, as far as the screen allows
+    EXPECT_LE(d.frameGeometry().height(), free_area.height());
+    EXPECT_LE(d.frameGeometry().bottom(), free_area.bottom());
+    EXPECT_EQ(d.width(), 540);
+    d._try_close();
+    ASSERT_TRUE(dialog_gone());
+
+    // Opened low on the screen, the grown dialog moves up just enough to keep its bottom on it.
+    load_lists(store(), Json::array());
+    window->move(window->x(), free_area.bottom() - 500);
+    auto& low = open_dialog("add", std::nullopt, "card");
+    flush_events();
+    EXPECT_GT(low.height(), 560);
+    EXPECT_EQ(low.frameGeometry().bottom(), free_area.bottom());
 }
 
 TEST_F(EntryDialogTest, TitleAndHeadingByModeModalAndNotTransient) {

@@ -3,10 +3,12 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTranslator>
 
 #include "support/test_env.h"
+#include "ui/main_window_test_helpers.h"
 #include "ui/qt_translations.h"
 #include "ui/style/app_icon.h"
 #include "ui/style/choice_buttons.h"
@@ -16,6 +18,7 @@
 #include "ui/style/strength_meter.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
+#include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock_test_helpers.h"
 
 namespace kiv::ui {
@@ -90,28 +93,61 @@ TEST_F(StyleTest, StyledEntryMasksWithTheBlackCircleAndUsesTheEntryFont) {
     EXPECT_EQ(plain.echoMode(), QLineEdit::Normal);
 }
 
-TEST_F(StyleTest, EveryButtonShowsAccent2WhilePressedWhateverItsBackground) {
-    for (const char* bg : {BTN_BG, ACCENT2, DANGER, SIDE_BG}) {
-        FlatButton* b = make_btn(nullptr, QStringLiteral("x"), {}, ButtonStyle{.bg = bg});
-        const QString sheet = b->styleSheet();
-        const auto pressed = sheet.indexOf(QStringLiteral("QPushButton:pressed"));
-        ASSERT_GE(pressed, 0);
-        EXPECT_TRUE(sheet.mid(pressed, 80).contains(QString::fromLatin1(ACCENT2))) << bg;
+// How many pixels of `image` have exactly `colour`.
+int pixels_of(const QImage& image, const char* colour) {
+    const QRgb wanted = QColor(QString::fromLatin1(colour)).rgb();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffff) == (wanted & 0xffffff)) ++n;
+        }
+    }
+    return n;
+}
+
+TEST_F(StyleTest, EveryButtonShowsAccent2AndLightTextWhilePressedWhateverItsColours) {
+    struct Case {
+        const char* bg;
+        const char* fg;
+    };
+    for (const Case c :
+         {Case{BTN_BG, BTN_FG}, Case{ACCENT2, BTN_FG}, Case{DANGER, BTN_FG}, Case{SIDE_BG, FG}}) {
+        // Solid squares as the text: their inside shows the text colour unblended.
+        FlatButton* b = make_btn(nullptr, QStringLiteral("■■■■"), {},
+                                 ButtonStyle{.bg = c.bg, .fg = c.fg, .width = 4});
+        b->resize(b->sizeHint());
+        const QImage idle = b->grab().toImage();
+        EXPECT_GT(pixels_of(idle, c.bg), 0) << c.bg;
+        b->setDown(true);
+        const QImage pressed = b->grab().toImage();
+        const int area = pressed.width() * pressed.height();
+        EXPECT_GT(pixels_of(pressed, ACCENT2), area / 3) << c.bg;
+        EXPECT_GT(pixels_of(pressed, BTN_FG), area / 20) << c.bg;
+        if (QString::fromLatin1(c.fg) != QString::fromLatin1(BTN_FG)) {
+            EXPECT_EQ(pixels_of(pressed, c.fg), 0) << c.bg;  // not its own text colour
+        }
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_FALSE(b->autoDefault());
         delete b;
     }
 }
 
-TEST_F(StyleTest, ButtonWidthCountsAverageCharactersButNeverClipsItsText) {
-    FlatButton* narrow = make_btn(nullptr, QStringLiteral("OK"), {}, ButtonStyle{.width = 20});
-    const QFontMetrics fm(narrow->font());
-    EXPECT_GE(narrow->sizeHint().width(), 20 * fm.averageCharWidth() + 16);
+TEST_F(StyleTest, ButtonWidthCountsDigitWideCharactersButNeverClipsItsText) {
+    // A character is as wide as "0" in FONT_B, not a full-width glyph; the text inset (8 px) and
+    // the border (1 px) on either side come on top.
+    const QFontMetrics fm(font(FONT_B));
+    for (const int chars : {4, 10, 20}) {
+        FlatButton* b = make_btn(nullptr, QStringLiteral("OK"), {}, ButtonStyle{.width = chars});
+        const int digits = fm.horizontalAdvance(QString(chars, QLatin1Char('0')));
+        EXPECT_NEAR(b->sizeHint().width(), digits + 2 * 8 + 2, 1) << chars;
+        EXPECT_LT(b->sizeHint().width(), fm.horizontalAdvance(QString(chars, QChar(u'あ'))))
+            << chars;
+        delete b;
+    }
     FlatButton* wide = make_btn(nullptr, QStringLiteral("データを初期化して最初からやり直す"), {},
                                 ButtonStyle{.width = 4});
     EXPECT_GE(wide->sizeHint().width(),
               QFontMetrics(wide->font()).horizontalAdvance(wide->text()) + 16);
-    delete narrow;
     delete wide;
 }
 
@@ -135,6 +171,41 @@ TEST_F(StyleTest, ScreenPlacementIsNotClampedParentPlacementIs) {
     EXPECT_EQ(parent_centred_position(QRect(100, 50, 420, 400), QSize(520, 400)), QPoint(50, 50));
     EXPECT_EQ(floor_div(-1, 2), -1);
     EXPECT_EQ(floor_div(7, 2), 3);
+}
+
+// Real windows placed by those rules.
+class StylePlacementTest : public test::MainWindowFixture {};
+
+TEST_F(StylePlacementTest, DialogCentredOnAParentIsClampedAtTheScreenCorner) {
+    struct Case {
+        QRect parent;
+        QPoint expected;  // of the 520 x 400 recovery code dialog
+    };
+    const std::vector<Case> cases = {
+        {QRect(0, 0, 200, 100), QPoint(0, 0)},          // would be (-160, -150)
+        {QRect(300, 200, 420, 400), QPoint(250, 200)},  // centred, nothing to clamp
+        {QRect(10, 300, 300, 200), QPoint(0, 200)},     // clamped on the left only
+    };
+    for (const Case& c : cases) {
+        QWidget parent;
+        parent.setGeometry(c.parent);
+        parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+        auto* d = new RecoveryCodeDialog(&parent, "ABCDE-FGHJK-LMNPQ-RSTUV", {});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        EXPECT_EQ(d->size(), QSize(520, 400));
+        EXPECT_EQ(d->pos(), c.expected) << c.parent.x() << "," << c.parent.y();
+    }
+}
+
+TEST_F(StylePlacementTest, MainWindowWiderThanTheScreenIsCentredWithoutClamping) {
+    MainWindow& w = open_window(/*show=*/true);
+    const QRect screen = w.screen()->geometry();
+    ASSERT_LT(screen.width(), 1300);  // so that centring puts the left edge off the screen
+    EXPECT_EQ(w.size(), QSize(1300, 600));
+    EXPECT_EQ(w.pos(), QPoint(screen.x() + floor_div(screen.width() - 1300, 2),
+                              screen.y() + floor_div(screen.height() - 600, 2)));
+    EXPECT_LT(w.pos().x(), 0);
 }
 
 TEST_F(StyleTest, FontSubstitutionsNameInstalledFaces) {

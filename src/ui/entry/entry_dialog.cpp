@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -33,10 +34,12 @@ constexpr int WIDTH = 540;
 constexpr int MIN_WIDTH = 520;
 constexpr FontSpec CHIP_FONT{UI_FAMILY, 9};
 
+// The focus ring takes the place of a transparent border, so a chip keeps its size when it gets
+// the focus (6 px of inner space left and right and 3 above and below, ring included).
 QString chip_sheet(const QString& bg, const char* fg) {
     return QStringLiteral(
-               "QPushButton { background-color: %1; color: %2; border: none;"
-               " border-radius: 0px; padding: 3px 6px; }"
+               "QPushButton { background-color: %1; color: %2; border: 1px solid transparent;"
+               " border-radius: 0px; padding: 2px 5px; }"
                "QPushButton:focus { border: 1px dotted %2; }")
         .arg(bg, QString::fromLatin1(fg));
 }
@@ -83,6 +86,8 @@ EntryDialog::EntryDialog(QWidget* parent, PasswordStore& store_, const QString& 
     show();
     // Not kept above the parent: a window of its own for the window manager.
     if (QWindow* handle = windowHandle()) handle->setTransientParent(nullptr);
+    // Once shown, when the window frame is known: tall enough for the whole field set.
+    _fit_height();
     raise();
     activateWindow();
 }
@@ -140,9 +145,11 @@ void EntryDialog::_build(const std::string& default_cat) {
     b->addWidget(chip_grid_);
     b->addSpacing(6);
 
-    // The field set scrolls when the window is too low for it, so the note and the buttons
+    // The dialog grows to show the whole field set (_fit_height); the set scrolls only when the
+    // screen, or the user's resizing, leaves too little height, so the note and the buttons
     // always stay in view.
     auto* scroll = new QScrollArea(body);
+    field_scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -320,6 +327,29 @@ void EntryDialog::_apply_category_fields(const std::string& cat_key, bool preser
         const entry::FieldValues mapped = _cross_map_fields(old_mode, *old_values, mode);
         if (entry::any_non_blank(mapped)) _restore_fields(mode, mapped);
     }
+    if (isVisible()) _fit_height();
+}
+
+void EntryDialog::_fit_height() {
+    QLayout* root = layout();
+    if (root == nullptr || field_scroll_ == nullptr) return;
+    root->invalidate();
+    root->activate();
+    // What the dialog asks for with the scroll area as tall as the whole field set.
+    const int set_height = field_area_->sizeHint().height() + 2 * field_scroll_->frameWidth();
+    const int wanted = root->sizeHint().height() - field_scroll_->sizeHint().height() + set_height;
+    QScreen* s = screen();
+    const QRect free_area = s != nullptr ? s->availableGeometry() : QRect();
+    // The title bar and frame are known once the window is shown; before that, none.
+    const int frame = frameGeometry().height() - height();
+    int h = std::max(height(), wanted);
+    if (free_area.isValid()) h = std::min(h, std::max(height(), free_area.height() - frame));
+    if (h == height()) return;
+    resize(width(), h);
+    // Grown downwards; moved up only as far as needed to keep the bottom on the screen.
+    const int overflow = frameGeometry().bottom() - free_area.bottom();
+    if (free_area.isValid() && overflow > 0)
+        move(pos().x(), std::max(free_area.top(), pos().y() - overflow));
 }
 
 entry::FieldValues EntryDialog::_cross_map_fields(const std::string& from_mode,

@@ -28,6 +28,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kiv {
@@ -72,6 +73,8 @@ public:
     // --- widgets ---
     QLabel* heading() const { return heading_; }
     FieldSetForm* field_form() const { return form_; }
+    // The area around the field set, which scrolls only when the dialog is too low for it.
+    QScrollArea* field_scroll() const { return field_scroll_; }
     // The field of `key` in the set on screen, or nullptr.
     QLineEdit* field(const std::string& key) const;
     QLabel* note_label() const { return note_label_; }
@@ -113,6 +116,9 @@ protected:
 private:
     void _build(const std::string& default_cat);
     void _color_chips(const std::string& key);
+    // Makes the dialog tall enough to show the whole field set without scrolling (never lower
+    // than it is, never taller than the screen's free area); the width stays.
+    void _fit_height();
     void _copy_secret(const std::string& mode, const QString& label);
     // Closes and deletes the dialog without any question.
     void _destroy();
@@ -139,6 +145,7 @@ private:
     QLabel* heading_ = nullptr;
     QWidget* chip_grid_ = nullptr;
     QGridLayout* chip_layout_ = nullptr;
+    QScrollArea* field_scroll_ = nullptr;
     QWidget* field_area_ = nullptr;
     QVBoxLayout* field_area_layout_ = nullptr;
     FieldSetForm* form_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/style/char_width.h"
 #include "ui/style/choice_buttons.h"
 #include "ui/style/decorations.h"
 #include "ui/style/flat_button.h"
@@ -36,7 +37,7 @@ const QStringList& choice_texts() {
     return texts;
 }
 
-// A list box `lines` rows high and `chars` average characters wide in its font.
+// A list box `lines` rows high and `chars` characters wide in its font.
 class SizedList : public QListWidget {
 public:
     SizedList(int chars, int lines, QWidget* parent)
@@ -45,7 +46,7 @@ public:
         const QFontMetrics fm(font());
         const int frame = 2 * frameWidth();
         const int bar = verticalScrollBar()->sizeHint().width();
-        return {chars_ * fm.averageCharWidth() + frame + bar, lines_ * fm.height() + frame};
+        return {chars_width(font(), chars_) + frame + bar, lines_ * fm.height() + frame};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 

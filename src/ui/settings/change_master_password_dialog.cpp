@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "quick_unlock/pin_file.h"
+#include "ui/style/char_width.h"
 #include "ui/style/close_then.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
@@ -59,7 +60,7 @@ void ChangeMasterPasswordDialog::_build() {
         body->addWidget(make_label(this, label, FONT_S, FG, Qt::AlignLeft));
         body->addSpacing(2);
         QLineEdit* field = make_masked_field(this, label);
-        field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 30);
+        field->setMinimumWidth(chars_width(field, 30));
         body->addWidget(field);
         return field;
     };

@@ -3,8 +3,11 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
+#include "ui/style/char_width.h"
 #include "ui/style/decorations.h"
 #include "ui/style/flat_button.h"
 #include "ui/style/window_geometry.h"
@@ -36,7 +39,12 @@ MoveTargetDialog::MoveTargetDialog(QWidget* parent, const QStringList& row_texts
     combo_->setFont(ui::font(FONT_S));
     combo_->addItems(row_texts);
     combo_->setCurrentIndex(row_texts.isEmpty() ? -1 : 0);
-    combo_->setMinimumContentsLength(40);
+    // 40 characters of its font for the text, plus the frame and the arrow the style adds.
+    QStyleOptionComboBox option;
+    option.initFrom(combo_);
+    const QSize text_size(chars_width(combo_, 40), combo_->fontMetrics().height());
+    combo_->setMinimumWidth(
+        combo_->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text_size, combo_).width());
     root->addWidget(combo_, 0, Qt::AlignLeft);
     root->addSpacing(8);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "ui/style/char_width.h"
 #include "ui/style/close_then.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
@@ -73,8 +74,7 @@ void RestoreBackupDialog::_build() {
                            .arg(QString::fromLatin1(ENTRY_BG), QString::fromLatin1(FG),
                                 QString::fromLatin1(BORDER), QString::fromLatin1(SEL_BG)));
     lb_->setUniformItemSizes(true);
-    const QFontMetrics metrics(lb_->font());
-    lb_->setMinimumWidth(metrics.averageCharWidth() * 32 + 24);
+    lb_->setMinimumWidth(chars_width(lb_->font(), 32) + 24);
     for (const auto& [label, path] : backups_) {
         lb_->addItem(QStringLiteral("  ") + qs(label));
     }

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "ui/style/char_width.h"
 #include "ui/style/fonts.h"
 
 namespace kiv::ui {
@@ -48,7 +49,7 @@ QSize FlatButton::sizeHint() const {
         text_w = std::max(text_w, fm.horizontalAdvance(line));
     }
     const int lines = static_cast<int>(text().count(QLatin1Char('\n'))) + 1;
-    const int w = std::max(style_.width * fm.averageCharWidth(), text_w) + 2 * style_.padx + 2;
+    const int w = std::max(chars_width(font(), style_.width), text_w) + 2 * style_.padx + 2;
     const int h = lines * fm.height() + 2 * style_.pady + 2;
     return {w, h};
 }

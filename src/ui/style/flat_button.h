@@ -12,12 +12,12 @@ namespace kiv::ui {
 struct ButtonStyle {
     const char* bg = BTN_BG;
     const char* fg = BTN_FG;
-    int width = 10;  // in average characters of FONT_B
+    int width = 10;  // in characters of FONT_B (char_width.h)
     int padx = 8;    // text inset left and right, px
     int pady = 4;    // text inset top and bottom, px
 };
 
-// A flat button whose natural width is `width` average characters of its font plus the insets
+// A flat button whose natural width is `width` characters of its font plus the insets
 // (wider when its text needs more, so nothing is clipped).
 class FlatButton : public QPushButton {
     Q_OBJECT
