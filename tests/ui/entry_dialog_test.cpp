@@ -22,6 +22,7 @@
 #include "ui/style/palette.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/window_geometry.h"
+#include "ui/support/input_fields.h"
 #include "vault/categories.h"
 
 namespace kiv::test {
@@ -248,6 +249,8 @@ TEST_F(EntryDialogTest, EachSetShowsItsLabelsMasksAndNoteLabel) {
             EXPECT_EQ(e->accessibleName(), spec.label);
         }
         const bool has_buttons = !c.masked.empty();
+        // No length limit; the masked field lets an input method compose.
+        EXPECT_EQ(test::check_fields_of(d.field_form(), ui::qs(c.mode)), has_buttons ? 1 : 0);
         EXPECT_EQ(d.field_form()->show_button() != nullptr, has_buttons);
         EXPECT_EQ(d.field_form()->copy_button() != nullptr, has_buttons);
         if (has_buttons) {
@@ -276,9 +279,12 @@ TEST_F(EntryDialogTest, ShowHideFlipsTheMaskAndARebuildHidesAgain) {
     QTest::mouseClick(d.field_form()->show_button(), Qt::LeftButton);
     EXPECT_TRUE(d.pw_show());
     EXPECT_EQ(d.field("password")->echoMode(), QLineEdit::Normal);
+    // Shown or masked, the text stays a secret to the input method, which may still compose.
+    test::expect_secret_hints(d.field("password"), QStringLiteral("shown"));
     QTest::mouseClick(d.field_form()->show_button(), Qt::LeftButton);
     EXPECT_FALSE(d.pw_show());
     EXPECT_EQ(d.field("password")->echoMode(), QLineEdit::Password);
+    test::expect_secret_hints(d.field("password"), QStringLiteral("masked again"));
     d._toggle_pw();
     // Clicking the chip already selected rebuilds the set: values stay, the mask comes back.
     const QPointer<ui::FieldSetForm> before = d.field_form();
@@ -294,6 +300,10 @@ TEST_F(EntryDialogTest, ShowHideFlipsTheMaskAndARebuildHidesAgain) {
     d._toggle_csc();
     EXPECT_TRUE(d.csc_show());
     EXPECT_EQ(d.field("csc")->echoMode(), QLineEdit::Normal);
+    test::expect_secret_hints(d.field("csc"), QStringLiteral("shown"));
+    d._toggle_csc();
+    test::expect_secret_hints(d.field("csc"), QStringLiteral("masked again"));
+    d._toggle_csc();
     click_chip("card");
     EXPECT_FALSE(d.csc_show());
     EXPECT_EQ(d.field("csc")->echoMode(), QLineEdit::Password);

@@ -4,11 +4,13 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QTextCursor>
 #include <filesystem>
 
 #include "app/data_file.h"
 #include "ui/entry/note_box.h"
 #include "ui/entry_dialog_test_helpers.h"
+#include "ui/support/input_fields.h"
 
 namespace kiv::test {
 namespace {
@@ -333,6 +335,43 @@ TEST_F(EntrySwitchingTest, EditingOpensWithFallbacksAndTheRecordReplacesTheEntry
     EXPECT_EQ(text_of("account_number"), "acc-1");
     EXPECT_EQ(text_of("branch_name"), "");
     EXPECT_EQ(store().entries().size(), 3u);
+}
+
+TEST_F(EntrySwitchingTest, ValuesLongerThanQtsDefaultFieldLimitSurviveAnEdit) {
+    // As an import can bring them: no field may cut them when another value is edited.
+    const std::string site = std::string(LONG_TEXT_LENGTH, 's') + "-end";
+    const std::string password = std::string(LONG_TEXT_LENGTH, 'p') + "-end";
+    load_lists(store(), Json::array({standard_entry("web", site, "u", password)}));
+    auto& d = open_dialog("edit", 0);
+    EXPECT_EQ(text_of("password").size(), static_cast<qsizetype>(password.size()));
+    type("user", "u2");
+    ASSERT_TRUE(d._save());
+    const Entry& saved = store().entries()[0];
+    EXPECT_EQ(saved.value("user"), "u2");
+    EXPECT_EQ(saved.text("site").size(), site.size());
+    EXPECT_TRUE(saved.text("site") == site);
+    EXPECT_EQ(saved.text("password").size(), password.size());
+    EXPECT_TRUE(saved.text("password") == password);
+}
+
+TEST_F(EntrySwitchingTest, ANoteTheUserDidNotEditIsSavedExactlyAsLoaded) {
+    // What the text widget would give back changed: a no-break space, the line and paragraph
+    // separators, CR and CR LF.
+    const std::string note = "a\u00a0b\u2028c\u2029d\re\r\nf";
+    load_lists(store(), Json::array({standard_entry("web", "s", "u", "p", note)}));
+    auto& d = open_dialog("edit", 0);
+    type("user", "u2");
+    click_chip("sns");  // the note is carried through a switch of category
+    ASSERT_TRUE(d._save());
+    ASSERT_TRUE(dialog_gone());
+    EXPECT_EQ(store().entries()[0].value("note"), note);
+
+    // Once edited, the note is saved as the box shows it.
+    auto& d2 = open_dialog("edit", 0);
+    d2.note_box()->moveCursor(QTextCursor::End);
+    d2.note_box()->insertPlainText(QStringLiteral("g"));
+    ASSERT_TRUE(d2._save());
+    EXPECT_EQ(store().entries()[0].value("note"), "a b\nc\nd\ne\nfg");
 }
 
 TEST_F(EntrySwitchingTest, EntryWithoutACategoryOpensInTheFallback) {

@@ -11,6 +11,7 @@
 #include "app/data_file.h"
 #include "quick_unlock/pin_file.h"
 #include "ui/style/wrap_label.h"
+#include "ui/support/input_fields.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock/recovery_window.h"
@@ -196,6 +197,16 @@ TEST_F(LoginWindowTest, ReturnInEitherFieldSubmits) {
     w->pw_field()->setText(QStringLiteral("a"));
     QTest::keyClick(w->pw2_field(), Qt::Key_Return);
     EXPECT_EQ(w->msg()->text(), MISMATCH_MSG);
+}
+
+TEST_F(LoginWindowTest, MasterPasswordFieldsAreMaskedButTakeComposedText) {
+    LoginWindow* w = open_login();
+    EXPECT_EQ(test::check_fields_of(w, QStringLiteral("初期設定")), 2);
+
+    use_template(test::vault_templates().short_no_recovery);
+    w = open_login();
+    ASSERT_EQ(w->mode(), LoginWindow::Mode::unlock);
+    EXPECT_EQ(test::check_fields_of(w, QStringLiteral("ロック解除")), 1);
 }
 
 TEST_F(LoginWindowTest, FirstSetupWithRecoveryShowsTheCodeThenHandsOver) {

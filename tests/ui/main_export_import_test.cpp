@@ -224,6 +224,7 @@ TEST_F(ExportImportTest, PlainExportWarnsFirstThenSavesWithItsOwnTexts) {
     EXPECT_EQ(dialogs->calls[0].kind, Kind::yes_no);
     EXPECT_EQ(dialogs->calls[0].title, QStringLiteral("確認"));
     EXPECT_EQ(dialogs->calls[0].text, PLAIN_WARNING);
+    EXPECT_EQ(dialogs->calls[0].icon, ui::QuestionIcon::warning);
 
     // Yes, then the file dialog cancelled: nothing written, no message.
     dialogs->calls.clear();

@@ -12,6 +12,7 @@
 #include "ui/main/entry_list_model.h"
 #include "ui/main/search_terms.h"
 #include "ui/main_window_test_helpers.h"
+#include "ui/support/input_fields.h"
 
 namespace kiv::test {
 namespace {
@@ -62,6 +63,7 @@ TEST_F(MainListTest, SearchMatchesEveryTermAnywhereInTheSearchText) {
         {"合言葉", {5}},  // note
         {"nothing-like-this", {}},
     };
+    EXPECT_EQ(check_fields_of(&w, w.windowTitle()), 0);  // no length limit on the search
     for (const auto& c : cases) {
         w.search_entry()->setText(c.text);
         EXPECT_EQ(shown_indexes(w), c.shown) << c.text.toStdString();

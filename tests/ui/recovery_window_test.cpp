@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "ui/style/wrap_label.h"
+#include "ui/support/input_fields.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock_test_helpers.h"
@@ -177,6 +178,17 @@ TEST_F(RecoveryWindowTest, ResetButtonNeedsExactlyTheWord) {
                       Qt::LeftButton);
     EXPECT_TRUE(w->confirm_field()->text().isEmpty());
     EXPECT_FALSE(w->reset_button()->isEnabled());
+}
+
+TEST_F(RecoveryWindowTest, PasswordFieldsOfEveryStepAreMaskedButTakeComposedText) {
+    RecoveryWindow* w = open(test::vault_templates().with_recovery);
+    EXPECT_EQ(test::check_fields_of(w, QStringLiteral("復旧コード")), 0);
+    w->_show_new_password_step();
+    test::flush_events();
+    EXPECT_EQ(test::check_fields_of(w, QStringLiteral("新しいパスワード")), 2);
+    w->_show_reset_step();
+    test::flush_events();
+    EXPECT_EQ(test::check_fields_of(w, QStringLiteral("初期化")), 2);
 }
 
 TEST_F(RecoveryWindowTest, ResetMakesANewEmptyVaultAfterABackup) {

@@ -11,6 +11,7 @@
 
 #include "ui/style/qt_text.h"
 #include "ui/style/wrap_label.h"
+#include "ui/support/input_fields.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock_test_helpers.h"
 
@@ -51,6 +52,7 @@ TEST_F(SaveLocationWindowTest, ShowsTheProposedPathReadOnly) {
     EXPECT_EQ(w->size(), QSize(520, 320));
     EXPECT_EQ(w->path_field()->text(), QString::fromStdString(proposed.string()));
     EXPECT_TRUE(w->path_field()->isReadOnly());
+    EXPECT_EQ(test::check_fields_of(w, w->windowTitle()), 0);  // a path of any length
     EXPECT_NE(test::find_button(w, QStringLiteral("参照...")), nullptr);
     EXPECT_NE(test::find_button(w, QStringLiteral("この場所に保存して始める")), nullptr);
 }

@@ -17,6 +17,7 @@
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/settings_test_helpers.h"
 #include "ui/style/wrap_label.h"
+#include "ui/support/input_fields.h"
 
 namespace kiv::ui {
 namespace {
@@ -77,6 +78,8 @@ TEST_F(ChangeMasterPasswordTest, Layout) {
     EXPECT_GE(d->height(), 380);
     d->new_field()->setText(QStringLiteral("12345678901"));
     EXPECT_EQ(d->strength_label()->text(), QStringLiteral("弱い（あと1文字以上）"));
+    // Masked, but an input method can compose into each of them.
+    EXPECT_EQ(test::check_fields_of(d, d->windowTitle()), 3);
 }
 
 struct Check {

@@ -13,6 +13,7 @@
 #include "ui/settings/pin_settings_dialog.h"
 #include "ui/settings_test_helpers.h"
 #include "ui/style/wrap_label.h"
+#include "ui/support/input_fields.h"
 
 namespace kiv::ui {
 namespace {
@@ -56,6 +57,8 @@ TEST_F(PinSettingsTest, OffStateLayout) {
     EXPECT_EQ(d->enable_button()->text(), QStringLiteral("PINでのログインを有効にする"));
     EXPECT_EQ(d->disable_button(), nullptr);
     EXPECT_TRUE(status().isEmpty());
+    // Masked, but an input method can compose into it.
+    EXPECT_EQ(test::check_fields_of(d, d->windowTitle()), 1);
 }
 
 TEST_F(PinSettingsTest, EmptyThenWrongPasswordStayOffWithTheirMessages) {

@@ -475,7 +475,7 @@ void EntryDialog::_destroy() {
 
 void EntryDialog::_forget_typed() {
     if (form_ != nullptr) form_->clear_fields();
-    if (note_box_ != nullptr) note_box_->clear();
+    if (note_box_ != nullptr) note_box_->set_text(QString());
     for (auto& [mode, values] : field_cache_)
         entry::wipe_values(values);
     field_cache_.clear();

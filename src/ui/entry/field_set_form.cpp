@@ -82,7 +82,7 @@ QLineEdit* FieldSetForm::field(const std::string& key) const {
 void FieldSetForm::toggle_secret() {
     if (secret_ == nullptr) return;
     secret_shown_ = !secret_shown_;
-    secret_->setEchoMode(secret_shown_ ? QLineEdit::Normal : QLineEdit::Password);
+    set_masked(secret_, !secret_shown_);
 }
 
 entry::FieldValues FieldSetForm::values() const {

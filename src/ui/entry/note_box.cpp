@@ -20,8 +20,14 @@ NoteBox::NoteBox(QWidget* parent) : QPlainTextEdit(parent) {
     autosize();
 }
 
+QString NoteBox::text() const {
+    return document()->toRawText() == given_raw_ ? given_ : toPlainText();
+}
+
 void NoteBox::set_text(const QString& value) {
     setPlainText(value);
+    given_ = value;
+    given_raw_ = document()->toRawText();
     autosize();
 }
 

@@ -16,8 +16,10 @@ public:
 
     explicit NoteBox(QWidget* parent);
 
-    // The whole text.
-    QString text() const { return toPlainText(); }
+    // The whole text. While the user has not changed the text since set_text, exactly the text
+    // given there: the widget itself gives a no-break space back as a space and every line
+    // separator (U+2028, U+2029, CR, CR LF) as LF, which would rewrite a note nobody edited.
+    QString text() const;
     // Replaces the whole text and fits the height.
     void set_text(const QString& value);
 
@@ -33,6 +35,8 @@ public:
 
 private:
     int rows_ = 0;
+    QString given_;      // the text of the last set_text
+    QString given_raw_;  // the document's own form of it, to see whether it has changed since
 };
 
 }  // namespace kiv::ui

@@ -95,7 +95,8 @@ void ExportFlow::_export_plain() {
                        "すべてのIDとパスワードを読むことができます。\n\n"
                        "保存先の管理に十分注意してください。\n"
                        "クラウドストレージやメール添付での送信は避けてください。\n\n"
-                       "本当に平文で保存しますか？"));
+                       "本当に平文で保存しますか？"),
+        QuestionIcon::warning);
     if (!go_on || !_usable()) return;
 
     const std::optional<QString> path = _ask_target(QStringLiteral("エクスポート先（平文）"),

@@ -30,6 +30,9 @@ struct FileDialogRequest {
 
 enum class YesNoCancel { yes, no, cancel };
 
+// The icon of a yes/no question: the question mark, or the warning sign before a risky step.
+enum class QuestionIcon { question, warning };
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -40,7 +43,8 @@ public:
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
 
     // Questions: true for yes. Closing a yes/no box counts as no; yes/no/cancel: as cancel.
-    virtual bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) = 0;
+    virtual bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                            QuestionIcon icon = QuestionIcon::question) = 0;
     virtual YesNoCancel ask_yes_no_cancel(QWidget* owner, const QString& title,
                                           const QString& text) = 0;
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "ui/style/qt_text.h"
+#include "ui/style/style_entry.h"
 
 namespace kiv::ui {
 namespace {
@@ -49,8 +50,10 @@ void QtDialogs::error(QWidget* owner, const QString& title, const QString& text)
     show_box(owner, QMessageBox::Critical, title, text);
 }
 
-bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
+bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                           QuestionIcon icon) {
+    QMessageBox box(icon == QuestionIcon::warning ? QMessageBox::Warning : QMessageBox::Question,
+                    title, text, QMessageBox::Yes | QMessageBox::No, owner);
     box.button(QMessageBox::Yes)->setText(YES);
     box.button(QMessageBox::No)->setText(NO);
     box.setEscapeButton(QMessageBox::No);
@@ -85,7 +88,10 @@ std::optional<Secret> QtDialogs::ask_masked(QWidget* owner, const QString& title
     dialog.setCancelButtonText(CANCEL);
     if (auto* field = dialog.findChild<QLineEdit*>()) {
         field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 9679; }"));
+        lift_length_limit(field);
     }
+    // The dialog's field takes its input method hints from the dialog.
+    dialog.setInputMethodHints(SECRET_INPUT_HINTS);
     const bool ok = dialog.exec() == QDialog::Accepted;
     QString typed = dialog.textValue();
     dialog.setTextValue(QString());
@@ -106,6 +112,7 @@ std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
     dialog.setWindowTitle(title);
     dialog.setLabelText(text);
     dialog.setTextEchoMode(QLineEdit::Normal);
+    if (auto* field = dialog.findChild<QLineEdit*>()) lift_length_limit(field);
     dialog.setTextValue(initial);
     dialog.setOkButtonText(OK);
     dialog.setCancelButtonText(CANCEL);

@@ -11,7 +11,8 @@ public:
     void info(QWidget* owner, const QString& title, const QString& text) override;
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
-    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                    QuestionIcon icon) override;
     YesNoCancel ask_yes_no_cancel(QWidget* owner, const QString& title,
                                   const QString& text) override;
     std::optional<Secret> ask_masked(QWidget* owner, const QString& title,

@@ -6,6 +6,7 @@
 namespace kiv::ui {
 
 void style_entry(QLineEdit* e, std::optional<QString> show) {
+    lift_length_limit(e);
     QString sheet = QStringLiteral(
                         "QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
                         " border-radius: 0px; padding: 3px 4px; selection-background-color: %4;"
@@ -18,11 +19,20 @@ void style_entry(QLineEdit* e, std::optional<QString> show) {
     if (show && !show->isEmpty()) {
         sheet += QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
                      .arg(static_cast<unsigned>(show->at(0).unicode()));
-        e->setEchoMode(QLineEdit::Password);
+        set_masked(e, true);
     }
     e->setStyleSheet(sheet);
     e->setFont(font(FONT_ENTRY));
     e->setFrame(false);
+}
+
+void lift_length_limit(QLineEdit* e) {
+    e->setMaxLength(NO_LENGTH_LIMIT);
+}
+
+void set_masked(QLineEdit* e, bool masked) {
+    e->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    e->setInputMethodHints((e->inputMethodHints() & ~Qt::ImhHiddenText) | SECRET_INPUT_HINTS);
 }
 
 QLineEdit* make_masked_field(QWidget* parent, const QString& accessible_name) {

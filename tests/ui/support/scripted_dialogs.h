@@ -1,8 +1,8 @@
 #pragma once
 
-// A scripted stand-in for kiv::ui::Dialogs: records every call (kind, title, text, owner and the
-// file dialog request) and answers from queues. With an empty queue: no / cancel / nothing.
-// Install it for a test with ScopedScriptedDialogs.
+// A scripted stand-in for kiv::ui::Dialogs: records every call (kind, title, text, owner, the
+// file dialog request and a question's icon) and answers from queues. With an empty queue: no /
+// cancel / nothing. Install it for a test with ScopedScriptedDialogs.
 
 #include <QPointer>
 #include <deque>
@@ -34,6 +34,7 @@ struct DialogCall {
     QPointer<QWidget> owner;
     ui::FileDialogRequest file_request;  // file dialogs only
     QString initial;                     // the clear-text prompt only: the text filled in
+    ui::QuestionIcon icon = ui::QuestionIcon::question;  // yes/no questions only
 };
 
 class ScriptedDialogs : public ui::Dialogs {
@@ -60,8 +61,10 @@ public:
     void error(QWidget* owner, const QString& title, const QString& text) override {
         record(DialogCall::Kind::error, owner, title, text);
     }
-    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override {
-        record(DialogCall::Kind::yes_no, owner, title, text);
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                    ui::QuestionIcon icon) override {
+        calls.push_back(DialogCall{DialogCall::Kind::yes_no, title, text, owner, {}, {}, icon});
+        if (on_call) on_call(calls.back());
         return pop(yes_no_answers, false);
     }
     ui::YesNoCancel ask_yes_no_cancel(QWidget* owner, const QString& title,

@@ -1,0 +1,102 @@
+// The production dialogs behind the dialog seam, driven while they are open: the masked prompt
+// lets an input method compose and takes a text of any length, the clear-text prompt keeps a long
+// text, and a yes/no question shows the icon it is asked with.
+
+#include "ui/style/qt_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "ui/style/qt_text.h"
+#include "ui/support/input_fields.h"
+#include "ui/unlock_test_helpers.h"
+
+namespace kiv::test {
+namespace {
+
+// Calls `act` with the application's modal dialog of type T as soon as one is open; a dialog of
+// another type is rejected, so a test never hangs on an unexpected box.
+template <typename T>
+void when_open(std::function<void(T*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        if (auto* dialog = qobject_cast<T*>(modal)) {
+            act(dialog);
+        } else {
+            ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className();
+            if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+        }
+    });
+    poll->start();
+}
+
+class QtDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensure_gui_app(); }
+    ui::QtDialogs dialogs;
+};
+
+TEST_F(QtDialogsTest, MaskedPromptComposesAndTakesAnyLength) {
+    const QString phrase = QStringLiteral("さくらもちとあおいうみ2024");
+    const QString long_tail(LONG_TEXT_LENGTH, QLatin1Char('x'));
+    when_open<QInputDialog>([&](QInputDialog* d) {
+        auto* field = d->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(check_fields_of(field, QStringLiteral("prompt")), 1);
+        EXPECT_TRUE(compose_into(field, phrase));
+        field->insert(long_tail);
+        d->accept();
+    });
+    const std::optional<Secret> typed =
+        dialogs.ask_masked(nullptr, QStringLiteral("t"), QStringLiteral("p"));
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_TRUE(typed->view() == ui::utf8(phrase + long_tail));
+}
+
+TEST_F(QtDialogsTest, ClearTextPromptKeepsALongInitialText) {
+    const QString initial(LONG_TEXT_LENGTH, QLatin1Char('c'));
+    when_open<QInputDialog>([](QInputDialog* d) { d->accept(); });
+    const std::optional<QString> typed =
+        dialogs.ask_text(nullptr, QStringLiteral("t"), QStringLiteral("p"), initial);
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->size(), initial.size());
+}
+
+TEST_F(QtDialogsTest, YesNoQuestionShowsTheIconItIsAskedWith) {
+    struct Case {
+        std::optional<ui::QuestionIcon> asked;  // nothing: the default
+        QMessageBox::Icon shown;
+    };
+    const std::vector<Case> cases{{std::nullopt, QMessageBox::Question},
+                                  {ui::QuestionIcon::question, QMessageBox::Question},
+                                  {ui::QuestionIcon::warning, QMessageBox::Warning}};
+    for (const auto& c : cases) {
+        std::optional<QMessageBox::Icon> seen;
+        when_open<QMessageBox>([&](QMessageBox* box) {
+            seen = box->icon();
+            box->button(QMessageBox::Yes)->click();
+        });
+        ui::Dialogs& seam = dialogs;
+        const bool yes =
+            c.asked
+                ? seam.ask_yes_no(nullptr, QStringLiteral("確認"), QStringLiteral("?"), *c.asked)
+                : seam.ask_yes_no(nullptr, QStringLiteral("確認"), QStringLiteral("?"));
+        EXPECT_TRUE(yes);
+        EXPECT_EQ(seen, c.shown);
+    }
+}
+
+}  // namespace
+}  // namespace kiv::test
