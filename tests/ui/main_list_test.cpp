@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
+#include <optional>
 
 #include "app/data_file.h"
 #include "ui/main/category_row.h"
@@ -166,6 +168,84 @@ TEST_F(MainListTest, HeadingClicksCycleAndSortStablyByCodePoint) {
     w._sort_by("site");
     w.search_entry()->setText("b");
     EXPECT_EQ(shown_indexes(w), (std::vector<int>{1, 0, 3, 6}));
+}
+
+// A double-click (two presses in quick succession) as the platform delivers it: through the
+// window, at `pos` in `target`.
+void double_click(QWidget* target, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+    QWindow* window = target->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseDClick(window, button, {}, window->mapFromGlobal(target->mapToGlobal(pos)));
+}
+
+TEST_F(MainListTest, EveryLeftClickOnAHeadingCountsAlsoWithinADoubleClick) {
+    load_lists(store(),
+               Json::array({standard_entry("web", "b", "1"), standard_entry("web", "a", "2"),
+                            standard_entry("web", "c", "3")}));
+    auto& w = open_window(/*show=*/true);
+    QHeaderView* header = w.tree()->header();
+    const QPoint site(header->sectionViewportPosition(1) + 20, header->height() / 2);
+
+    double_click(header->viewport(), site);  // ascending, then descending
+    ASSERT_TRUE(w.sort_col().has_value());
+    EXPECT_EQ(*w.sort_col(), "site");
+    EXPECT_TRUE(w.sort_reverse());
+    EXPECT_EQ(shown_indexes(w), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(w.tree_model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("サービス名 ▼"));
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, site);  // ascending
+    double_click(header->viewport(), site);                           // descending, ascending
+    EXPECT_FALSE(w.sort_reverse());
+    EXPECT_EQ(shown_indexes(w), (std::vector<int>{1, 0, 2}));
+
+    // Other buttons do not sort.
+    double_click(header->viewport(), site, Qt::RightButton);
+    double_click(header->viewport(), site, Qt::MiddleButton);
+    EXPECT_FALSE(w.sort_reverse());
+}
+
+TEST_F(MainListTest, OnlyALeftDoubleClickOpensAndItDoesSoAnywhereInTheList) {
+    load_lists(store(),
+               Json::array({standard_entry("web", "a", "1"), standard_entry("web", "b", "2")}));
+    auto& w = open_window(/*show=*/true);
+    std::vector<std::size_t> opened;
+    ui::MainWindowOpeners openers;
+    openers.open_detail = [&](ui::MainWindow&, std::size_t idx) { opened.push_back(idx); };
+    w.set_openers(openers);
+    QWidget* list = w.tree()->viewport();
+    const QPoint row1 = w.tree()->visualRect(w.tree_model()->index(1, 1)).center();
+    const QPoint below(20, list->height() - 10);  // the empty part under the rows
+    ASSERT_FALSE(w.tree()->indexAt(below).isValid());
+
+    struct Case {
+        const char* name;
+        std::optional<int> selected;  // the row selected before
+        QPoint at;
+        Qt::MouseButton button;
+        std::vector<std::size_t> opened;
+        std::size_t nothing_selected_boxes;
+    };
+    const std::vector<Case> cases{
+        {"left on a row", std::nullopt, row1, Qt::LeftButton, {1}, 0},
+        {"right on a row", 0, row1, Qt::RightButton, {}, 0},
+        {"middle on a row", 0, row1, Qt::MiddleButton, {}, 0},
+        {"left below the rows", 0, below, Qt::LeftButton, {0}, 0},
+        {"left below the rows, no selection", std::nullopt, below, Qt::LeftButton, {}, 1},
+        {"right below the rows", 0, below, Qt::RightButton, {}, 0},
+    };
+    for (const auto& c : cases) {
+        w.tree()->clearSelection();
+        if (c.selected) select_row(w, *c.selected);
+        opened.clear();
+        dialogs->calls.clear();
+        double_click(list, c.at, c.button);
+        EXPECT_EQ(opened, c.opened) << c.name;
+        const auto infos = dialogs->of_kind(Kind::info);
+        EXPECT_EQ(infos.size(), c.nothing_selected_boxes) << c.name;
+        for (const auto& info : infos)
+            EXPECT_EQ(info.title, QStringLiteral("選択なし")) << c.name;
+    }
 }
 
 TEST_F(MainListTest, CategoryColumnSortsByNameNotSidebarPosition) {

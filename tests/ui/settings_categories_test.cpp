@@ -227,9 +227,47 @@ TEST_F(ManageCategoriesTest, DeletingWithEntriesMovesThemToTheChosenTarget) {
     EXPECT_EQ(entries[0]["category"], "c");
     EXPECT_EQ(entries[1]["category"], "a");
     EXPECT_EQ(entries[2]["category"], "c");
-    // Without a stored category of its own: neither counted nor moved.
-    EXPECT_TRUE(!entries[3].contains("category") || entries[3]["category"] != "c");
     EXPECT_EQ(done, 1);
+}
+
+TEST_F(ManageCategoriesTest, EntriesWithoutAStoredCategoryAreNeitherCountedNorMoved) {
+    // While a category "other" exists, an entry without the member keeps none (it is listed
+    // under "other").
+    test::set_lists(store, Json::array({entry_in("", "loose"), entry_in("other", "kept")}),
+                    Json::array({category("a", "Alpha", "🅰"), category("other", "Other", "📁")}));
+    ASSERT_FALSE(store.entries()[0].contains("category"));
+    open();
+    select(1);
+    when_move_target_opens(
+        [](MoveTargetDialog* w) { QTest::mouseClick(w->ok_button(), Qt::LeftButton); });
+    dialogs->yes_no_answers = {true};
+    click(QStringLiteral("削除"));
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].text,
+              QStringLiteral("「Other」を削除し、1 件のエントリを移動します。よろしいですか？"));
+    EXPECT_EQ(keys(), (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(store.entries()[0].contains("category"));
+    EXPECT_EQ(store.entries()[1].value("category"), "a");
+}
+
+TEST_F(ManageCategoriesTest, ALabelHoldingPlaceholdersStandsAsItIsInTheQuestion) {
+    test::set_lists(store, Json::array({entry_in("p", "one"), entry_in("p", "two")}),
+                    Json::array({category("p", "50%1オフ", "%"), category("q", "%2割引%1", "%"),
+                                 category("a", "Alpha", "🅰")}));
+    open();
+    select(0);
+    when_move_target_opens(
+        [](MoveTargetDialog* w) { QTest::mouseClick(w->ok_button(), Qt::LeftButton); });
+    dialogs->yes_no_answers = {false};
+    click(QStringLiteral("削除"));
+    select(1);
+    dialogs->yes_no_answers = {false};
+    click(QStringLiteral("削除"));
+    ASSERT_EQ(dialogs->calls.size(), 2u);
+    EXPECT_EQ(dialogs->calls[0].text,
+              QStringLiteral("「50%1オフ」を削除し、2 件のエントリを移動します。よろしいですか？"));
+    EXPECT_EQ(dialogs->calls[1].text, QStringLiteral("「%2割引%1」を削除します。よろしいですか？"));
+    EXPECT_EQ(store.categories().size(), 3u);
 }
 
 TEST_F(ManageCategoriesTest, CancellingTheMoveTargetOrAnsweringNoDeletesNothing) {

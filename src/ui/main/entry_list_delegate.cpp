@@ -17,15 +17,14 @@ constexpr int ROW_HEIGHT = 30;
 // transparent pixmap of the cell's size; one pixmap per text, size, colour, font and ratio.
 QPixmap text_pixmap(const QStyleOptionViewItem& cell, const QColor& color, QStyle* style,
                     qreal ratio) {
-    const QString key = QStringLiteral("kiv-cell:%1:%2x%3:%4:%5:%6:%7:%8")
-                            .arg(cell.text)
-                            .arg(cell.rect.width())
-                            .arg(cell.rect.height())
-                            .arg(color.rgba())
-                            .arg(cell.font.key())
-                            .arg(static_cast<int>(cell.displayAlignment))
-                            .arg(static_cast<int>(cell.textElideMode))
-                            .arg(ratio);
+    // The cell's text last and outside any arg(): it may hold "%1" itself.
+    const QString key =
+        QStringLiteral("kiv-cell:%1x%2:%3:%4:%5:%6:%7:")
+            .arg(QString::number(cell.rect.width()), QString::number(cell.rect.height()),
+                 QString::number(color.rgba()), cell.font.key(),
+                 QString::number(static_cast<int>(cell.displayAlignment)),
+                 QString::number(static_cast<int>(cell.textElideMode)), QString::number(ratio)) +
+        cell.text;
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap)) return pixmap;
 

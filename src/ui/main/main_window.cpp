@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "ui/main/category_list_area.h"
 #include "ui/main/category_row.h"
 #include "ui/main/entry_list_delegate.h"
+#include "ui/main/entry_list_header.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/search_terms.h"
 #include "ui/style/app_icon.h"
@@ -355,10 +357,10 @@ void MainWindow::_bind_shortcuts() {
     find->setContext(Qt::WindowShortcut);  // this window only, not its dialogs
     connect(find, &QShortcut::activated, this, &MainWindow::_focus_search);
 
-    // Keys of the list and of the search field are taken before the widgets' own handling.
+    // Keys of the list and of the search field are taken before the widgets' own handling; so
+    // are the list's double-clicks (the viewport's filter is installed with the list).
     tree_->installEventFilter(this);
     search_entry_->installEventFilter(this);
-    connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { _open_detail(); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -385,11 +387,41 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
-    } else if (event->type() == QEvent::Resize && tree_ != nullptr &&
-               watched == tree_->viewport()) {
-        _fit_columns();
+    } else if (tree_ != nullptr && watched == tree_->viewport()) {
+        switch (event->type()) {
+            case QEvent::Resize:
+                _fit_columns();
+                break;
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+                if (_list_mouse_event(static_cast<QMouseEvent*>(event))) return true;
+                break;
+            default:
+                break;
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::_list_mouse_event(QMouseEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+            // Anywhere in the list, rows or the empty part below them; the left button only.
+            // Its first click has already selected the row under the pointer.
+            if (event->button() != Qt::LeftButton) return false;
+            _open_detail();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            // A click beside the rows keeps the selection (Qt would clear it), so that a
+            // double-click there opens the selected entry.
+            if (tree_->indexAt(event->position().toPoint()).isValid()) return false;
+            if (event->type() == QEvent::MouseButtonPress) tree_->setFocus(Qt::MouseFocusReason);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void MainWindow::_focus_search() {
@@ -433,6 +465,7 @@ void MainWindow::_build_main(QWidget* parent) {
                                 QColor(QString::fromLatin1(STRIPE_BG)), this);
     tree_ = new QTreeView(area);
     tree_->setAccessibleName(QStringLiteral("エントリ一覧"));
+    tree_->setHeader(new EntryListHeader(tree_));
     tree_->setModel(model_);
     tree_->setRootIsDecorated(false);
     tree_->setItemsExpandable(false);
@@ -701,8 +734,7 @@ void MainWindow::_tick_clipboard_countdown() {
     status_job_->stop();
     status_label_->setText(
         QStringLiteral("%1をコピーしました（あと%2秒でクリップボードを消去します）")
-            .arg(clip_countdown_label_)
-            .arg(clip_countdown_remaining_));
+            .arg(clip_countdown_label_, QString::number(clip_countdown_remaining_)));
     --clip_countdown_remaining_;
     clip_clear_job_->start(timer_durations().clipboard_countdown_step_ms);
 }

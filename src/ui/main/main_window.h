@@ -25,6 +25,7 @@
 #include "vault/secret.h"
 
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
@@ -150,6 +151,8 @@ private:
     void _build_main(QWidget* parent);
     CategoryRow* _make_cat_btn(QWidget* parent, const Json& cat);
     void _bind_shortcuts();
+    // Double-clicks and clicks beside the rows in the entry list; true when handled here.
+    bool _list_mouse_event(QMouseEvent* event);
     void _setup_auto_lock();
     // Refreshes the rows from the cached entries (store unchanged) or from the store.
     void _refresh_rows(bool reread_store);

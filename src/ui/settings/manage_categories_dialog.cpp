@@ -254,9 +254,9 @@ void ManageCategoriesDialog::_delete() {
     }
 
     const QString question =
+        // One arg() call: a label may itself hold "%1" or "%2".
         n > 0 ? QStringLiteral("「%1」を削除し、%2 件のエントリを移動します。よろしいですか？")
-                    .arg(label)
-                    .arg(n)
+                    .arg(label, QString::number(n))
               : QStringLiteral("「%1」を削除します。よろしいですか？").arg(label);
     if (!dialogs().ask_yes_no(this, QStringLiteral("削除の確認"), question) || !self) return;
     try {
