@@ -160,10 +160,22 @@ TEST_F(EntryDialogTest, TitleAndHeadingByModeModalAndNotTransient) {
     EXPECT_EQ(add.parentWidget(), window.get());  // goes with the main window
     ASSERT_NE(add.windowHandle(), nullptr);
     EXPECT_EQ(add.windowHandle()->transientParent(), nullptr);
-    EXPECT_FALSE(add.isSizeGripEnabled() && add.minimumSize() == add.maximumSize());
-    // No field has the focus at first.
-    EXPECT_FALSE(add.field("site")->hasFocus());
-    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    // No field has the focus at first, once the dialog is the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&add));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->window(), &add);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(focused), nullptr)
+        << focused->accessibleName().toStdString();
+    EXPECT_NE(focused, add.note_box());
+    // Resizable in both directions, down to its smallest size and no further.
+    const QSize opened = add.size();
+    EXPECT_TRUE(add.isSizeGripEnabled());
+    add.resize(opened + QSize(120, 80));
+    EXPECT_EQ(add.size(), opened + QSize(120, 80));
+    add.resize(QSize(100, 100));
+    EXPECT_EQ(add.size(), add.minimumSize());
+    EXPECT_LT(add.minimumWidth(), opened.width());
     add._try_close();
     ASSERT_TRUE(dialog_gone());
 

@@ -110,18 +110,28 @@ TEST_F(MainClipboardTest, ATextCopiedMeanwhileStaysAndTheStatusStillClears) {
 }
 
 TEST_F(MainClipboardTest, ASecondCopyRestartsTheCountdownWithItsNameAndValue) {
-    use_countdown(5, 60000);  // steps far apart: only the immediate ones happen
+    use_countdown(3, 50);
     auto& w = open_window();
     w._copy_to_clipboard("first", "パスワード");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w._clip_countdown_remaining() == 1; }, 2000));
+    // One step down, the second copy: its name, its value and the full time again.
     w._copy_to_clipboard("second", "CSC");
-    EXPECT_EQ(w.status_label()->text(),
-              QStringLiteral("CSCをコピーしました（あと5秒でクリップボードを消去します）"));
-    EXPECT_EQ(w._clip_countdown_remaining(), 4);
-    EXPECT_TRUE(w._clip_clear_job().isActive());
-    // The new value is the one watched: the end of the countdown clears "second".
-    w._auto_clear_clipboard("first");
-    EXPECT_EQ(clipboard_text(), "second");
-    w._auto_clear_clipboard("second");
+    std::vector<QString> seen{w.status_label()->text()};
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString now = w.status_label()->text();
+            if (now != seen.back()) seen.push_back(now);
+            return !w._clip_clear_job().isActive();
+        },
+        3000));
+    const std::vector<QString> expected{
+        "CSCをコピーしました（あと3秒でクリップボードを消去します）",
+        "CSCをコピーしました（あと2秒でクリップボードを消去します）",
+        "CSCをコピーしました（あと1秒でクリップボードを消去します）",
+        "",
+    };
+    EXPECT_EQ(seen, expected);
+    // The second value was the one watched: the end of the countdown cleared it.
     EXPECT_EQ(clipboard_text(), "");
 }
 
