@@ -14,14 +14,14 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
 #include <exception>
 
 #include "app/config.h"
 #include "app/data_file.h"
-#include "ui/main/activity_filter.h"
+#include "ui/main/auto_lock.h"
 #include "ui/main/category_list_area.h"
 #include "ui/main/category_row.h"
+#include "ui/main/clipboard_countdown.h"
 #include "ui/main/entry_list_delegate.h"
 #include "ui/main/entry_list_header.h"
 #include "ui/main/entry_list_model.h"
@@ -86,15 +86,18 @@ MainWindow::MainWindow(PasswordStore& store_, MainWindowOpeners openers)
     : QWidget(nullptr), store(store_), openers_(std::move(openers)) {
     // 1. State.
     status_job_ = new QTimer(this);
-    clip_clear_job_ = new QTimer(this);
-    lock_job_ = new QTimer(this);
-    for (QTimer* timer : {status_job_, clip_clear_job_, lock_job_})
-        timer->setSingleShot(true);
-    // A coarse timer of a minute or more may fire up to a second off; the lock keeps its time.
-    lock_job_->setTimerType(Qt::PreciseTimer);
+    status_job_->setSingleShot(true);
     connect(status_job_, &QTimer::timeout, this, &MainWindow::_clear_status);
-    connect(clip_clear_job_, &QTimer::timeout, this, &MainWindow::_tick_clipboard_countdown);
-    connect(lock_job_, &QTimer::timeout, this, &MainWindow::_auto_lock);
+    countdown_ = new ClipboardCountdown(this);
+    connect(countdown_, &ClipboardCountdown::step, this, [this](const QString& text) {
+        // The countdown writes the footer itself: an older message's clearing must not blank it
+        // between two steps.
+        status_job_->stop();
+        status_label_->setText(text);
+    });
+    connect(countdown_, &ClipboardCountdown::finished, this, &MainWindow::_clear_status);
+    auto_lock_ = new AutoLock(this);
+    connect(auto_lock_, &AutoLock::fired, this, &MainWindow::_auto_lock);
     clipboard_clear_seconds_ = app::load_clipboard_clear_seconds();
 
     // 2. Title, background, icon.
@@ -111,10 +114,8 @@ MainWindow::MainWindow(PasswordStore& store_, MainWindowOpeners openers)
 }
 
 MainWindow::~MainWindow() {
-    // Timers and the activity hook go with the window; the copied value is wiped by Secret.
+    // The countdown and the auto-lock go with the window; the copied value is wiped there.
     status_job_->stop();
-    clip_clear_job_->stop();
-    lock_job_->stop();
 }
 
 void MainWindow::set_openers(MainWindowOpeners openers) {
@@ -130,6 +131,26 @@ void MainWindow::_apply_opener_states() {
     settings_btn_->setEnabled(static_cast<bool>(openers_.open_settings_menu));
     edit_cats_btn_->setEnabled(static_cast<bool>(openers_.open_manage_categories));
     change_location_btn_->setEnabled(static_cast<bool>(openers_.change_data_location));
+}
+
+int MainWindow::auto_lock_minutes() const {
+    return auto_lock_->minutes();
+}
+
+const QTimer& MainWindow::_clip_clear_job() const {
+    return countdown_->job();
+}
+
+const QTimer& MainWindow::_lock_job() const {
+    return auto_lock_->job();
+}
+
+int MainWindow::_clip_countdown_remaining() const {
+    return countdown_->remaining();
+}
+
+const QString& MainWindow::_clip_countdown_label() const {
+    return countdown_->label();
 }
 
 QString MainWindow::search_var() const {
@@ -711,80 +732,41 @@ void MainWindow::_copy_selected_secret() {
 
 void MainWindow::_copy_to_clipboard(const QString& value, const QString& label) {
     put_secret_on_clipboard(value);
-    clip_clear_job_->stop();
     if (clipboard_clear_seconds_ > 0) {
-        clip_clear_value_ = Secret(utf8(value));
-        has_clip_clear_value_ = true;
-        clip_countdown_label_ = label;
-        clip_countdown_remaining_ = clipboard_clear_seconds_;
-        _tick_clipboard_countdown();
+        countdown_->start(value, label, clipboard_clear_seconds_);
     } else {
+        countdown_->cancel();
         _show_status(QStringLiteral("%1をコピーしました").arg(label));
     }
 }
 
 void MainWindow::_tick_clipboard_countdown() {
-    if (clip_countdown_remaining_ <= 0) {
-        _auto_clear_clipboard(qs(clip_clear_value_.view()));
-        _forget_clip_value();
-        _clear_status();
-        return;
-    }
-    // An older message's clearing must not blank the countdown between two steps.
-    status_job_->stop();
-    status_label_->setText(
-        QStringLiteral("%1をコピーしました（あと%2秒でクリップボードを消去します）")
-            .arg(clip_countdown_label_, QString::number(clip_countdown_remaining_)));
-    --clip_countdown_remaining_;
-    clip_clear_job_->start(timer_durations().clipboard_countdown_step_ms);
+    countdown_->tick();
 }
 
 void MainWindow::_auto_clear_clipboard(const QString& expected_value) {
-    clip_clear_job_->stop();
-    clear_clipboard_if_holds(expected_value);
-}
-
-void MainWindow::_forget_clip_value() {
-    clip_clear_value_.wipe();
-    has_clip_clear_value_ = false;
-}
-
-void MainWindow::_end_countdown() {
-    if (!clip_clear_job_->isActive()) return;
-    clip_clear_job_->stop();
-    if (has_clip_clear_value_) _auto_clear_clipboard(qs(clip_clear_value_.view()));
-    _forget_clip_value();
+    countdown_->clear_if_holds(expected_value);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Auto-lock and the timed settings
 
 void MainWindow::_setup_auto_lock() {
-    auto_lock_minutes_ = app::load_auto_lock_minutes();
-    activity_ = new ActivityFilter(this);
-    connect(activity_, &ActivityFilter::activity, this, &MainWindow::_reset_lock_timer);
-    _reset_lock_timer();
+    auto_lock_->start(app::load_auto_lock_minutes());
 }
 
 void MainWindow::_reset_lock_timer() {
-    lock_job_->stop();
-    if (locked_ || auto_lock_minutes_ <= 0) return;
-    const long long minute_ms = timer_durations().auto_lock_minute_ms;
-    // QTimer takes an int: a delay beyond ~24 days is capped there rather than overflowing.
-    const long long ms = std::min<long long>(auto_lock_minutes_ * minute_ms, INT_MAX);
-    lock_job_->start(static_cast<int>(ms));
+    auto_lock_->restart();
 }
 
 void MainWindow::_auto_lock() {
     if (locked_) return;
-    lock_job_->stop();
-    _end_countdown();
+    auto_lock_->stop();
+    countdown_->end_now();
     store.lock();
     locked_ = true;
     // The decrypted search texts go with the data.
     model_->reload();
-    delete activity_;
-    activity_ = nullptr;
     if (WindowSwitcher* switcher = WindowSwitcher::of(this);
         switcher != nullptr && switcher->show_login_window(store)) {
         return;  // the switcher has hidden this window and its dialogs and deletes them
@@ -795,19 +777,19 @@ void MainWindow::_auto_lock() {
 
 void MainWindow::_open_auto_lock_settings() {
     if (!openers_.open_auto_lock_settings || !_usable()) return;
-    openers_.open_auto_lock_settings(*this, auto_lock_minutes_,
+    openers_.open_auto_lock_settings(*this, auto_lock_->minutes(),
                                      [this](int minutes) { _apply_auto_lock_minutes(minutes); });
 }
 
 void MainWindow::_apply_auto_lock_minutes(int minutes) {
-    auto_lock_minutes_ = std::max(0, minutes);
+    // In force at once, counted from now, even when it cannot be stored.
+    auto_lock_->set_minutes(minutes);
     QString failure;
     try {
-        app::save_auto_lock_minutes(auto_lock_minutes_);
+        app::save_auto_lock_minutes(auto_lock_->minutes());
     } catch (const std::exception& e) {
         failure = qs(e.what());
     }
-    _reset_lock_timer();
     if (!failure.isNull()) {
         dialogs().error(this, QStringLiteral("エラー"),
                         QStringLiteral("設定を保存できませんでした:\n%1").arg(failure));
@@ -856,8 +838,8 @@ void MainWindow::_open_settings_menu() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The user closes the window: a secret still on the clipboard goes, then the program ends.
-    _end_countdown();
-    lock_job_->stop();
+    countdown_->end_now();
+    auto_lock_->stop();
     QWidget::closeEvent(event);
 }
 

@@ -22,7 +22,6 @@
 #include "ui/main/main_window_openers.h"
 #include "vault/entry.h"
 #include "vault/json_text.h"
-#include "vault/secret.h"
 
 class QLabel;
 class QMouseEvent;
@@ -36,9 +35,10 @@ class PasswordStore;
 
 namespace kiv::ui {
 
-class ActivityFilter;
+class AutoLock;
 class CategoryListArea;
 class CategoryRow;
+class ClipboardCountdown;
 class EntryListModel;
 
 class MainWindow : public QWidget {
@@ -65,13 +65,13 @@ public:
     const std::optional<std::string>& sort_col() const { return sort_col_; }
     bool sort_reverse() const { return sort_reverse_; }
     int clipboard_clear_seconds() const { return clipboard_clear_seconds_; }
-    int auto_lock_minutes() const { return auto_lock_minutes_; }
+    int auto_lock_minutes() const;
     // The three one-shot timers; a timer that is not active is the "null" job.
     const QTimer& _status_job() const { return *status_job_; }
-    const QTimer& _clip_clear_job() const { return *clip_clear_job_; }
-    const QTimer& _lock_job() const { return *lock_job_; }
-    int _clip_countdown_remaining() const { return clip_countdown_remaining_; }
-    const QString& _clip_countdown_label() const { return clip_countdown_label_; }
+    const QTimer& _clip_clear_job() const;
+    const QTimer& _lock_job() const;
+    int _clip_countdown_remaining() const;
+    const QString& _clip_countdown_label() const;
 
     // --- widgets other windows and tests reach by name ---
     QString search_var() const;
@@ -159,9 +159,6 @@ private:
     void _update_counts();
     void _fit_columns();
     void _apply_opener_states();
-    // Ends a running countdown, emptying the clipboard when it still holds the copied value.
-    void _end_countdown();
-    void _forget_clip_value();
     // True while the window can act on the store (not locked, not closing by the lock).
     bool _usable() const;
 
@@ -172,19 +169,13 @@ private:
     std::optional<std::string> sort_col_;
     bool sort_reverse_ = false;
     int clipboard_clear_seconds_ = 0;
-    int auto_lock_minutes_ = 0;
     std::vector<std::string> terms_;
 
     QTimer* status_job_;
-    QTimer* clip_clear_job_;
-    QTimer* lock_job_;
-    Secret clip_clear_value_;  // UTF-8 of the value the countdown watches
-    bool has_clip_clear_value_ = false;
-    QString clip_countdown_label_;
-    int clip_countdown_remaining_ = 0;
+    ClipboardCountdown* countdown_ = nullptr;
+    AutoLock* auto_lock_ = nullptr;
     bool locked_ = false;
 
-    ActivityFilter* activity_ = nullptr;
     EntryListModel* model_ = nullptr;
 
     QLineEdit* search_entry_ = nullptr;
