@@ -143,6 +143,9 @@ def main():
     write("fuzz_config", "odd_values.json",
           '\ufeff{"auto_lock_minutes": -5, "clipboard_clear_seconds": "15", "data_file": null}')
     write("fuzz_config", "float.json", '{"auto_lock_minutes": 2.9, "clipboard_clear_seconds": 1e300}')
+    write("fuzz_config", "unreadable_numbers.json",
+          '{"data_file": "/x", "auto_lock_minutes": NaN, "clipboard_clear_seconds": 1e400, '
+          '"extra": [Infinity, -Infinity, -1e99999]}')
     write("fuzz_config", "not_object.json", "[1, 2]")
     write("fuzz_config", "damaged.json", '{"data_file": "/x", ')
     return 0

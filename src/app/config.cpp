@@ -84,7 +84,10 @@ int _whole_number_setting(const Json& value, int default_value) {
 
 Json _load_config() {
     try {
-        Json config = json_text::parse(files::read_all(paths().CONFIG_FILE), /*skip_bom=*/true);
+        // A number that cannot be read spoils only its own key, which then takes its default;
+        // it is written back as it stands.
+        Json config = json_text::parse(files::read_all(paths().CONFIG_FILE),
+                                       json_text::Numbers::keep_unreadable, /*skip_bom=*/true);
         if (config.is_object()) return config;
     } catch (const std::exception&) {
         // Missing, unreadable or damaged: the settings count as empty.

@@ -15,7 +15,9 @@ inline constexpr int DEFAULT_AUTO_LOCK_MINUTES = 10;
 inline constexpr int DEFAULT_CLIPBOARD_CLEAR_SECONDS = 60;
 
 // The settings object; an empty object when the file is missing, unreadable, not JSON or not an
-// object. A UTF-8 byte-order mark in front is ignored.
+// object. A UTF-8 byte-order mark in front is ignored. A number that cannot be read (beyond the
+// range of a double, NaN, Infinity) spoils only its own key: the value is kept as written (see
+// json_text::raw_number), reads as no number and is written back as it stands.
 Json _load_config();
 
 // Creates CONFIG_DIR (with parents) when missing and merges the members of `patch` (an object)
@@ -30,7 +32,8 @@ std::optional<std::filesystem::path> load_saved_data_file_path();
 void save_data_file_path(const std::filesystem::path& path);
 
 // Whole numbers 0 or more. A JSON number is truncated toward zero, text holding a decimal whole
-// number is accepted, anything else (including true/false) gives the default; negative values
+// number is accepted, anything else (including true/false and a number that cannot be read)
+// gives the default; negative values
 // read as 0 and values beyond the int range as its maximum.
 int load_auto_lock_minutes();
 int load_clipboard_clear_seconds();

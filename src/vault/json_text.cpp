@@ -28,6 +28,9 @@ namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
+// The binary subtype that marks a raw number.
+constexpr std::uint8_t RAW_NUMBER_SUBTYPE = 'N';
+
 // Length of the valid UTF-8 sequence starting at p (at most `left` bytes), or 0 when invalid.
 std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) {
     const unsigned char b0 = p[0];
@@ -148,6 +151,8 @@ void append_value(const Json& v, std::string& out, int indent, int level) {
         out += ']';
     } else if (v.is_string()) {
         append_string(v.get_ref<const std::string&>(), out);
+    } else if (const auto raw = raw_number_text(v)) {
+        out += *raw;
     } else {
         out += v.dump();
     }
@@ -160,11 +165,12 @@ struct NotARecord {};
 // and checked to be UTF-8; nesting is limited to MAX_DEPTH, so the recursion is bounded.
 class Reader {
 public:
-    Reader(std::string_view text, std::size_t split_min_size)
+    Reader(std::string_view text, std::size_t split_min_size, Numbers numbers = Numbers::strict)
         : p_(reinterpret_cast<const unsigned char*>(text.data())),
           end_(p_ + text.size()),
           begin_(p_),
-          split_min_size_(split_min_size) {}
+          split_min_size_(split_min_size),
+          numbers_(numbers) {}
 
     Json document() {
         Json v;
@@ -285,7 +291,7 @@ private:
         std::unique_ptr<ListTail<T>> tail;
         if (!split_tried_ && static_cast<std::size_t>(end_ - p_) >= split_min_size_) {
             split_tried_ = true;
-            tail = ListTail<T>::start(p_ + (end_ - p_) / 2, end_, depth);
+            tail = ListTail<T>::start(p_ + (end_ - p_) / 2, end_, depth, numbers_);
         }
         for (;;) {
             out.push_back(element<T>(depth));
@@ -328,14 +334,15 @@ private:
 
         // Nothing when no comma fits near `from` or no thread is to be had.
         static std::unique_ptr<ListTail> start(const unsigned char* from, const unsigned char* end,
-                                               int depth) {
+                                               int depth, Numbers numbers) {
             const unsigned char* comma = split_point(from, end);
             if (comma == nullptr) return nullptr;
             auto tail = std::make_unique<ListTail>();
             tail->comma = comma;
             ListTail* t = tail.get();
             try {
-                tail->helper = std::thread([t, end, depth] { t->read_from(end, depth); });
+                tail->helper =
+                    std::thread([t, end, depth, numbers] { t->read_from(end, depth, numbers); });
             } catch (const std::system_error&) {
                 return nullptr;
             }
@@ -357,12 +364,12 @@ private:
             return read;
         }
 
-        void read_from(const unsigned char* text_end, int depth) {
+        void read_from(const unsigned char* text_end, int depth, Numbers numbers) {
             try {
                 const auto* first = comma + 1;
                 Reader rest(std::string_view(reinterpret_cast<const char*>(first),
                                              static_cast<std::size_t>(text_end - first)),
-                            SIZE_MAX);
+                            SIZE_MAX, numbers);
                 end = rest.list_rest(depth, elements);
                 read = true;
             } catch (...) {
@@ -727,7 +734,21 @@ private:
         }
     }
 
+    // One of the words some writers use for numbers JSON has no form for, when they are let in.
+    std::optional<Json> number_word() {
+        if (numbers_ == Numbers::strict) return std::nullopt;
+        for (const std::string_view word : {"NaN", "Infinity", "-Infinity"}) {
+            if (static_cast<std::size_t>(end_ - p_) >= word.size() &&
+                std::memcmp(p_, word.data(), word.size()) == 0) {
+                p_ += word.size();
+                return raw_number(word);
+            }
+        }
+        return std::nullopt;
+    }
+
     Json number() {
+        if (auto word = number_word()) return std::move(*word);
         const unsigned char* start = p_;
         if (p_ != end_ && *p_ == '-') ++p_;
         if (p_ == end_ || !std::isdigit(*p_)) fail();
@@ -767,6 +788,9 @@ private:
         double d = 0;
         const auto result = std::from_chars(first, last, d);
         if (result.ec != std::errc() || !std::isfinite(d)) {
+            if (numbers_ == Numbers::keep_unreadable) {
+                return raw_number(std::string_view(first, static_cast<std::size_t>(last - first)));
+            }
             throw ParseError("JSONとして読めません（数値が大きすぎます）");
         }
         return Json(d);
@@ -776,6 +800,7 @@ private:
     const unsigned char* const end_;
     const unsigned char* const begin_;
     const std::size_t split_min_size_;
+    const Numbers numbers_;
     bool split_tried_ = false;
     std::string_view records_key_;
     std::optional<EntryList>* records_ = nullptr;
@@ -795,6 +820,21 @@ std::string_view without_bom(std::string_view text, bool skip_bom) {
 
 Json parse(std::string_view text, bool skip_bom, std::size_t split_min_size) {
     return Reader(without_bom(text, skip_bom), split_min_size).document();
+}
+
+Json parse(std::string_view text, Numbers numbers, bool skip_bom) {
+    return Reader(without_bom(text, skip_bom), SPLIT_MIN_SIZE, numbers).document();
+}
+
+Json raw_number(std::string_view text) {
+    return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), RAW_NUMBER_SUBTYPE);
+}
+
+std::optional<std::string_view> raw_number_text(const Json& value) {
+    if (!value.is_binary()) return std::nullopt;
+    const auto& bytes = value.get_binary();
+    if (!bytes.has_subtype() || bytes.subtype() != RAW_NUMBER_SUBTYPE) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 DocumentWithRecords parse_with_records(std::string_view text, std::string_view list_key,

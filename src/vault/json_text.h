@@ -28,10 +28,30 @@ struct ParseError : std::runtime_error {
 inline constexpr std::size_t SPLIT_MIN_SIZE = 256 * 1024;
 
 // Parses UTF-8 JSON text. Throws ParseError with a readable description on invalid UTF-8, a
-// byte-order mark (unless skip_bom), invalid JSON or nesting deeper than MAX_DEPTH.
+// byte-order mark (unless skip_bom), invalid JSON, a number beyond the range of a double or
+// nesting deeper than MAX_DEPTH.
 // split_min_size: see SPLIT_MIN_SIZE; the result never depends on it.
 Json parse(std::string_view text, bool skip_bom = false,
            std::size_t split_min_size = SPLIT_MIN_SIZE);
+
+// What the reader makes of numbers.
+enum class Numbers {
+    // JSON numbers only; one beyond the range of a double fails the parse (parse() above).
+    strict,
+    // As strict, but a number that cannot be read, one beyond the range of a double or one of
+    // the words NaN, Infinity and -Infinity that some writers use, is kept as written (see
+    // raw_number) instead of failing the whole text.
+    keep_unreadable,
+};
+
+// As parse(), with numbers read as `numbers` says.
+Json parse(std::string_view text, Numbers numbers, bool skip_bom = false);
+
+// A number kept as its reader found it. To every reader of values it is no number (a binary
+// value, which JSON text never yields); the writers below put its text back unchanged.
+Json raw_number(std::string_view text);
+// The text of such a number; nothing for any other value.
+std::optional<std::string_view> raw_number_text(const Json& value);
 
 // The text of member `key` of the outer object of a JSON text that may be cut short (the first
 // bytes of a large file, say), reading no further than that member. Nothing when the text is no

@@ -17,6 +17,9 @@ void wipe(WipedString& s) {
 void wipe(Json& value) {
     if (value.is_string()) {
         wipe(value.get_ref<std::string&>());
+    } else if (value.is_binary()) {
+        auto& bytes = value.get_binary();
+        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
     } else if (value.is_array() || value.is_object()) {
         for (auto& child : value)
             wipe(child);

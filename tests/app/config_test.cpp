@@ -153,20 +153,43 @@ TEST_F(ConfigTest, NumbersAreCorrectedOnReading) {
         {"-9223372036854775808", 0, 0},
         {"1e300", INT_MAX, INT_MAX},
         {"-1e300", 0, 0},
+        // A number that cannot be read spoils its own key only.
         {"1e400", A, C},
+        {"-1e400", A, C},
+        {"NaN", A, C},
+        {"Infinity", A, C},
+        {"-Infinity", A, C},
         {"\"99999999999999999999999999\"", INT_MAX, INT_MAX},
         {"\"-99999999999999999999999999\"", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json_value ? c.json_value : "(absent)");
         if (c.json_value) {
-            write_settings(std::string("{\"auto_lock_minutes\": ") + c.json_value +
-                           ", \"clipboard_clear_seconds\": " + c.json_value + "}");
+            write_settings(std::string("{\"data_file\": \"/v.dat\", \"auto_lock_minutes\": ") +
+                           c.json_value + ", \"clipboard_clear_seconds\": " + c.json_value + "}");
         } else {
-            write_settings("{\"other\": 1}");
+            write_settings("{\"data_file\": \"/v.dat\", \"other\": 1}");
         }
         EXPECT_EQ(load_auto_lock_minutes(), c.auto_lock);
         EXPECT_EQ(load_clipboard_clear_seconds(), c.clipboard);
+        EXPECT_EQ(load_saved_data_file_path(), path("/v.dat"));  // the other keys are kept
+    }
+}
+
+TEST_F(ConfigTest, ANumberThatCannotBeReadIsWrittenBackAsItStandsWithEveryOtherKey) {
+    for (const char* unreadable : {"1e400", "-1e99999", "NaN", "Infinity", "-Infinity"}) {
+        SCOPED_TRACE(unreadable);
+        const std::string before =
+            std::string("{\"data_file\": \"/v.dat\", \"auto_lock_minutes\": ") + unreadable +
+            ", \"keep\": [" + unreadable + ", 1.5]}";
+        write_settings(before);
+        save_clipboard_clear_seconds(15);
+        EXPECT_EQ(settings_bytes(),
+                  before.substr(0, before.size() - 1) + ", \"clipboard_clear_seconds\": 15}");
+        EXPECT_EQ(load_auto_lock_minutes(), DEFAULT_AUTO_LOCK_MINUTES);
+        save_auto_lock_minutes(4);
+        EXPECT_EQ(load_auto_lock_minutes(), 4);
+        EXPECT_EQ(load_saved_data_file_path(), path("/v.dat"));
     }
 }
 
