@@ -1,13 +1,16 @@
 // Saves killed with SIGKILL at random moments: after every kill the vault file opens with its
 // password and holds one fully saved state (the newest or an earlier one), never a torn one,
 // and every backup beside it is a whole vault file (each save takes one: the clock of the saving
-// process moves a second per reading).
+// process moves a second per reading). The kills are spread over the time one save takes on this
+// machine, measured first, and the saving process reports each save's start and end, so the test
+// knows which kills landed inside a save however fast or slow the machine is.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -62,23 +65,50 @@ long saved_state(const std::string& bytes) {
     return n;
 }
 
+// What a saving process reports through its pipe before and after each save.
+constexpr char SAVE_STARTS = 's';
+constexpr char SAVE_DONE = 'd';
+
+// Everything a dead child wrote to the pipe.
+std::string drain(int fd) {
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    return out;
+}
+
 TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
     test::VaultPath path;
     path.write(test::format2_vault(state(0)));
     PasswordStore store;
     ASSERT_TRUE(store.login(test::VaultKeys::get().master));
 
+    // How long one save takes here: the kills are spread over twice that.
+    constexpr int TIMED_SAVES = 3;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < TIMED_SAVES; ++i)
+        store.save();
+    const auto one_save = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - started) /
+                          TIMED_SAVES;
+
     const auto seed = static_cast<unsigned>(std::random_device{}());
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", one save " + std::to_string(one_save.count()) +
+                 " us");
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delay_us(0, 40000);
+    std::uniform_int_distribution<long> delay_us(0, 2 * std::max<long>(one_save.count(), 1));
 
     long last = 0;
+    int inside_a_save = 0;
     int advanced = 0;
     for (int k = 0; k < KILLS; ++k) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(report[0]);
             // Saves one new state after another until killed, each a second after the last, so
             // that every save also takes a backup and prunes the old ones.
             Clock::TimePoint stamp = Clock::TimePoint{} + std::chrono::hours(24 * 365 * 54) +
@@ -87,21 +117,38 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
             try {
                 for (long n = last + 1;; ++n) {
                     store._load_payload(state(n));
+                    if (::write(report[1], &SAVE_STARTS, 1) != 1) break;
                     store.save();
+                    if (::write(report[1], &SAVE_DONE, 1) != 1) break;
                 }
             } catch (...) {
             }
             ::_exit(3);
         }
+        ::close(report[1]);
+        // The kill comes after the first save has begun, within about two saves' time.
+        char first = 0;
+        ASSERT_EQ(::read(report[0], &first, 1), 1) << "the saving child never began to save";
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
+        const std::string reports = first + drain(report[0]);
+        ::close(report[0]);
 
         long n = -1;
         ASSERT_NO_THROW(n = saved_state(path.bytes())) << "kill " << k;
-        ASSERT_GE(n, last) << "kill " << k;
+        // Every save that returned is in the file; the one cut short is there whole or not at all.
+        const long done = static_cast<long>(std::count(reports.begin(), reports.end(), SAVE_DONE));
+        const bool cut_short = reports.back() == SAVE_STARTS;
+        if (cut_short) {
+            ++inside_a_save;
+            EXPECT_TRUE(n == last + done || n == last + done + 1)
+                << "kill " << k << ": state " << n << " after " << last << " and " << done;
+        } else {
+            EXPECT_EQ(n, last + done) << "kill " << k;
+        }
         if (n > last) ++advanced;
         last = n;
         std::error_code ec;
@@ -112,8 +159,10 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
                 << "torn backup " << it->path() << " after kill " << k;
         }
     }
-    // The kills landed while saves were going on, not only before the first one.
-    EXPECT_GT(advanced, KILLS / 10);
+    // The kills landed while saves were going on (nearly every one does: saving is almost all
+    // the child does), and some after a save had completed.
+    EXPECT_GE(inside_a_save, KILLS / 2);
+    EXPECT_GT(advanced, 0);
 
     // And the store's own login opens the last state.
     PasswordStore reopened;
