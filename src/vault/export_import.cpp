@@ -51,8 +51,8 @@ std::string read_import_bytes(const fs::path& path) {
     const auto size = fs::file_size(path, ec);
     if (!ec && size > MAX_IMPORT_FILE_BYTES) {
         throw ImportError("ファイルが大きすぎます（" +
-                          std::to_string(MAX_IMPORT_FILE_BYTES / (1024 * 1024)) +
-                          " MB まで読み込めます）");
+                          std::to_string(MAX_IMPORT_FILE_BYTES / (1024 * 1024 * 1024)) +
+                          " GB まで読み込めます）");
     }
     return files::read_all(path);
 }

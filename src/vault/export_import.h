@@ -24,8 +24,14 @@ namespace kiv {
 
 inline constexpr std::string_view EXPORT_FORMAT_TAG = "kiv_export_v1";
 
-// Import files larger than this are refused before they are read.
-inline constexpr std::uintmax_t MAX_IMPORT_FILE_BYTES = 16u * 1024u * 1024u;
+// Import files larger than this are refused before they are read. The bound is on memory, not
+// on what an export may hold: an import holds the file's text and then its entries as JSON values
+// (one and a half to four times the text) at once, so the file's size bounds the memory it takes.
+// An export takes about 200 bytes per entry plus its note, so a plain export of 100,000 entries
+// with notes of 1 KB each is about 115 MB, and one of a million short entries about 220 MB: every
+// export of a vault a person keeps comes back in, with room for vaults many times larger, while a
+// file of gigabytes is refused instead of exhausting the machine's memory.
+inline constexpr std::uintmax_t MAX_IMPORT_FILE_BYTES = std::uintmax_t{1} << 30;  // 1 GiB
 
 inline constexpr std::string_view MSG_IMPORT_WRONG_PASSWORD =
     "パスワードが違うか、ファイルが壊れています";

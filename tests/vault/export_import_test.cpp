@@ -208,12 +208,36 @@ TEST_F(ExportImportTest, AMissingFileNamesItself) {
     EXPECT_NE(msg.find("gone.json"), std::string::npos) << msg;
 }
 
-TEST_F(ExportImportTest, AHugeFileIsRefusedBeforeItIsRead) {
+// An export of a large vault (here 300 entries with notes of 64 KiB, about 19 MiB) comes back in
+// whole, encrypted or plain.
+TEST_F(ExportImportTest, ALargeExportImportsBack) {
+    Json entries = Json::array();
+    for (int i = 0; i < 300; ++i) {
+        entries.push_back(Json{{"category", "web"},
+                               {"site", "site " + std::to_string(i)},
+                               {"user", "user"},
+                               {"password", "pw"},
+                               {"note", std::string(64 * 1024, static_cast<char>('a' + i % 26))},
+                               {"updated", "2024-01-01 10:00"}});
+    }
+    const EntryList list = entry_list_from_json(entries);
+    const fs::path plain = dir_ / "plain.json";
+    write_export_file(plain, plain_export_bytes(list));
+    const fs::path encrypted = dir_ / "encrypted.json";
+    write_export_file(encrypted, encrypted_export_bytes(list, "pw"));
+    ASSERT_GT(fs::file_size(plain), 16u * 1024 * 1024);
+    ASSERT_GT(fs::file_size(encrypted), 16u * 1024 * 1024);
+    EXPECT_EQ(parse_import_file(plain, std::nullopt), entries);
+    EXPECT_TRUE(is_encrypted_export_file(encrypted));
+    EXPECT_EQ(parse_import_file(encrypted, pw("pw")), entries);
+}
+
+TEST_F(ExportImportTest, AFileBeyondTheMemoryBoundIsRefusedBeforeItIsRead) {
     const fs::path file = dir_ / "huge.json";
     test::write_file(file, "[");
-    fs::resize_file(file, 300u * 1024 * 1024);  // sparse: costs no disk
+    fs::resize_file(file, MAX_IMPORT_FILE_BYTES + 1);  // sparse: costs no disk
     EXPECT_EQ(message_of([&] { parse_import_file(file, std::nullopt); }),
-              "ファイルが大きすぎます（16 MB まで読み込めます）");
+              "ファイルが大きすぎます（1 GB まで読み込めます）");
     EXPECT_FALSE(is_encrypted_export_file(file));
 }
 
