@@ -16,6 +16,9 @@ std::string to_lower(std::string_view utf8);
 
 bool is_valid_utf8(std::string_view bytes);
 std::size_t code_point_count(std::string_view utf8);
+// Decodes the code point at utf8[i] and advances i past it; an invalid sequence yields U+FFFD
+// and skips one byte.
+char32_t decode_one(std::string_view utf8, std::size_t& i);
 // The first n code points of the text (all of it when shorter).
 std::string first_code_points(std::string_view utf8, std::size_t n);
 // The last n code points of the text (all of it when shorter).
