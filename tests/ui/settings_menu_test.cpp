@@ -18,6 +18,7 @@
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/settings/clipboard_clear_settings_dialog.h"
 #include "ui/settings/manage_categories_dialog.h"
+#include "ui/settings/password_checkup_dialog.h"
 #include "ui/settings/pin_settings_dialog.h"
 #include "ui/settings/recovery_settings_dialog.h"
 #include "ui/settings/restore_backup_dialog.h"
@@ -63,7 +64,7 @@ protected:
     QPointer<SettingsMenuDialog> menu;
 };
 
-TEST_F(SettingsMenuTest, SixItemsInOrderThenClose) {
+TEST_F(SettingsMenuTest, SevenItemsInOrderThenClose) {
     SettingsMenuDialog* m = open_menu();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->windowTitle(), QStringLiteral("設定"));
@@ -72,12 +73,13 @@ TEST_F(SettingsMenuTest, SixItemsInOrderThenClose) {
     std::vector<QString> texts;
     for (QPushButton* b : m->item_buttons())
         texts.push_back(b->text());
-    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("🔑 PINでのログイン"),
-                                           QStringLiteral("⏱ 自動ロック"),
-                                           QStringLiteral("📋 クリップボード自動消去"),
-                                           QStringLiteral("🔒 マスターパスワード変更"),
-                                           QStringLiteral("🗄 バックアップから復元"),
-                                           QStringLiteral("🔁 復旧コード設定")}));
+    EXPECT_EQ(
+        texts,
+        (std::vector<QString>{
+            QStringLiteral("🔑 PINでのログイン"), QStringLiteral("⏱ 自動ロック"),
+            QStringLiteral("📋 クリップボード自動消去"), QStringLiteral("🔒 マスターパスワード変更"),
+            QStringLiteral("🗄 バックアップから復元"),
+            QStringLiteral("🔁 復旧コード設定"), QStringLiteral("🩺 パスワードの点検")}));
     EXPECT_EQ(m->close_button()->text(), QStringLiteral("閉じる"));
     EXPECT_GE(m->width(), 300);
     EXPECT_GE(m->height(), 200);
@@ -91,6 +93,7 @@ TEST_F(SettingsMenuTest, EachItemClosesTheMenuAndOpensItsDialogOverTheMainWindow
         [] { return find_dialog<ChangeMasterPasswordDialog>(); },
         [] { return find_dialog<RestoreBackupDialog>(); },
         [] { return find_dialog<RecoverySettingsDialog>(); },
+        [] { return find_dialog<PasswordCheckupDialog>(); },
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SettingsMenuDialog* m = open_menu();

@@ -16,6 +16,7 @@
 #include "ui/entry/entry_record.h"
 #include "ui/entry/field_set_form.h"
 #include "ui/entry/note_box.h"
+#include "ui/entry/password_generator_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
@@ -277,6 +278,14 @@ void EntryDialog::_copy_csc() {
     _copy_secret(entry::CARD, QStringLiteral("CSC"));
 }
 
+void EntryDialog::_open_generator() {
+    if (form_ == nullptr || field_mode_ != entry::STD) return;
+    QPointer<FieldSetForm> form = form_;
+    new PasswordGeneratorDialog(this, [form](const QString& password) {
+        if (form && form->secret_field() != nullptr) form->secret_field()->setText(password);
+    });
+}
+
 void EntryDialog::_copy_secret(const std::string& mode, const QString& label) {
     if (form_ == nullptr || field_mode_ != mode || form_->secret_field() == nullptr) return;
     const QString text = form_->secret_field()->text();  // exactly as typed
@@ -311,6 +320,7 @@ void EntryDialog::_apply_category_fields(const std::string& cat_key, bool preser
     if (mode == entry::STD) {
         connect(form_, &FieldSetForm::show_requested, this, &EntryDialog::_toggle_pw);
         connect(form_, &FieldSetForm::copy_requested, this, &EntryDialog::_copy_pw);
+        connect(form_, &FieldSetForm::generate_requested, this, &EntryDialog::_open_generator);
     } else if (mode == entry::CARD) {
         connect(form_, &FieldSetForm::show_requested, this, &EntryDialog::_toggle_csc);
         connect(form_, &FieldSetForm::copy_requested, this, &EntryDialog::_copy_csc);

@@ -91,6 +91,8 @@ public:
     void _autosize_note();
     void _toggle_pw();
     void _copy_pw();
+    // "生成": the generator over the dialog; "使う" puts its result into the password field.
+    void _open_generator();
     void _toggle_csc();
     void _copy_csc();
 

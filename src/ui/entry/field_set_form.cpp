@@ -58,6 +58,14 @@ FieldSetForm::FieldSetForm(const std::string& mode, QWidget* parent)
             copy_btn_ = side_button(this, QStringLiteral("コピー"),
                                     QStringLiteral("%1をコピー").arg(spec.label), FONT_S);
             row->addWidget(copy_btn_);
+            if (std::string_view(spec.key) == "password") {
+                row->addSpacing(3);
+                generate_btn_ = side_button(this, QStringLiteral("生成"),
+                                            QStringLiteral("パスワードを生成"), FONT_S);
+                row->addWidget(generate_btn_);
+                connect(generate_btn_, &QPushButton::clicked, this,
+                        &FieldSetForm::generate_requested);
+            }
             v->addLayout(row);
             connect(show_btn_, &QPushButton::clicked, this, &FieldSetForm::show_requested);
             connect(copy_btn_, &QPushButton::clicked, this, &FieldSetForm::copy_requested);

@@ -2,8 +2,8 @@
 
 // One field set of the entry dialog on screen: for each field of the set a label and, 2 px below
 // it, a single-line field filling the width. The masked field (the password of the standard set,
-// the CSC of the card set) shares its row with "👁" (show/hide) and "コピー". The fields start
-// empty and the masked one hidden.
+// the CSC of the card set) shares its row with "👁" (show/hide) and "コピー", and the password
+// also with "生成" (the generator). The fields start empty and the masked one hidden.
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +29,8 @@ public:
     QLineEdit* secret_field() const { return secret_; }
     QPushButton* show_button() const { return show_btn_; }
     QPushButton* copy_button() const { return copy_btn_; }
+    // "生成" of the password row; nullptr in the other sets.
+    QPushButton* generate_button() const { return generate_btn_; }
 
     bool secret_shown() const { return secret_shown_; }
     void toggle_secret();
@@ -43,6 +45,7 @@ public:
 signals:
     void show_requested();
     void copy_requested();
+    void generate_requested();
 
 private:
     std::string mode_;
@@ -50,6 +53,7 @@ private:
     QLineEdit* secret_ = nullptr;
     QPushButton* show_btn_ = nullptr;
     QPushButton* copy_btn_ = nullptr;
+    QPushButton* generate_btn_ = nullptr;
     bool secret_shown_ = false;
 };
 

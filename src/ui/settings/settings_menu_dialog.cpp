@@ -38,6 +38,7 @@ void SettingsMenuDialog::_build() {
         {QStringLiteral("🔒 マスターパスワード変更"), _open_change_master_password},
         {QStringLiteral("🗄 バックアップから復元"), _open_restore_backup},
         {QStringLiteral("🔁 復旧コード設定"), _open_recovery_settings},
+        {QStringLiteral("🩺 パスワードの点検"), _open_password_checkup},
     };
     for (const auto& [text, opener] : items) {
         auto* b = make_btn(

@@ -8,6 +8,7 @@
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/settings/clipboard_clear_settings_dialog.h"
 #include "ui/settings/manage_categories_dialog.h"
+#include "ui/settings/password_checkup_dialog.h"
 #include "ui/settings/pin_settings_dialog.h"
 #include "ui/settings/recovery_settings_dialog.h"
 #include "ui/settings/restore_backup_dialog.h"
@@ -37,6 +38,10 @@ void _open_restore_backup(MainWindow& w) {
 
 void _open_recovery_settings(MainWindow& w) {
     new RecoverySettingsDialog(&w, w.store);
+}
+
+void _open_password_checkup(MainWindow& w) {
+    new PasswordCheckupDialog(&w);
 }
 
 void _after_master_password_changed(MainWindow& w, std::optional<Secret> new_code, bool had_pin) {

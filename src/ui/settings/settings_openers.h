@@ -18,6 +18,7 @@ void _open_pin_settings(MainWindow& w);
 void _open_change_master_password(MainWindow& w);
 void _open_restore_backup(MainWindow& w);
 void _open_recovery_settings(MainWindow& w);
+void _open_password_checkup(MainWindow& w);
 
 // on_changed of the change dialog: the new recovery code in the recovery code dialog (or "完了"
 // when recovery stays off), then, when the PIN file now holds the new password, "PINについて".

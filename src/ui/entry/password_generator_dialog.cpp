@@ -1,0 +1,274 @@
+#include "ui/entry/password_generator_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/generator_settings.h"
+#include "ui/style/choice_buttons.h"
+#include "ui/style/decorations.h"
+#include "ui/style/dialogs.h"
+#include "ui/style/flat_button.h"
+#include "ui/style/qt_text.h"
+#include "ui/style/settings_frame.h"
+#include "ui/style/style_entry.h"
+#include "ui/style/window_geometry.h"
+
+namespace kiv::ui {
+
+namespace {
+
+constexpr int METER_FULL_BITS = 128;
+
+struct SeparatorChoice {
+    const char* text;
+    const char* label;
+};
+constexpr SeparatorChoice SEPARATOR_CHOICES[] = {
+    {"-", "- （ハイフン）"}, {" ", "␣ （空白）"}, {".", ". （ピリオド）"}};
+
+QWidget* labelled_row(QWidget* parent, const QString& text, QWidget* field) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(make_label(row, text, FONT_S, FG_DIM));
+    h->addSpacing(8);
+    h->addWidget(field);
+    h->addStretch(1);
+    return row;
+}
+
+QSpinBox* make_count_box(QWidget* parent, int min, int max, const QString& name) {
+    auto* box = new QSpinBox(parent);
+    box->setRange(min, max);
+    box->setFont(ui::font(FONT_S));
+    box->setAccessibleName(name);
+    return box;
+}
+
+}  // namespace
+
+std::pair<QString, const char*> generated_strength(double bits) {
+    if (bits < 64) return {QStringLiteral("弱い"), DANGER};
+    if (bits < 100) return {QStringLiteral("普通"), STRENGTH_MEDIUM};
+    return {QStringLiteral("強い"), STRENGTH_STRONG};
+}
+
+PasswordGeneratorDialog::PasswordGeneratorDialog(QWidget* parent, OnUse on_use)
+    : QDialog(parent), on_use_(std::move(on_use)) {
+    init_settings_dialog(this, QStringLiteral("パスワードを生成"));
+    loaded_ = app::load_generator_options();
+    options_ = loaded_;
+    _build();
+    _regenerate();
+    const QSize requested = requested_size(this);
+    place_on_parent(
+        this, parent,
+        QSize(std::max(440, requested.width() + 20), std::max(360, requested.height() + 20)));
+    show();
+    raise();
+    activateWindow();
+}
+
+PasswordGeneratorDialog::~PasswordGeneratorDialog() {
+    if (result_ != nullptr) result_->clear();
+}
+
+void PasswordGeneratorDialog::_build() {
+    auto* body = new QVBoxLayout(this);
+    body->setContentsMargins(24, 20, 24, 20);
+    body->setSpacing(0);
+    body->addWidget(make_settings_title(this, QStringLiteral("🎲 パスワードを生成")));
+    body->addSpacing(8);
+    body->addWidget(make_settings_text(
+        this, QStringLiteral("ランダムな文字か、覚えやすい言葉の組み合わせを作ります。")));
+    body->addSpacing(12);
+
+    mode_ = new ChoiceButtons(
+        {QStringLiteral("ランダムな文字"), QStringLiteral("覚えやすいパスフレーズ")},
+        options_.mode == GeneratorOptions::Mode::Passphrase ? 1 : 0, this);
+    body->addWidget(mode_);
+    body->addSpacing(10);
+
+    pages_ = new QStackedWidget(this);
+    auto* chars = new QWidget(pages_);
+    auto* cv = new QVBoxLayout(chars);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(4);
+    length_ =
+        make_count_box(chars, generator::MIN_LENGTH, generator::MAX_LENGTH, QStringLiteral("長さ"));
+    length_->setValue(options_.length);
+    cv->addWidget(labelled_row(chars, QStringLiteral("長さ"), length_));
+    const std::pair<QString, bool> class_boxes[] = {
+        {QStringLiteral("大文字（A–Z）"), options_.upper},
+        {QStringLiteral("小文字（a–z）"), options_.lower},
+        {QStringLiteral("数字（0–9）"), options_.digits},
+        {QStringLiteral("記号（!#$% など）"), options_.symbols}};
+    auto* class_row = new QHBoxLayout();
+    for (const auto& [text, on] : class_boxes) {
+        QCheckBox* box = make_check_box(chars, text, FONT_S);
+        box->setChecked(on);
+        class_row->addWidget(box);
+        classes_.push_back(box);
+    }
+    class_row->addStretch(1);
+    cv->addLayout(class_row);
+    ambiguous_ =
+        make_check_box(chars, QStringLiteral("紛らわしい文字を除く（0 O o 1 l I | など）"), FONT_S);
+    ambiguous_->setChecked(options_.exclude_ambiguous);
+    cv->addWidget(ambiguous_);
+    pages_->addWidget(chars);
+
+    auto* phrase = new QWidget(pages_);
+    auto* pv = new QVBoxLayout(phrase);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->setSpacing(4);
+    words_ = make_count_box(phrase, generator::MIN_WORDS, generator::MAX_WORDS,
+                            QStringLiteral("単語の数"));
+    words_->setValue(options_.words);
+    pv->addWidget(labelled_row(phrase, QStringLiteral("単語の数"), words_));
+    separator_ = new QComboBox(phrase);
+    separator_->setFont(ui::font(FONT_S));
+    separator_->setAccessibleName(QStringLiteral("区切り文字"));
+    for (const auto& choice : SEPARATOR_CHOICES) {
+        separator_->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(choice.text));
+        if (options_.separator == choice.text) separator_->setCurrentIndex(separator_->count() - 1);
+    }
+    pv->addWidget(labelled_row(phrase, QStringLiteral("区切り文字"), separator_));
+    capital_ = make_check_box(phrase, QStringLiteral("大文字 1 つと数字 2 桁を入れる"), FONT_S);
+    capital_->setChecked(options_.capital_and_digits);
+    pv->addWidget(capital_);
+    pv->addStretch(1);
+    pages_->addWidget(phrase);
+    pages_->setCurrentIndex(mode_->chosen());
+    body->addWidget(pages_);
+    body->addSpacing(12);
+
+    result_ = new QLineEdit(this);
+    style_entry(result_);
+    result_->setFont(ui::font(FONT_MONO));
+    result_->setReadOnly(true);
+    result_->setAccessibleName(QStringLiteral("生成したパスワード"));
+    body->addWidget(result_);
+    body->addSpacing(6);
+    auto* meter_row = new QHBoxLayout();
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, METER_FULL_BITS);
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(8);
+    bar_->setAccessibleName(QStringLiteral("強度"));
+    meter_row->addWidget(bar_, 1);
+    meter_row->addSpacing(8);
+    strength_ = make_label(this, QString(), FONT_S, FG);
+    meter_row->addWidget(strength_);
+    body->addLayout(meter_row);
+    body->addSpacing(16);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    regenerate_btn_ = make_btn(
+        this, QStringLiteral("再生成"), [this] { _regenerate(); }, ButtonStyle{.bg = ACCENT2});
+    use_btn_ = make_btn(this, QStringLiteral("使う"), [this] { _use(); });
+    cancel_btn_ = make_btn(
+        this, QStringLiteral("キャンセル"), [this] { reject(); }, ButtonStyle{.bg = ACCENT2});
+    buttons->addWidget(regenerate_btn_);
+    buttons->addWidget(use_btn_);
+    buttons->addWidget(cancel_btn_);
+    buttons->addStretch(1);
+    body->addLayout(buttons);
+
+    const auto changed = [this] { _regenerate(); };
+    connect(mode_, &ChoiceButtons::chosen_changed, this, [this, changed](int index) {
+        pages_->setCurrentIndex(index);
+        changed();
+    });
+    connect(length_, &QSpinBox::valueChanged, this, changed);
+    connect(words_, &QSpinBox::valueChanged, this, changed);
+    connect(separator_, &QComboBox::currentIndexChanged, this, changed);
+    for (QCheckBox* box : classes_) {
+        connect(box, &QCheckBox::toggled, this, [this, box, changed](bool on) {
+            // At least one class stays chosen.
+            if (!on && std::none_of(classes_.begin(), classes_.end(),
+                                    [](QCheckBox* b) { return b->isChecked(); })) {
+                box->setChecked(true);
+                return;
+            }
+            changed();
+        });
+    }
+    connect(ambiguous_, &QCheckBox::toggled, this, changed);
+    connect(capital_, &QCheckBox::toggled, this, changed);
+}
+
+void PasswordGeneratorDialog::_read_options() {
+    GeneratorOptions o;
+    o.mode = mode_->chosen() == 1 ? GeneratorOptions::Mode::Passphrase
+                                  : GeneratorOptions::Mode::Characters;
+    o.length = length_->value();
+    o.upper = classes_[0]->isChecked();
+    o.lower = classes_[1]->isChecked();
+    o.digits = classes_[2]->isChecked();
+    o.symbols = classes_[3]->isChecked();
+    o.exclude_ambiguous = ambiguous_->isChecked();
+    o.words = words_->value();
+    o.separator = separator_->currentData().toString().toStdString();
+    o.capital_and_digits = capital_->isChecked();
+    options_ = generator::normalized(o);
+}
+
+void PasswordGeneratorDialog::_regenerate() {
+    _read_options();
+    try {
+        const Secret pw = generator::generate(options_);
+        result_->setText(QString::fromUtf8(pw.data(), static_cast<qsizetype>(pw.size())));
+    } catch (const std::exception& e) {
+        result_->clear();
+        dialogs().error(this, QStringLiteral("エラー"),
+                        QStringLiteral("パスワードを生成できませんでした:\n%1").arg(qs(e.what())));
+        return;
+    }
+    const double bits = generator::strength_bits(options_);
+    const auto [word, colour] = generated_strength(bits);
+    strength_->setText(QStringLiteral("%1 ビット（%2）")
+                           .arg(QString::number(static_cast<int>(std::floor(bits))), word));
+    strength_->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
+    strength_->setAccessibleName(strength_->text());
+    bar_->setValue(std::min(METER_FULL_BITS, static_cast<int>(std::floor(bits))));
+    bar_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
+                                       "QProgressBar::chunk { background: %2; }")
+                            .arg(QString::fromLatin1(BORDER), QString::fromLatin1(colour)));
+}
+
+void PasswordGeneratorDialog::_use() {
+    const QString password = result_->text();
+    if (password.isEmpty()) return;
+    if (on_use_) on_use_(password);
+    accept();
+}
+
+void PasswordGeneratorDialog::done(int result) {
+    _remember_options();
+    result_->clear();
+    QDialog::done(result);
+}
+
+void PasswordGeneratorDialog::_remember_options() {
+    if (options_ == loaded_) return;
+    try {
+        app::save_generator_options(options_);
+        loaded_ = options_;
+    } catch (const std::exception& e) {
+        dialogs().error(this, QStringLiteral("エラー"),
+                        QStringLiteral("設定を保存できませんでした:\n%1").arg(qs(e.what())));
+    }
+}
+
+}  // namespace kiv::ui
