@@ -156,6 +156,21 @@ shot "$id" 13_main_window_entries
 click "$id" "${main_settings[@]}"
 sid="$(window "設定")"
 shot "$sid" 14_settings_menu
+# The check-up, the menu's last item (six Tabs from the first).
+keys "$sid" Tab Tab Tab Tab Tab Tab space
+cid="$(window "パスワードの点検")"
+shot "$cid" 19_password_checkup
+keys "$cid" Escape
+# The generator: "生成" is three Tabs after the password field (👁, コピー, 生成).
+click "$id" "${side_web[@]}"
+click "$id" "${main_add[@]}"
+dlg="$(window "パスワードを追加")"
+click "$dlg" "${dialog_first_field[@]}"
+keys "$dlg" Tab Tab Tab Tab Tab space
+gid="$(window "パスワードを生成")"
+shot "$gid" 18_password_generator
+keys "$gid" Escape
+keys "$dlg" Escape
 stop
 
 # 2. Second start: unlock mode, a wrong password, the recovery window and its reset step.
