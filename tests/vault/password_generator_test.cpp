@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <deque>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace kiv {
