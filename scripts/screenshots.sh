@@ -74,8 +74,8 @@ click() {  # window id, x, y inside the window
 }
 
 # Places inside the main window (1300 x 600) and the entry dialog (540 wide).
-main_add=(687 31)
-main_settings=(1209 31)
+main_add=(915 31)
+main_settings=(1238 31)
 side_all=(60 117)
 side_web=(80 141)
 side_app=(85 165)
