@@ -202,7 +202,8 @@ void BM_Store_LoadPayload(benchmark::State& state) {
     kiv::PasswordStore store;
     for (auto _ : state) {
         const kiv::Secret plain = fernet.decrypt(token);
-        store._load_payload(kiv::json_text::parse_with_records(plain.view(), "entries", true));
+        store._load_payload(kiv::json_text::parse_with_records(
+            plain.view(), "entries", kiv::json_text::Numbers::keep_as_written, true));
         benchmark::DoNotOptimize(store.entries().size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

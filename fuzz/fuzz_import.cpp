@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kiv;
     const std::string_view text = fuzz::as_text(data, size);
     try {
-        const Json value = json_text::parse(text);
+        const Json value = json_text::parse(text, json_text::Numbers::keep_as_written);
         if (value.is_object() && value.contains("format") && value["format"] == EXPORT_FORMAT_TAG) {
             return 0;
         }

@@ -17,17 +17,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kiv;
+    // Numbers as a login reads them: kept as written.
+    constexpr auto AS_WRITTEN = json_text::Numbers::keep_as_written;
     const auto text = fuzz::as_text(data, size);
     std::optional<Json> payload;
     std::string error;
     try {
-        payload = json_text::parse(text, true);
+        payload = json_text::parse(text, true, json_text::SPLIT_MIN_SIZE, AS_WRITTEN);
     } catch (const json_text::ParseError& e) {
         error = e.what();
     }
     // Reading the first list with two threads gives the same value or the same error.
     try {
-        const Json split = json_text::parse(text, true, 1);
+        const Json split = json_text::parse(text, true, 1, AS_WRITTEN);
         KIV_FUZZ_CHECK(payload &&
                        json_text::dump_compact(split) == json_text::dump_compact(*payload));
     } catch (const json_text::ParseError& e) {
@@ -35,13 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::optional<DocumentWithRecords> records;
     try {
-        records = json_text::parse_with_records(text, "entries", true);
+        records = json_text::parse_with_records(text, "entries", AS_WRITTEN, true);
         KIV_FUZZ_CHECK(payload.has_value());
     } catch (const json_text::ParseError& e) {
         KIV_FUZZ_CHECK(!payload && error == e.what());
     }
     try {
-        const DocumentWithRecords split = json_text::parse_with_records(text, "entries", true, 1);
+        const DocumentWithRecords split =
+            json_text::parse_with_records(text, "entries", true, 1, AS_WRITTEN);
         KIV_FUZZ_CHECK(records && split.records == records->records &&
                        json_text::dump_compact(split.rest) ==
                            json_text::dump_compact(records->rest));

@@ -74,7 +74,8 @@ void replay_login(PasswordStore& store, const Json& raw, long long format) {
     if (it == raw.end() || (it->is_string() && it->get_ref<const std::string&>().empty())) return;
     if (!it->is_string()) return;
     const Secret plain = cipher->decrypt(it->get_ref<const std::string&>());
-    store._load_payload(json_text::parse_with_records(plain.view(), "entries", true));
+    store._load_payload(json_text::parse_with_records(plain.view(), "entries",
+                                                      json_text::Numbers::keep_as_written, true));
     fuzz::check_loaded_store(store);
 }
 

@@ -39,7 +39,8 @@ void check_loaded_store(PasswordStore& store) {
     // The written payload loads back to the same lists: the repair has nothing left to do.
     const EntryList before_entries = entries;
     const Json before_categories = categories;
-    store._load_payload(json_text::parse_with_records(store._payload_bytes(), "entries"));
+    store._load_payload(json_text::parse_with_records(store._payload_bytes(), "entries",
+                                                      json_text::Numbers::keep_as_written));
     KIV_FUZZ_CHECK(store.entries() == before_entries);
     KIV_FUZZ_CHECK(store.categories() == before_categories);
 }

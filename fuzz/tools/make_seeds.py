@@ -80,6 +80,10 @@ def main():
     for name, payload in PAYLOADS.items():
         write("fuzz_payload", name + ".json", dump(payload))
     write("fuzz_payload", "null_members.json", '{"entries": null, "categories": null}')
+    write("fuzz_payload", "numbers_as_written.json",
+          '{"entries": [{"site": "s", "n": [123456789012345678901234567890, 1e15, 1.50, -0, 1e400, '
+          'NaN]}], "categories": [{"key": "web", "label": "Web", "icon": "x", "color": "#2196f3", '
+          '"f": 1E16}]}')
 
     def vault2(payload, recovery=True, plain_hash=False):
         return {
@@ -112,6 +116,8 @@ def main():
     write("fuzz_import", "plain_export.json",
           json.dumps(ENTRIES, ensure_ascii=False, indent=2).replace("\n", "\r\n"))
     write("fuzz_import", "empty.json", "[]")
+    write("fuzz_import", "numbers_as_written.json",
+          '[{"site": "s", "user": "u", "n": [18446744073709551616, 1234567890123456.7, -Infinity]}]')
     write("fuzz_import", "object.json", dump({"entries": ENTRIES}))
     write("fuzz_import", "bad_member.json", '[{"site": 1}]')
     write("fuzz_import", "blanks.json",

@@ -104,7 +104,7 @@ kiv::Json Entry::value(std::string_view name) const {
     const auto m = find(name);
     if (!m) return nullptr;
     if (m->kind == Kind::Text) return std::string(m->value);
-    return json_text::parse(m->value);
+    return json_text::parse(m->value, json_text::Numbers::keep_as_written);
 }
 
 void Entry::set_text(std::string_view name, std::string_view value) {
@@ -144,9 +144,10 @@ kiv::Json Entry::to_json() const {
     members.reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) {
         const Member m = member(i);
-        members.emplace_back(std::string(m.name), m.kind == Kind::Text
-                                                      ? kiv::Json(std::string(m.value))
-                                                      : json_text::parse(m.value));
+        members.emplace_back(std::string(m.name),
+                             m.kind == Kind::Text
+                                 ? kiv::Json(std::string(m.value))
+                                 : json_text::parse(m.value, json_text::Numbers::keep_as_written));
     }
     return out;
 }

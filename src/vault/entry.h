@@ -125,7 +125,10 @@ namespace json_text {
 // is repeated, the last one decides, as for any other member.
 DocumentWithRecords parse_with_records(std::string_view text, std::string_view list_key,
                                        bool skip_bom = false,
-                                       std::size_t split_min_size = SPLIT_MIN_SIZE);
+                                       std::size_t split_min_size = SPLIT_MIN_SIZE,
+                                       Numbers numbers = Numbers::strict);
+DocumentWithRecords parse_with_records(std::string_view text, std::string_view list_key,
+                                       Numbers numbers, bool skip_bom = false);
 
 }  // namespace json_text
 

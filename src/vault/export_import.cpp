@@ -79,7 +79,7 @@ Json decrypt_export(const Json& obj, const std::optional<Secret>& password) {
     try {
         const Fernet cipher(kek.view());
         const Secret plain = cipher.decrypt(data_it->get_ref<const std::string&>());
-        return json_text::parse(plain.view());
+        return json_text::parse(plain.view(), json_text::Numbers::keep_as_written);
     } catch (const InvalidToken&) {
     } catch (const json_text::ParseError&) {
     }
@@ -90,7 +90,8 @@ Json decrypt_export(const Json& obj, const std::optional<Secret>& password) {
 
 bool is_encrypted_export_file(const fs::path& path) {
     try {
-        return is_export_object(json_text::parse(read_import_bytes(path)));
+        return is_export_object(
+            json_text::parse(read_import_bytes(path), json_text::Numbers::keep_as_written));
     } catch (...) {
         return false;
     }
@@ -124,7 +125,8 @@ Json parse_import_file(const fs::path& path, const std::optional<Secret>& passwo
 }
 
 Json parse_import_text(std::string_view text, const std::optional<Secret>& password) {
-    Json value = json_text::parse(text);
+    // Entries keep their numbers as written, as the vault keeps them.
+    Json value = json_text::parse(text, json_text::Numbers::keep_as_written);
     Json imported;
     if (is_export_object(value)) {
         imported = decrypt_export(value, password);

@@ -776,10 +776,15 @@ private:
         }
         const char* first = reinterpret_cast<const char*>(start);
         const char* last = reinterpret_cast<const char*>(p_);
+        const std::string_view written(first, static_cast<std::size_t>(last - first));
         if (integral) {
+            // A whole number in 64 bits is written back as it came, but for "-0".
             if (*first == '-') {
                 std::int64_t v = 0;
-                if (std::from_chars(first, last, v).ec == std::errc()) return Json(v);
+                if (std::from_chars(first, last, v).ec == std::errc()) {
+                    if (numbers_ == Numbers::keep_as_written && v == 0) return raw_number(written);
+                    return Json(v);
+                }
             } else {
                 std::uint64_t v = 0;
                 if (std::from_chars(first, last, v).ec == std::errc()) return Json(v);
@@ -788,12 +793,14 @@ private:
         double d = 0;
         const auto result = std::from_chars(first, last, d);
         if (result.ec != std::errc() || !std::isfinite(d)) {
-            if (numbers_ == Numbers::keep_unreadable) {
-                return raw_number(std::string_view(first, static_cast<std::size_t>(last - first)));
-            }
+            if (numbers_ != Numbers::strict) return raw_number(written);
             throw ParseError("JSONとして読めません（数値が大きすぎます）");
         }
-        return Json(d);
+        Json value(d);
+        if (numbers_ == Numbers::keep_as_written && value.dump() != written) {
+            return raw_number(written);
+        }
+        return value;
     }
 
     const unsigned char* p_;
@@ -818,12 +825,12 @@ std::string_view without_bom(std::string_view text, bool skip_bom) {
 
 }  // namespace
 
-Json parse(std::string_view text, bool skip_bom, std::size_t split_min_size) {
-    return Reader(without_bom(text, skip_bom), split_min_size).document();
+Json parse(std::string_view text, bool skip_bom, std::size_t split_min_size, Numbers numbers) {
+    return Reader(without_bom(text, skip_bom), split_min_size, numbers).document();
 }
 
 Json parse(std::string_view text, Numbers numbers, bool skip_bom) {
-    return Reader(without_bom(text, skip_bom), SPLIT_MIN_SIZE, numbers).document();
+    return parse(text, skip_bom, SPLIT_MIN_SIZE, numbers);
 }
 
 Json raw_number(std::string_view text) {
@@ -838,12 +845,17 @@ std::optional<std::string_view> raw_number_text(const Json& value) {
 }
 
 DocumentWithRecords parse_with_records(std::string_view text, std::string_view list_key,
-                                       bool skip_bom, std::size_t split_min_size) {
+                                       bool skip_bom, std::size_t split_min_size, Numbers numbers) {
     DocumentWithRecords out;
-    Reader reader(without_bom(text, skip_bom), split_min_size);
+    Reader reader(without_bom(text, skip_bom), split_min_size, numbers);
     reader.take_records(list_key, out.records);
     out.rest = reader.document();
     return out;
+}
+
+DocumentWithRecords parse_with_records(std::string_view text, std::string_view list_key,
+                                       Numbers numbers, bool skip_bom) {
+    return parse_with_records(text, list_key, skip_bom, SPLIT_MIN_SIZE, numbers);
 }
 
 std::optional<std::string> leading_text_member(std::string_view text, std::string_view key,

@@ -27,24 +27,26 @@ struct ParseError : std::runtime_error {
 // Texts at least this long read their first long list with two threads, one per half.
 inline constexpr std::size_t SPLIT_MIN_SIZE = 256 * 1024;
 
-// Parses UTF-8 JSON text. Throws ParseError with a readable description on invalid UTF-8, a
-// byte-order mark (unless skip_bom), invalid JSON, a number beyond the range of a double or
-// nesting deeper than MAX_DEPTH.
-// split_min_size: see SPLIT_MIN_SIZE; the result never depends on it.
-Json parse(std::string_view text, bool skip_bom = false,
-           std::size_t split_min_size = SPLIT_MIN_SIZE);
-
 // What the reader makes of numbers.
 enum class Numbers {
-    // JSON numbers only; one beyond the range of a double fails the parse (parse() above).
+    // JSON numbers only; one beyond the range of a double fails the parse.
     strict,
     // As strict, but a number that cannot be read, one beyond the range of a double or one of
     // the words NaN, Infinity and -Infinity that some writers use, is kept as written (see
     // raw_number) instead of failing the whole text.
     keep_unreadable,
+    // As keep_unreadable, and every number the writers below would write in another form
+    // (integers beyond 64 bits, "1e15", "1.50", "-0" ...) is kept as written too, so that the
+    // text comes back byte for byte. For records whose members the program does not know.
+    keep_as_written,
 };
 
-// As parse(), with numbers read as `numbers` says.
+// Parses UTF-8 JSON text. Throws ParseError with a readable description on invalid UTF-8, a
+// byte-order mark (unless skip_bom), invalid JSON, a number `numbers` refuses or nesting deeper
+// than MAX_DEPTH.
+// split_min_size: see SPLIT_MIN_SIZE; the result never depends on it.
+Json parse(std::string_view text, bool skip_bom = false,
+           std::size_t split_min_size = SPLIT_MIN_SIZE, Numbers numbers = Numbers::strict);
 Json parse(std::string_view text, Numbers numbers, bool skip_bom = false);
 
 // A number kept as its reader found it. To every reader of values it is no number (a binary

@@ -375,7 +375,8 @@ void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std:
     if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
     if (!token) throw InvalidToken();
     std::optional<Secret> plain = fernet_->decrypt_bytes(*token);
-    DocumentWithRecords payload = json_text::parse_with_records(plain->view(), "entries", true);
+    DocumentWithRecords payload = json_text::parse_with_records(
+        plain->view(), "entries", json_text::Numbers::keep_as_written, true);
     // The plaintext (megabytes for a large vault) is wiped and freed beside the loading.
     run_beside([&] { plain.reset(); }, [&] { _load_payload(std::move(payload)); });
 }

@@ -232,6 +232,28 @@ TEST_F(ExportImportTest, ALargeExportImportsBack) {
     EXPECT_EQ(parse_import_file(encrypted, pw("pw")), entries);
 }
 
+// Numbers in members the program does not know travel through both exports and back as written.
+TEST_F(ExportImportTest, NumbersInUnknownMembersTravelAsWritten) {
+    const std::string records =
+        R"([{"site": "s", "user": "u", "big": 123456789012345678901234567890, )"
+        R"("f": [1e15, 1234567890123456.7, 1.50, -0, 1e400], "o": {"n": 1E16}}])";
+    const EntryList list =
+        entry_list_from_json(json_text::parse(records, json_text::Numbers::keep_as_written));
+    ASSERT_EQ(compact_json(list), records);
+    const std::string plain_bytes = plain_export_bytes(list);
+    for (const char* written : {"123456789012345678901234567890", "1e15", "1234567890123456.7",
+                                "1.50", "-0,", "1e400", "1E16"}) {
+        EXPECT_NE(plain_bytes.find(written), std::string::npos) << written;
+    }
+    const fs::path plain = dir_ / "plain.json";
+    write_export_file(plain, plain_bytes);
+    const fs::path encrypted = dir_ / "encrypted.json";
+    write_export_file(encrypted, encrypted_export_bytes(list, "pw"));
+    EXPECT_EQ(compact_json(entry_list_from_json(parse_import_file(plain, std::nullopt))), records);
+    EXPECT_TRUE(is_encrypted_export_file(encrypted));
+    EXPECT_EQ(compact_json(entry_list_from_json(parse_import_file(encrypted, pw("pw")))), records);
+}
+
 TEST_F(ExportImportTest, AFileBeyondTheMemoryBoundIsRefusedBeforeItIsRead) {
     const fs::path file = dir_ / "huge.json";
     test::write_file(file, "[");

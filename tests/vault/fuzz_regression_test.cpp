@@ -26,11 +26,14 @@ TEST(FuzzRegression, ANumberBeyondTheDoubleRangeIsAParseError) {
     }
 }
 
-TEST(FuzzRegression, AnImportFileWithAHugeNumberFailsWithAMessage) {
+// Entries keep their numbers as written, so a huge one is no error on import any more: it comes in
+// as it stands.
+TEST(FuzzRegression, AnImportFileWithAHugeNumberKeepsItAsWritten) {
     test::TempDir dir;
     test::write_file(dir / "import.json", "[{\"site\": \"a\", \"n\": 1e99999999}]");
-    EXPECT_THROW(export_import::parse_import_file(dir / "import.json", std::nullopt),
-                 json_text::ParseError);
+    const Json imported = export_import::parse_import_file(dir / "import.json", std::nullopt);
+    EXPECT_EQ(compact_json(entry_list_from_json(imported)),
+              "[{\"site\": \"a\", \"n\": 1e99999999}]");
     EXPECT_FALSE(is_encrypted_export_file(dir / "import.json"));
 }
 

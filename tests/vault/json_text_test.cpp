@@ -153,6 +153,73 @@ TEST(JsonText, ReaderAcceptsWhatJsonAllows) {
     }
 }
 
+// Numbers as records keep them: whatever the writer would spell otherwise, or cannot read at all,
+// comes back as written and reads as no number; the rest are numbers as usual.
+TEST(JsonText, NumbersKeptAsWrittenComeBackByteForByte) {
+    struct Case {
+        const char* text;
+        bool raw;
+    };
+    const Case cases[] = {
+        {"123456789012345678901234567890", true},
+        {"-98765432109876543210", true},
+        {"18446744073709551616", true},
+        {"1e15", true},
+        {"1000000000000000.0", true},
+        {"1e+15", false},
+        {"1234567890123456.7", true},
+        {"1.2345678901234567e+15", false},
+        {"123456789012345.6", false},
+        {"1E16", true},
+        {"1e+16", false},
+        {"1.50", true},
+        {"-0", true},
+        {"-0.0", false},
+        {"1e400", true},
+        {"-1e400", true},
+        {"1e-400", true},
+        {"NaN", true},
+        {"Infinity", true},
+        {"-Infinity", true},
+        {"0", false},
+        {"-3", false},
+        {"18446744073709551615", false},
+        {"0.5", false},
+        {"2.5e-05", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json v = parse(c.text, Numbers::keep_as_written);
+        EXPECT_EQ(dump_compact(v), c.text);
+        EXPECT_EQ(raw_number_text(v).has_value(), c.raw);
+        EXPECT_EQ(v.is_number(), !c.raw);
+        // Inside records, lists and objects alike.
+        const std::string doc = std::string(R"({"entries": [{"n": )") + c.text + R"(, "l": [)" +
+                                c.text + R"(]}], "c": {"n": )" + c.text + "}}";
+        const DocumentWithRecords read =
+            parse_with_records(doc, "entries", Numbers::keep_as_written);
+        ASSERT_TRUE(read.records.has_value());
+        EXPECT_EQ(compact_json(*read.records),
+                  std::string(R"([{"n": )") + c.text + R"(, "l": [)" + c.text + "]}]");
+        EXPECT_EQ(dump_compact(read.rest),
+                  std::string(R"({"entries": null, "c": {"n": )") + c.text + "}}");
+    }
+    // Splitting a long list between two threads keeps them as well.
+    std::string list = "[";
+    for (int i = 0; i < 2000; ++i)
+        list += std::string(i > 0 ? ", " : "") + "{\"n\": 1e15, \"m\": 123456789012345678901}";
+    list += "]";
+    EXPECT_EQ(dump_compact(parse(list, false, 1, Numbers::keep_as_written)), list);
+}
+
+// Settings keep only what they cannot read, and strict reading keeps refusing it.
+TEST(JsonText, UnreadableNumbersAreKeptOnlyWhenAsked) {
+    EXPECT_EQ(dump_compact(parse("[1e15, 1e400, NaN, -0]", Numbers::keep_unreadable)),
+              "[1e+15, 1e400, NaN, 0]");
+    for (const char* text : {"1e400", "NaN", "Infinity", "-Infinity", "[1e-400]"})
+        EXPECT_THROW(parse(text), ParseError) << text;
+}
+
 TEST(JsonText, ReaderRefusesWhatJsonDoesNot) {
     const std::string cases[] = {
         "01",     "1.",          ".5",  "+1",       "1e",      "[1 2]",       "{\"a\" 1}",

@@ -182,6 +182,28 @@ TEST_F(StoreTest, LoginLoadsTheRecordsAndASaveKeepsTheirMembersAndOrder) {
     EXPECT_EQ(key_members(file), key_members(original));  // the same data key, wrapped as before
 }
 
+// Members the program does not know come back byte for byte, numbers included: integers beyond
+// 64 bits, floats the writer would spell otherwise, "-0", and what no double holds.
+TEST_F(StoreTest, NumbersInUnknownMembersComeBackAsWritten) {
+    const std::string payload =
+        R"({"entries": [{"category": "web", "site": "s", "user": "u", "password": "p", )"
+        R"("big": 123456789012345678901234567890, "o": {"n": -98765432109876543210}, )"
+        R"("f": [1e15, 1000000000000000.0, 1234567890123456.7, 1E16, 1.50, -0, 1e400, 2, 0.5]}], )"
+        R"("categories": [{"key": "web", "label": "Web", "icon": "🌐", "color": "#2196f3", )"
+        R"("big": 18446744073709551616, "f": 1.5e15}]})";
+    vault.write(
+        test::format2_vault(json_text::parse(payload, json_text::Numbers::keep_as_written)));
+    const auto saved_payload = [&] {
+        const auto plain =
+            Fernet(keys().dek.view()).decrypt(vault.json()["entries"].get<std::string>());
+        return std::string(plain.view());
+    };
+    ASSERT_EQ(saved_payload(), payload);
+    unlock();
+    store.save();
+    EXPECT_EQ(saved_payload(), payload);
+}
+
 TEST_F(StoreTest, SavingTwiceGivesTwoTokensOfTheSamePayload) {
     vault.write(test::format2_vault(sample_payload()));
     unlock();
