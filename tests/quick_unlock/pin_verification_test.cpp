@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QThread>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -123,15 +124,42 @@ TEST_F(PinVerificationTest, ResultForADestroyedWidgetIsDropped) {
     EXPECT_TRUE(arrivals->results.empty());
 }
 
+// Answers at once and tells when the worker thread that asked has ended, which is after it has
+// handed its result back: a thread's own objects go only when its work is done.
+class AnswersThenTellsWhenTheWorkerEnds : public ConsentVerifier {
+public:
+    std::string verify(const std::string&) override {
+        thread_local EndOfThread end;
+        end.ended = ended_;
+        return std::string(RESULT_ERROR);
+    }
+    bool wait_for_the_worker_to_end() {
+        return ended_->get_future().wait_for(10s) == std::future_status::ready;
+    }
+
+private:
+    struct EndOfThread {
+        std::shared_ptr<std::promise<void>> ended;
+        ~EndOfThread() {
+            if (ended) ended->set_value();
+        }
+    };
+    std::shared_ptr<std::promise<void>> ended_ = std::make_shared<std::promise<void>>();
+};
+
 TEST_F(PinVerificationTest, ResultPostedBeforeTheWidgetWentIsDroppedToo) {
-    use_verifier(std::string(RESULT_ERROR));
+    const auto verifier = std::make_shared<AnswersThenTellsWhenTheWorkerEnds>();
+    set_consent_verifier(verifier);
     auto widget = std::make_unique<QObject>();
     auto arrivals = std::make_shared<Arrivals>();
     start_pin_verification(widget.get(), "x", recorder(arrivals));
-    std::this_thread::sleep_for(200ms);  // the worker has answered and posted by now
+    // The worker has posted the result to the widget's queue; nothing has run it yet.
+    ASSERT_TRUE(verifier->wait_for_the_worker_to_end());
+    EXPECT_EQ(arrivals.use_count(), 2);  // on_done waits in the posted call
     widget.reset();
-    process_events_until([] { return false; }, 200ms);
+    process_events_until([] { return false; }, 100ms);
     EXPECT_TRUE(arrivals->results.empty());
+    EXPECT_EQ(arrivals.use_count(), 1);  // the posted call went with the widget
 }
 
 TEST_F(PinVerificationTest, SeveralVerificationsEachAnswerTheirOwnCallerOnce) {

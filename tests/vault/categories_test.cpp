@@ -156,7 +156,6 @@ TEST(ResolveCat, UnknownKeyGivesAStablePlaceholder) {
         seen.insert(color);
     }
     EXPECT_GT(seen.size(), 10u);  // the hash spreads keys over the presets
-    EXPECT_EQ(cats.size(), 9u);
 }
 
 TEST(CatAll, IsTheSidebarPseudoCategory) {

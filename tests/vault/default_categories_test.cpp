@@ -8,18 +8,18 @@
 namespace kiv::vault {
 namespace {
 
+// Every default written out as a new vault stores it: keys, labels, icons and colours, in order.
 TEST(DefaultCategories, CopyHoldsTheNineRecordsInOrderWithFourMembers) {
-    const Json list = default_categories_copy();
-    ASSERT_EQ(list.size(), 9u);
-    EXPECT_EQ(json_text::dump_compact(list[0]),
-              R"({"key": "web", "label": "Webサービス", "icon": "🌐", "color": "#2196f3"})");
-    EXPECT_EQ(json_text::dump_compact(list[8]),
-              R"({"key": "other", "label": "未分類", "icon": "📂", "color": "#607d8b"})");
-    const char* keys[] = {"web", "app", "card", "bank", "work", "pc", "sns", "private", "other"};
-    for (std::size_t i = 0; i < 9; ++i) {
-        EXPECT_EQ(list[i]["key"], keys[i]);
-        EXPECT_EQ(list[i]["label"], std::string(DEFAULT_STORED_CATEGORIES[i].label));
-    }
+    EXPECT_EQ(json_text::dump_compact(default_categories_copy()),
+              R"([{"key": "web", "label": "Webサービス", "icon": "🌐", "color": "#2196f3"}, )"
+              R"({"key": "app", "label": "アプリ・ソフト", "icon": "📱", "color": "#00bcd4"}, )"
+              R"({"key": "card", "label": "クレジットカード", "icon": "💳", "color": "#e91e63"}, )"
+              R"({"key": "bank", "label": "銀行・金融", "icon": "🏦", "color": "#ff9800"}, )"
+              R"({"key": "work", "label": "仕事・業務", "icon": "🏢", "color": "#4caf50"}, )"
+              R"({"key": "pc", "label": "PC・機器", "icon": "🔑", "color": "#9c27b0"}, )"
+              R"({"key": "sns", "label": "メール・SNS", "icon": "📧", "color": "#03a9f4"}, )"
+              R"({"key": "private", "label": "プライベート", "icon": "🏠", "color": "#ff5722"}, )"
+              R"({"key": "other", "label": "未分類", "icon": "📂", "color": "#607d8b"}])");
 }
 
 TEST(DefaultCategories, EachCopyIsIndependent) {
