@@ -10,7 +10,7 @@
 
 #include "app/data_file.h"
 #include "quick_unlock/pin_file.h"
-#include "ui/style/wrap_label.h"
+#include "ui/style/status_line.h"
 #include "ui/support/input_fields.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"
@@ -101,6 +101,23 @@ TEST_F(LoginWindowTest, NoFileMeansFirstSetup) {
     EXPECT_EQ(w->pw_field()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(w->pw_field()->accessibleName(), QStringLiteral("マスターパスワード"));
     EXPECT_EQ(w->pw2_field()->accessibleName(), QStringLiteral("確認入力"));
+}
+
+TEST_F(LoginWindowTest, SetUpHintBreaksAtItsBracketsNotInsideAWord) {
+    LoginWindow* w = open_login();
+    w->show();
+    test::flush_events();
+    WrapLabel* hint = nullptr;
+    for (auto* label : w->findChildren<WrapLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("ヒント"))) hint = label;
+    }
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->shown_text().split(QLatin1Char('\n')),
+              QStringList({QStringLiteral("ヒント：記号を混ぜるより、長い言葉の組み合わせ"),
+                           QStringLiteral("（例：さくらもちとあおいうみ2024）"),
+                           QStringLiteral("の方が安全で覚えやすいです。")}));
+    EXPECT_GE(hint->height(), hint->sizeHint().height());
+    EXPECT_TRUE(w->rect().contains(QRect(hint->mapTo(w, QPoint(0, 0)), hint->size())));
 }
 
 TEST_F(LoginWindowTest, ReadableFileMeansUnlockWithoutPinButtonWhenThereIsNoPinFile) {
@@ -424,6 +441,20 @@ TEST_F(LoginPinTest, UnavailableAndErrorSayThePinCannotBeUsed) {
         press_pin_and_wait(w);
         expect_idle(w, PIN_UNAVAILABLE_MSG);
     }
+}
+
+TEST_F(LoginPinTest, PinMessageWrapsAfterItsFirstSentenceAndIsShownWhole) {
+    LoginWindow* w = open_with_pin("UNAVAILABLE", test::SHORT_MASTER);
+    press_pin_and_wait(w);
+    test::flush_events();
+    StatusLine* msg = w->msg();
+    ASSERT_EQ(msg->text(), PIN_UNAVAILABLE_MSG);
+    EXPECT_EQ(msg->shown_text(),
+              QStringLiteral("PINが使用できません。\nマスターパスワードで開いてください。"));
+    // The label has all the room its two lines ask for, inside the window.
+    EXPECT_GE(msg->width(), msg->sizeHint().width());
+    EXPECT_GE(msg->height(), msg->sizeHint().height());
+    EXPECT_TRUE(w->rect().contains(QRect(msg->mapTo(w, QPoint(0, 0)), msg->size())));
 }
 
 TEST_F(LoginPinTest, UnreadablePinFileFailsAndIsKept) {

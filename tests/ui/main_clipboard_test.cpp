@@ -183,17 +183,28 @@ TEST_F(MainClipboardTest, CountdownTextIsShownWholeInTheFooter) {
     EXPECT_LE(footer_height, w.copy_button()->height() + 14);
     select_row(w, 0);
     w._copy_selected_secret();
-    QLabel* status = w.status_label();
+    ui::StatusLine* status = w.status_label();
     ASSERT_TRUE(status->text().contains(QStringLiteral("30秒")));
     ASSERT_EQ(w.width(), 1300);
+    const QString countdown = QStringLiteral("（あと30秒でクリップボードを消去します）");
+    ASSERT_TRUE(status->text().endsWith(countdown));
+    const QString copied = status->text().chopped(countdown.size());  // "…をコピーしました"
     for (const int width : {1300, 1000}) {
         w.resize(width, w.height());
         QCoreApplication::processEvents();
+        // Whole, and at the window's opening size on one line or broken before the bracket,
+        // never inside a word.
+        const QStringList lines = status->shown_text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.join(QString()), status->text()) << width;
+        if (width == 1300) {
+            EXPECT_TRUE(lines == QStringList({copied + countdown}) ||
+                        lines == QStringList({copied, countdown}))
+                << status->shown_text().toStdString();
+        }
         const QRect room = status->contentsRect();
-        const QRect needed = status->fontMetrics().boundingRect(
-            room, static_cast<int>(status->alignment()) | Qt::TextWordWrap, status->text());
-        EXPECT_LE(needed.width(), room.width()) << width;
-        EXPECT_LE(needed.height(), room.height()) << width;
+        for (const QString& line : lines)
+            EXPECT_LE(status->fontMetrics().horizontalAdvance(line), room.width()) << width;
+        EXPECT_LE(lines.size() * status->fontMetrics().lineSpacing(), room.height()) << width;
         if (width == 1300) {
             EXPECT_EQ(footer->height(), footer_height);
         }

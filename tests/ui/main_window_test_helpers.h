@@ -18,6 +18,7 @@
 #include "support/test_env.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/main_window.h"
+#include "ui/style/status_line.h"
 #include "ui/style/timer_durations.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock_test_helpers.h"

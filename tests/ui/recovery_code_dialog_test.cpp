@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "ui/style/secret_clipboard.h"
+#include "ui/style/status_line.h"
 #include "ui/style/timer_durations.h"
 #include "ui/support/secret_marks.h"
 #include "ui/unlock_test_helpers.h"

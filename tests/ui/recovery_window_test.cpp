@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ui/style/wrap_label.h"
+#include "ui/style/status_line.h"
 #include "ui/support/input_fields.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"

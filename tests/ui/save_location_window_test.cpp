@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "ui/style/qt_text.h"
-#include "ui/style/wrap_label.h"
+#include "ui/style/status_line.h"
 #include "ui/support/input_fields.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock_test_helpers.h"
@@ -55,6 +55,28 @@ TEST_F(SaveLocationWindowTest, ShowsTheProposedPathReadOnly) {
     EXPECT_EQ(test::check_fields_of(w, w->windowTitle()), 0);  // a path of any length
     EXPECT_NE(test::find_button(w, QStringLiteral("参照...")), nullptr);
     EXPECT_NE(test::find_button(w, QStringLiteral("この場所に保存して始める")), nullptr);
+}
+
+TEST_F(SaveLocationWindowTest, LongPathShowsItsFileNameWithTheWholePathAsToolTip) {
+    const auto expect_end_shown = [](QLineEdit* field, const QString& path) {
+        EXPECT_EQ(field->text(), path);
+        EXPECT_EQ(field->toolTip(), path);
+        EXPECT_EQ(field->cursorPosition(), path.size());
+        // The end of the text is inside the field once painted, so its start is what scrolled
+        // out.
+        field->grab();
+        EXPECT_LE(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().right(), field->width());
+        EXPECT_GT(field->fontMetrics().horizontalAdvance(path), field->width());
+    };
+    proposed = dir / std::string(60, 'a') / "保存先のフォルダ" / "kiv_passwords.dat";
+    SaveLocationWindow* w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    expect_end_shown(w->path_field(), qpath(proposed));
+
+    const QString picked = qpath(dir / std::string(70, 'b') / "もうひとつの保存先.dat");
+    dialogs->save_answers.push_back(picked);
+    QTest::mouseClick(test::find_button(w, QStringLiteral("参照...")), Qt::LeftButton);
+    expect_end_shown(w->path_field(), picked);
 }
 
 TEST_F(SaveLocationWindowTest, ClosingAtOnceReturnsTheDefaultAndCreatesNothing) {

@@ -12,7 +12,7 @@
 #include "quick_unlock/platform_backends.h"
 #include "ui/settings/pin_settings_dialog.h"
 #include "ui/settings_test_helpers.h"
-#include "ui/style/wrap_label.h"
+#include "ui/style/status_line.h"
 #include "ui/support/input_fields.h"
 
 namespace kiv::ui {

@@ -19,7 +19,7 @@
 #include "ui/settings/settings_openers.h"
 #include "ui/settings_test_helpers.h"
 #include "ui/style/palette.h"
-#include "ui/style/wrap_label.h"
+#include "ui/style/status_line.h"
 #include "ui/unlock/login_window.h"
 #include "vault/backups.h"
 

@@ -18,6 +18,7 @@
 #include "ui/style/strength_meter.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
+#include "ui/style/wrap_label.h"
 #include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock_test_helpers.h"
 
@@ -149,6 +150,64 @@ TEST_F(StyleTest, ButtonWidthCountsDigitWideCharactersButNeverClipsItsText) {
     EXPECT_GE(wide->sizeHint().width(),
               QFontMetrics(wide->font()).horizontalAdvance(wide->text()) + 16);
     delete wide;
+}
+
+TEST_F(StyleTest, LinesBreakBetweenWordsAndFitTheirWidth) {
+    struct Case {
+        FontSpec font;
+        int width;
+        QString text;
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        // After a full stop, not inside a word.
+        {FONT_S,
+         332,
+         QStringLiteral("PINが使用できません。マスターパスワードで開いてください。"),
+         {QStringLiteral("PINが使用できません。"),
+          QStringLiteral("マスターパスワードで開いてください。")}},
+        // Before an opening bracket, after a closing one; the explicit break is kept.
+        {FontSpec{UI_FAMILY, 8},
+         332,
+         QStringLiteral("ヒント：記号を混ぜるより、長い言葉の組み合わせ\n"
+                        "（例：さくらもちとあおいうみ2024）の方が安全で覚えやすいです。"),
+         {QStringLiteral("ヒント：記号を混ぜるより、長い言葉の組み合わせ"),
+          QStringLiteral("（例：さくらもちとあおいうみ2024）"),
+          QStringLiteral("の方が安全で覚えやすいです。")}},
+        {FONT_S,
+         300,
+         QStringLiteral("パスワードをコピーしました（あと30秒でクリップボードを消去します）"),
+         {QStringLiteral("パスワードをコピーしました"),
+          QStringLiteral("（あと30秒でクリップボードを消去します）")}},
+        // Latin text at spaces.
+        {FONT_S,
+         QFontMetrics(font(FONT_S)).horizontalAdvance(QStringLiteral("one two three f")),
+         QStringLiteral("one two three four five six"),
+         {QStringLiteral("one two three"), QStringLiteral("four five six")}},
+        // Short enough: unchanged.
+        {FONT_S,
+         332,
+         QStringLiteral("パスワードが違います"),
+         {QStringLiteral("パスワードが違います")}},
+    };
+    for (const Case& c : cases) {
+        const QFont f = font(c.font);
+        const QString wrapped = wrap_text(c.text, f, c.width);
+        EXPECT_EQ(wrapped.split(QLatin1Char('\n')), c.lines) << c.text.toStdString();
+        for (const QString& line : wrapped.split(QLatin1Char('\n')))
+            EXPECT_LE(QFontMetrics(f).horizontalAdvance(line), c.width) << line.toStdString();
+    }
+}
+
+TEST_F(StyleTest, PhraseWiderThanTheLineIsBrokenInsideAndNothingIsLost) {
+    const QFont f = font(FONT_S);
+    const QString text = QStringLiteral("あいうえおかきくけこさしすせそたちつてと、なにぬねの");
+    const QString wrapped = wrap_text(text, f, 80);
+    const QStringList lines = wrapped.split(QLatin1Char('\n'));
+    EXPECT_GT(lines.size(), 2);
+    EXPECT_EQ(lines.join(QString()), text);
+    for (const QString& line : lines)
+        EXPECT_LE(QFontMetrics(f).horizontalAdvance(line), 80) << line.toStdString();
 }
 
 TEST_F(StyleTest, ButtonRunsItsCommandOnClick) {

@@ -34,6 +34,7 @@
 #include "ui/style/palette.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/secret_clipboard.h"
+#include "ui/style/status_line.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/timer_durations.h"
 #include "ui/style/window_geometry.h"
@@ -93,7 +94,8 @@ MainWindow::MainWindow(PasswordStore& store_, MainWindowOpeners openers)
         // The countdown writes the footer itself: an older message's clearing must not blank it
         // between two steps.
         status_job_->stop();
-        status_label_->setText(text);
+        // Announced once, when the copy is made (_copy_to_clipboard), not every second.
+        status_label_->set_message(text, /*announce=*/false);
     });
     connect(countdown_, &ClipboardCountdown::finished, this, &MainWindow::_clear_status);
     auto_lock_ = new AutoLock(this);
@@ -557,17 +559,14 @@ void MainWindow::_build_main(QWidget* parent) {
     footer_row->addWidget(delete_btn_);
     footer_row->addSpacing(6);
     footer_row->addWidget(copy_btn_);
-    // Messages take the room the buttons and the count leave, right-aligned, on up to two lines:
-    // the longest, a clipboard countdown, needs two at the window's first size. The row's
-    // margins leave room for both lines within the height the buttons give the footer.
-    status_label_ =
-        make_label(footer, QString(), FONT_S, HILITE, Qt::AlignRight | Qt::AlignVCenter);
-    status_label_->setWordWrap(true);
+    // Messages take the room the buttons and the count leave, right-aligned, broken between
+    // words: two lines are kept free (the longest, a clipboard countdown, needs them in a
+    // narrower window) within the height the buttons give the footer, by the row's margins.
+    status_label_ = new StatusLine(footer, WrapLabel::FIT_WIDTH, Qt::AlignRight, HILITE);
     status_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status_label_->setMinimumHeight(2 * status_label_->fontMetrics().lineSpacing());
-    status_label_->setAccessibleName(QStringLiteral("状態"));
-    const int spare =
-        std::max(0, copy_btn_->sizeHint().height() + 2 * 7 - status_label_->minimumHeight());
+    status_label_->reserve_lines(2);
+    const int spare = std::max(
+        0, copy_btn_->sizeHint().height() + 2 * 7 - status_label_->minimumSizeHint().height());
     footer_row->setContentsMargins(0, spare / 2, 0, spare - spare / 2);
     count_label_ = make_label(footer, QString(), FONT_S, FG_ON_DARK_DIM);
     count_label_->setAccessibleName(QStringLiteral("件数"));
@@ -704,13 +703,13 @@ std::optional<std::size_t> MainWindow::_selected_idx() {
 void MainWindow::_show_status(const QString& text, int duration_ms) {
     if (duration_ms < 0) duration_ms = timer_durations().status_message_clear_ms;
     status_job_->stop();
-    status_label_->setText(text);
+    status_label_->set_message(text);
     status_job_->start(duration_ms);
 }
 
 void MainWindow::_clear_status() {
     status_job_->stop();
-    status_label_->clear();
+    status_label_->clear_message();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -733,7 +732,8 @@ void MainWindow::_copy_selected_secret() {
 void MainWindow::_copy_to_clipboard(const QString& value, const QString& label) {
     put_secret_on_clipboard(value);
     if (clipboard_clear_seconds_ > 0) {
-        countdown_->start(value, label, clipboard_clear_seconds_);
+        countdown_->start(value, label, clipboard_clear_seconds_);  // shows its first step
+        status_label_->announce();
     } else {
         countdown_->cancel();
         _show_status(QStringLiteral("%1をコピーしました").arg(label));

@@ -40,6 +40,7 @@ class CategoryListArea;
 class CategoryRow;
 class ClipboardCountdown;
 class EntryListModel;
+class StatusLine;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -79,7 +80,7 @@ public:
     QTreeView* tree() const { return tree_; }
     EntryListModel* tree_model() const { return model_; }
     QLabel* count_label() const { return count_label_; }
-    QLabel* status_label() const { return status_label_; }
+    StatusLine* status_label() const { return status_label_; }
     QLabel* data_path_lbl() const { return data_path_lbl_; }
     QWidget* cat_list_frame() const;
     CategoryListArea* cat_list_area() const { return cat_list_area_; }
@@ -181,7 +182,7 @@ private:
     QLineEdit* search_entry_ = nullptr;
     QTreeView* tree_ = nullptr;
     QLabel* count_label_ = nullptr;
-    QLabel* status_label_ = nullptr;
+    StatusLine* status_label_ = nullptr;
     QLabel* data_path_lbl_ = nullptr;
     CategoryListArea* cat_list_area_ = nullptr;
     QPushButton* add_btn_ = nullptr;

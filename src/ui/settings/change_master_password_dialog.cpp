@@ -16,6 +16,7 @@
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_frame.h"
+#include "ui/style/status_line.h"
 #include "ui/style/store_error_text.h"
 #include "ui/style/strength_meter.h"
 #include "ui/style/style_entry.h"
@@ -81,8 +82,7 @@ void ChangeMasterPasswordDialog::_build() {
         this, QStringLiteral("変更する"), [this] { _submit(); }, ButtonStyle{.width = 16});
     body->addWidget(btn_, 0, Qt::AlignLeft);
     body->addSpacing(10);
-    msg_ = make_status_line(this, 360, Qt::AlignLeft);
-    msg_->setAccessibleName(QStringLiteral("状態"));
+    msg_ = new StatusLine(this, 360, Qt::AlignLeft);
     body->addWidget(msg_);
     body->addStretch(1);
 }
@@ -100,20 +100,20 @@ void ChangeMasterPasswordDialog::_submit() {
     const QString pw = new_field_->text();
     const QString pw2 = new2_field_->text();
     if (cur.isEmpty() || pw.isEmpty() || pw2.isEmpty()) {
-        msg_->setText(QStringLiteral("すべての欄を入力してください"));
+        msg_->set_message(QStringLiteral("すべての欄を入力してください"));
         return;
     }
     if (pw != pw2) {
-        msg_->setText(QStringLiteral("新しいパスワードが一致しません"));
+        msg_->set_message(QStringLiteral("新しいパスワードが一致しません"));
         return;
     }
     if (char_count(pw) < MIN_MASTER_LEN) {
-        msg_->setText(
+        msg_->set_message(
             QStringLiteral("新しいパスワードは%1文字以上で設定してください").arg(MIN_MASTER_LEN));
         return;
     }
     if (pw == cur) {
-        msg_->setText(QStringLiteral("現在のパスワードと同じです"));
+        msg_->set_message(QStringLiteral("現在のパスワードと同じです"));
         return;
     }
 
@@ -122,7 +122,7 @@ void ChangeMasterPasswordDialog::_submit() {
         const Secret current = to_secret(cur);
         if (!store.login(current.view())) {
             btn_->setEnabled(true);
-            msg_->setText(QStringLiteral("現在のマスターパスワードが違います"));
+            msg_->set_message(QStringLiteral("現在のマスターパスワードが違います"));
             return;
         }
     }

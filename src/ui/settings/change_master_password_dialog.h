@@ -21,7 +21,7 @@ class PasswordStore;
 
 namespace kiv::ui {
 
-class WrapLabel;
+class StatusLine;
 
 class ChangeMasterPasswordDialog : public QDialog {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
     QLineEdit* new2_field() const { return new2_field_; }
     QLabel* strength_label() const { return strength_; }
     QPushButton* btn() const { return btn_; }
-    WrapLabel* msg() const { return msg_; }
+    StatusLine* msg() const { return msg_; }
 
     void _submit();
 
@@ -54,7 +54,7 @@ private:
     QLineEdit* new2_field_ = nullptr;
     QLabel* strength_ = nullptr;
     QPushButton* btn_ = nullptr;
-    WrapLabel* msg_ = nullptr;
+    StatusLine* msg_ = nullptr;
 };
 
 }  // namespace kiv::ui

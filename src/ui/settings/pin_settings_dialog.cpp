@@ -10,6 +10,7 @@
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_frame.h"
+#include "ui/style/status_line.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
 #include "vault/password_store.h"
@@ -79,15 +80,14 @@ void PinSettingsDialog::_build() {
         body->addWidget(enable_btn_, 0, Qt::AlignLeft);
     }
     body->addSpacing(10);
-    msg_ = make_status_line(frame, 360, Qt::AlignLeft);
-    msg_->setAccessibleName(QStringLiteral("状態"));
+    msg_ = new StatusLine(frame, 360, Qt::AlignLeft);
     body->addWidget(msg_);
     body->addStretch(1);
     if (isVisible() && pw_field_ != nullptr) pw_field_->setFocus(Qt::OtherFocusReason);
 }
 
 void PinSettingsDialog::_set_status(const QString& text) {
-    if (msg_ != nullptr) msg_->setText(text);
+    if (msg_ != nullptr) msg_->set_message(text);
 }
 
 void PinSettingsDialog::_enable() {

@@ -17,7 +17,7 @@ class PasswordStore;
 namespace kiv::ui {
 
 class SettingsBody;
-class WrapLabel;
+class StatusLine;
 
 class PinSettingsDialog : public QDialog {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     QLineEdit* pw_field() const { return pw_field_; }
     QPushButton* enable_button() const { return enable_btn_; }
     QPushButton* disable_button() const { return disable_btn_; }
-    WrapLabel* msg() const { return msg_; }
+    StatusLine* msg() const { return msg_; }
 
     void _build();
     void _enable();
@@ -47,7 +47,7 @@ private:
     QLineEdit* pw_field_ = nullptr;
     QPushButton* enable_btn_ = nullptr;
     QPushButton* disable_btn_ = nullptr;
-    WrapLabel* msg_ = nullptr;
+    StatusLine* msg_ = nullptr;
 };
 
 }  // namespace kiv::ui

@@ -15,6 +15,7 @@
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_frame.h"
+#include "ui/style/status_line.h"
 #include "ui/style/window_geometry.h"
 #include "vault/backups.h"
 
@@ -105,8 +106,7 @@ void RestoreBackupDialog::_build() {
     row->addStretch(1);
     body->addLayout(row);
 
-    msg_ = make_status_line(this, 360, Qt::AlignLeft);
-    msg_->setAccessibleName(QStringLiteral("状態"));
+    msg_ = new StatusLine(this, 360, Qt::AlignLeft);
     body->addWidget(msg_);
 }
 
@@ -114,7 +114,7 @@ void RestoreBackupDialog::_restore() {
     if (leaving_ || backups_.empty()) return;
     const int row = lb_->currentRow();
     if (row < 0 || row >= static_cast<int>(backups_.size()) || lb_->selectedItems().isEmpty()) {
-        msg_->setText(QStringLiteral("復元する項目を選んでください"));
+        msg_->set_message(QStringLiteral("復元する項目を選んでください"));
         return;
     }
     const auto [label, path] = backups_[static_cast<std::size_t>(row)];

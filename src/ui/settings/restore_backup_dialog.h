@@ -16,7 +16,7 @@ class QPushButton;
 
 namespace kiv::ui {
 
-class WrapLabel;
+class StatusLine;
 
 class RestoreBackupDialog : public QDialog {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
     QListWidget* lb() const { return lb_; }
     QPushButton* restore_btn() const { return restore_btn_; }
     QPushButton* close_btn() const { return close_btn_; }
-    WrapLabel* msg() const { return msg_; }
+    StatusLine* msg() const { return msg_; }
 
     void _restore();
 
@@ -51,7 +51,7 @@ private:
     QListWidget* lb_ = nullptr;
     QPushButton* restore_btn_ = nullptr;
     QPushButton* close_btn_ = nullptr;
-    WrapLabel* msg_ = nullptr;
+    StatusLine* msg_ = nullptr;
 };
 
 }  // namespace kiv::ui

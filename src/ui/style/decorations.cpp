@@ -37,10 +37,6 @@ WrapLabel* make_heading(QWidget* parent, const QString& text, const FontSpec& sp
     return make_label(parent, text, spec, colour, Qt::AlignHCenter);
 }
 
-WrapLabel* make_status_line(QWidget* parent, int wrap_width, Qt::Alignment align) {
-    return make_label(parent, QString(), FONT_S, ACCENT, align, wrap_width);
-}
-
 QWidget* make_separator(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);

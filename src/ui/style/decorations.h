@@ -1,7 +1,7 @@
 #pragma once
 
-// The small pieces card windows are built from: accent strip, labels and headings, the status
-// line, the separator, the window background.
+// The small pieces card windows are built from: accent strip, labels and headings, the
+// separator, the window background (the status line is a class of its own, status_line.h).
 
 #include <QCheckBox>
 #include <QWidget>
@@ -27,10 +27,6 @@ WrapLabel* make_label(QWidget* parent, const QString& text, const FontSpec& spec
 // A centred heading (FONT_H by default).
 WrapLabel* make_heading(QWidget* parent, const QString& text, const FontSpec& spec = FONT_H,
                         const char* colour = FG);
-
-// The status line: initially empty, FONT_S, ACCENT; each message replaces the one before.
-WrapLabel* make_status_line(QWidget* parent, int wrap_width = 0,
-                            Qt::Alignment align = Qt::AlignHCenter);
 
 // A 1-px line in BORDER; full width unless placed otherwise.
 QWidget* make_separator(QWidget* parent);

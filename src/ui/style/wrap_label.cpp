@@ -1,20 +1,113 @@
 #include "ui/style/wrap_label.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
 
 namespace kiv::ui {
+namespace {
+
+// Japanese has no spaces between words: a line may end after these marks...
+bool breaks_after(QChar c) {
+    return c.isSpace() || QStringView(u"、。，．！？」』）〕】〉》：；").contains(c);
+}
+// ...or before these.
+bool breaks_before(QChar c) {
+    return QStringView(u"（「『〔【〈《").contains(c);
+}
+
+// The paragraph cut where a line may break; each piece keeps its trailing space or mark.
+QStringList phrases_of(const QString& paragraph) {
+    QStringList out;
+    QString current;
+    for (const QChar c : paragraph) {
+        if (!current.isEmpty() && breaks_before(c)) {
+            out << current;
+            current.clear();
+        }
+        current += c;
+        if (breaks_after(c)) {
+            out << current;
+            current.clear();
+        }
+    }
+    if (!current.isEmpty()) out << current;
+    return out;
+}
+
+// A piece wider than a line, broken wherever it must be.
+QStringList break_anywhere(const QString& text, const QFont& f, int width) {
+    QStringList out;
+    QTextLayout layout(text, f);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        out << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return out;
+}
+
+QStringList wrap_paragraph(const QString& paragraph, const QFont& f, int width) {
+    const QFontMetricsF fm(f);
+    const auto fits = [&](const QString& s) { return fm.horizontalAdvance(s.trimmed()) <= width; };
+    QStringList lines;
+    QString line;
+    for (const QString& phrase : phrases_of(paragraph)) {
+        if (fits(line + phrase)) {
+            line += phrase;
+            continue;
+        }
+        if (!line.trimmed().isEmpty()) lines << line.trimmed();
+        line.clear();
+        if (fits(phrase)) {
+            line = phrase;
+            continue;
+        }
+        QStringList pieces = break_anywhere(phrase, f, width);
+        line = pieces.takeLast();
+        for (const QString& piece : pieces)
+            lines << piece.trimmed();
+    }
+    if (!line.trimmed().isEmpty() || lines.isEmpty()) lines << line.trimmed();
+    return lines;
+}
+
+}  // namespace
 
 WrapLabel::WrapLabel(const QString& text, int wrap_width, QWidget* parent)
     : QLabel(text, parent), wrap_width_(wrap_width) {
     setTextFormat(Qt::PlainText);
-    setWordWrap(wrap_width > 0);
+    // The breaks are this label's own (paintEvent); QLabel's wrapping would cut words.
+    setWordWrap(false);
+    if (wrap_width_ == FIT_WIDTH) {
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+}
+
+int WrapLabel::line_width() const {
+    if (wrap_width_ != FIT_WIDTH) return std::max(0, wrap_width_);
+    return std::max(1, contentsRect().width() - 2 * margin());
+}
+
+QString WrapLabel::shown_text() const {
+    const int width = line_width();
+    return width > 0 ? wrap_text(text(), font(), width) : text();
 }
 
 QSize WrapLabel::sizeHint() const {
     const QFontMetrics fm(font());
+    // Laid out by the width it is given: its natural width is the text on unbroken lines.
     const QString shown = wrap_width_ > 0 ? wrap_text(text(), font(), wrap_width_) : text();
     int w = 0;
     const QStringList lines = shown.split(QLatin1Char('\n'));
@@ -22,12 +115,41 @@ QSize WrapLabel::sizeHint() const {
         w = std::max(w, fm.horizontalAdvance(line));
     const int h = std::max(1, static_cast<int>(lines.size())) * fm.lineSpacing();
     const QMargins m = contentsMargins();
-    // One spare pixel: horizontalAdvance rounds down, and a label one pixel short re-wraps.
+    // One spare pixel: horizontalAdvance rounds down.
     return {w + m.left() + m.right() + 2 * margin() + 1, h + m.top() + m.bottom() + 2 * margin()};
 }
 
 QSize WrapLabel::minimumSizeHint() const {
+    if (wrap_width_ == FIT_WIDTH) return {0, QFontMetrics(font()).lineSpacing()};
     return sizeHint();
+}
+
+bool WrapLabel::hasHeightForWidth() const {
+    return wrap_width_ == FIT_WIDTH;
+}
+
+int WrapLabel::heightForWidth(int width) const {
+    if (wrap_width_ != FIT_WIDTH) return QLabel::heightForWidth(width);
+    const QMargins m = contentsMargins();
+    const int inner = std::max(1, width - m.left() - m.right() - 2 * margin());
+    const auto lines = wrap_text(text(), font(), inner).count(QLatin1Char('\n')) + 1;
+    return static_cast<int>(lines) * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom() +
+           2 * margin();
+}
+
+void WrapLabel::paintEvent(QPaintEvent* event) {
+    if (line_width() <= 0) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    QRect area = contentsRect();
+    area.adjust(margin(), margin(), -margin(), -margin());
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()),
+                          option.palette, isEnabled(), shown_text(), foregroundRole());
 }
 
 QString wrap_text(const QString& text, const QFont& f, int width) {
@@ -38,16 +160,7 @@ QString wrap_text(const QString& text, const QFont& f, int width) {
             out << QString();
             continue;
         }
-        QTextLayout layout(paragraph, f);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            out << paragraph.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
+        out << wrap_paragraph(paragraph, f, width);
     }
     return out.join(QLatin1Char('\n'));
 }

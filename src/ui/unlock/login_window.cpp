@@ -17,6 +17,7 @@
 #include "ui/style/dialogs.h"
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
+#include "ui/style/status_line.h"
 #include "ui/style/store_error_text.h"
 #include "ui/style/strength_meter.h"
 #include "ui/style/style_entry.h"
@@ -155,8 +156,9 @@ void LoginWindow::_build_form() {
     body->addWidget(main_btn_);
     body->addSpacing(6);
 
-    msg_ = make_status_line(this, 0, Qt::AlignHCenter);
-    msg_->setAccessibleName(QStringLiteral("状態"));
+    // Wrapped between words within the body; a PIN message takes two lines.
+    msg_ = new StatusLine(this, BODY_WIDTH, Qt::AlignHCenter);
+    if (pin_btn_ != nullptr) msg_->reserve_lines(2);
     body->addWidget(msg_, 0, Qt::AlignHCenter);
 
     if (!setup) {
@@ -218,7 +220,7 @@ void LoginWindow::_open_restore() {
 }
 
 void LoginWindow::_set_status(const QString& text) {
-    if (msg_ != nullptr) msg_->setText(text);
+    if (msg_ != nullptr) msg_->set_message(text);
 }
 
 void LoginWindow::_show_write_error(const std::exception& e) {

@@ -23,7 +23,7 @@ class PasswordStore;
 
 namespace kiv::ui {
 
-class WrapLabel;
+class StatusLine;
 
 class LoginWindow : public QWidget {
     Q_OBJECT
@@ -48,7 +48,7 @@ public:
     QPushButton* main_button() const { return main_btn_; }
     QPushButton* forgot_link() const { return link_; }
     QPushButton* restore_button() const { return restore_btn_; }
-    WrapLabel* msg() const { return msg_; }
+    StatusLine* msg() const { return msg_; }
 
     void _submit();
     void _open_recovery();
@@ -85,7 +85,7 @@ private:
     QPushButton* main_btn_ = nullptr;
     QPushButton* link_ = nullptr;
     QPushButton* restore_btn_ = nullptr;
-    WrapLabel* msg_ = nullptr;
+    StatusLine* msg_ = nullptr;
 };
 
 }  // namespace kiv::ui

@@ -12,6 +12,7 @@
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/secret_clipboard.h"
+#include "ui/style/status_line.h"
 #include "ui/style/timer_durations.h"
 #include "ui/style/window_geometry.h"
 #include "ui/unlock/clipboard_clearer.h"
@@ -66,8 +67,8 @@ RecoveryCodeDialog::RecoveryCodeDialog(QWidget* parent, std::string_view code,
         ButtonStyle{.bg = ACCENT2, .width = 12});
     root->addWidget(copy_btn_, 0, Qt::AlignHCenter);
     root->addSpacing(8);
-    copy_status_ = make_label(this, QString(), FONT_S, ACCENT, Qt::AlignHCenter);
-    copy_status_->setAccessibleName(QStringLiteral("コピーの状態"));
+    copy_status_ =
+        new StatusLine(this, 0, Qt::AlignHCenter, ACCENT, QStringLiteral("コピーの状態"));
     root->addWidget(copy_status_, 0, Qt::AlignHCenter);
 
     root->addSpacing(14);
@@ -99,7 +100,7 @@ RecoveryCodeDialog::~RecoveryCodeDialog() {
 
 void RecoveryCodeDialog::_copy() {
     put_secret_on_clipboard(code_);
-    copy_status_->setText(QStringLiteral("コピーしました"));
+    copy_status_->set_message(QStringLiteral("コピーしました"));
     if (pending_clear_) pending_clear_->cancel();
     pending_clear_ = ClipboardClearer::schedule(code_, timer_durations().recovery_code_clear_ms);
 }

@@ -17,6 +17,7 @@ class QPushButton;
 namespace kiv::ui {
 
 class ClipboardClearer;
+class StatusLine;
 
 class RecoveryCodeDialog : public QDialog {
     Q_OBJECT
@@ -27,7 +28,7 @@ public:
 
     QLabel* code_label() const { return code_label_; }
     QPushButton* copy_button() const { return copy_btn_; }
-    QLabel* copy_status() const { return copy_status_; }
+    StatusLine* copy_status() const { return copy_status_; }
     QCheckBox* confirm_box() const { return confirm_box_; }
     QPushButton* continue_button() const { return continue_btn_; }
 
@@ -48,7 +49,7 @@ private:
     QPointer<ClipboardClearer> pending_clear_;
     QLabel* code_label_ = nullptr;
     QPushButton* copy_btn_ = nullptr;
-    QLabel* copy_status_ = nullptr;
+    StatusLine* copy_status_ = nullptr;
     QCheckBox* confirm_box_ = nullptr;
     QPushButton* continue_btn_ = nullptr;
 };

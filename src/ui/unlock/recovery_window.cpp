@@ -11,6 +11,7 @@
 #include "ui/style/dialogs.h"
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
+#include "ui/style/status_line.h"
 #include "ui/style/store_error_text.h"
 #include "ui/style/strength_meter.h"
 #include "ui/style/style_entry.h"
@@ -127,8 +128,7 @@ void RecoveryWindow::_show_code_step() {
                         0, Qt::AlignHCenter);
         body->addSpacing(4);
         body->addSpacing(6);
-        status_ = make_status_line(page, WRAP, Qt::AlignHCenter);
-        status_->setAccessibleName(QStringLiteral("状態"));
+        status_ = new StatusLine(page, WRAP, Qt::AlignHCenter);
         body->addWidget(status_, 0, Qt::AlignHCenter);
         body->addSpacing(16);
         body->addWidget(make_separator(page));
@@ -194,8 +194,7 @@ void RecoveryWindow::_show_new_password_step() {
                         ButtonStyle{.width = 18}),
                     0, Qt::AlignHCenter);
     body->addSpacing(6);
-    status_ = make_status_line(page, 0, Qt::AlignHCenter);
-    status_->setAccessibleName(QStringLiteral("状態"));
+    status_ = new StatusLine(page, 0, Qt::AlignHCenter);
     body->addWidget(status_, 0, Qt::AlignHCenter);
     body->addSpacing(10);
     v->addLayout(body);
@@ -241,8 +240,7 @@ void RecoveryWindow::_show_reset_step() {
     reset_btn_->setEnabled(false);
     body->addWidget(reset_btn_, 0, Qt::AlignHCenter);
     body->addSpacing(6);
-    status_ = make_status_line(page, 0, Qt::AlignHCenter);
-    status_->setAccessibleName(QStringLiteral("状態"));
+    status_ = new StatusLine(page, 0, Qt::AlignHCenter);
     body->addWidget(status_, 0, Qt::AlignHCenter);
     body->addSpacing(10);
     body->addWidget(make_btn(
@@ -262,7 +260,7 @@ void RecoveryWindow::_try_code() {
     if (step_ != Step::code || code_field_ == nullptr) return;
     const QString text = code_field_->text();
     if (text.trimmed().isEmpty()) {
-        status_->setText(QStringLiteral("復旧コードを入力してください"));
+        status_->set_message(QStringLiteral("復旧コードを入力してください"));
         return;
     }
     bool ok = false;
@@ -273,7 +271,7 @@ void RecoveryWindow::_try_code() {
         ok = false;
     }
     if (!ok) {
-        status_->setText(QStringLiteral("復旧コードが正しくありません"));
+        status_->set_message(QStringLiteral("復旧コードが正しくありません"));
         return;
     }
     _show_new_password_step();
@@ -282,11 +280,11 @@ void RecoveryWindow::_try_code() {
 bool RecoveryWindow::_check_new_password() {
     const QString pw = pw_field_->text();
     if (pw.isEmpty()) {
-        status_->setText(QStringLiteral("パスワードを入力してください"));
+        status_->set_message(QStringLiteral("パスワードを入力してください"));
         return false;
     }
     if (const auto problem = new_password_problem(pw, pw2_field_->text())) {
-        status_->setText(*problem);
+        status_->set_message(*problem);
         return false;
     }
     return true;

@@ -21,7 +21,7 @@ class PasswordStore;
 
 namespace kiv::ui {
 
-class WrapLabel;
+class StatusLine;
 
 class RecoveryWindow : public QDialog {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     QLineEdit* pw_field() const { return pw_field_; }
     QLineEdit* pw2_field() const { return pw2_field_; }
     QPushButton* reset_button() const { return reset_btn_; }
-    WrapLabel* status_line() const { return status_; }
+    StatusLine* status_line() const { return status_; }
 
     void _try_code();
     void _apply_new_password();
@@ -69,7 +69,7 @@ private:
     QLineEdit* pw_field_ = nullptr;
     QLineEdit* pw2_field_ = nullptr;
     QPushButton* reset_btn_ = nullptr;
-    WrapLabel* status_ = nullptr;
+    StatusLine* status_ = nullptr;
 };
 
 }  // namespace kiv::ui

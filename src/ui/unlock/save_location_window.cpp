@@ -14,6 +14,7 @@
 #include "ui/style/dialogs.h"
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
+#include "ui/style/status_line.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
 #include "vault/private_folders.h"
@@ -79,9 +80,8 @@ SaveLocationWindow::SaveLocationWindow(const std::filesystem::path& default_path
     path_field_ = new QLineEdit(this);
     style_entry(path_field_);
     path_field_->setReadOnly(true);
-    path_field_->setText(qpath(chosen_path_));
-    path_field_->setCursorPosition(0);
     path_field_->setAccessibleName(QStringLiteral("保存先"));
+    _show_path();
     row->addWidget(path_field_, 1);
     auto* browse = make_btn(
         this, QStringLiteral("参照..."), [this] { _browse(); },
@@ -96,8 +96,7 @@ SaveLocationWindow::SaveLocationWindow(const std::filesystem::path& default_path
                         ButtonStyle{.width = 22}),
                     0, Qt::AlignHCenter);
     body->addSpacing(4);
-    status_ = make_status_line(this, 440, Qt::AlignHCenter);
-    status_->setAccessibleName(QStringLiteral("状態"));
+    status_ = new StatusLine(this, 440, Qt::AlignHCenter);
     body->addWidget(status_, 0, Qt::AlignHCenter);
     root->addLayout(body);
     root->addStretch(1);
@@ -118,15 +117,22 @@ void SaveLocationWindow::_browse() {
     const auto picked = dialogs().save_file(this, request);
     if (!picked || picked->isEmpty()) return;
     chosen_path_ = to_path(*picked);
-    path_field_->setText(*picked);
-    path_field_->setCursorPosition(0);
+    _show_path();
+}
+
+void SaveLocationWindow::_show_path() {
+    // A long path shows its end, where the file name is; the whole path is the tool tip.
+    const QString path = qpath(chosen_path_);
+    path_field_->setText(path);
+    path_field_->setCursorPosition(static_cast<int>(path.size()));
+    path_field_->setToolTip(path);
 }
 
 void SaveLocationWindow::_accept() {
     try {
         files::create_private_folders(chosen_path_.parent_path());
     } catch (const std::exception&) {
-        status_->setText(
+        status_->set_message(
             QStringLiteral("このフォルダには保存できません。別の場所を選んでください。"));
         return;
     }

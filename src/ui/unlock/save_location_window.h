@@ -12,7 +12,7 @@ class QLineEdit;
 
 namespace kiv::ui {
 
-class WrapLabel;
+class StatusLine;
 
 class SaveLocationWindow : public QWidget {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
     const std::optional<std::filesystem::path>& result() const { return result_; }
 
     QLineEdit* path_field() const { return path_field_; }
-    WrapLabel* status_line() const { return status_; }
+    StatusLine* status_line() const { return status_; }
 
     void _browse();
     void _accept();
@@ -41,12 +41,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void _show_path();
     void _finish();
 
     std::filesystem::path chosen_path_;
     std::optional<std::filesystem::path> result_;
     QLineEdit* path_field_ = nullptr;
-    WrapLabel* status_ = nullptr;
+    StatusLine* status_ = nullptr;
 };
 
 }  // namespace kiv::ui
