@@ -11,6 +11,7 @@
 
 #include "quick_unlock/pin_file.h"
 #include "ui/entry/entry_dialog.h"
+#include "ui/entry/password_generator_dialog.h"
 #include "ui/main/duplicate_dialog.h"
 #include "ui/main/export_format_dialog.h"
 #include "ui/main/main_window.h"
@@ -19,6 +20,7 @@
 #include "ui/settings/clipboard_clear_settings_dialog.h"
 #include "ui/settings/manage_categories_dialog.h"
 #include "ui/settings/move_target_dialog.h"
+#include "ui/settings/password_checkup_dialog.h"
 #include "ui/settings/pin_settings_dialog.h"
 #include "ui/settings/recovery_settings_dialog.h"
 #include "ui/settings/restore_backup_dialog.h"
@@ -132,6 +134,7 @@ TEST_F(WindowFitTest, SettingsDialogs) {
     backups::snapshot_current_data_file();
     expect_fits(keep(RestoreBackupDialog::open(main_window())), "restore, one backup");
     expect_fits(keep(new ManageCategoriesDialog(main_window(), store)), "categories");
+    expect_fits(keep(new PasswordCheckupDialog(main_window())), "password check-up");
     QStringList targets;
     for (const Json& c : store.categories())
         targets << ManageCategoriesDialog::row_text(c);
@@ -150,6 +153,7 @@ TEST_F(WindowFitTest, EntryDialogInEveryFieldSet) {
                                          category)),
                     category);
     }
+    expect_fits(keep(new PasswordGeneratorDialog(main_window(), {})), "password generator");
 }
 
 }  // namespace
