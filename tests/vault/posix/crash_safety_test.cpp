@@ -101,7 +101,6 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
 
     long last = 0;
     int inside_a_save = 0;
-    int advanced = 0;
     for (int k = 0; k < KILLS; ++k) {
         int report[2];
         ASSERT_EQ(::pipe(report), 0);
@@ -126,15 +125,21 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
             ::_exit(3);
         }
         ::close(report[1]);
-        // The kill comes after the first save has begun, within about two saves' time.
-        char first = 0;
-        ASSERT_EQ(::read(report[0], &first, 1), 1) << "the saving child never began to save";
+        // The kill comes after the first save has begun (every other kill: after the first save
+        // has completed, so that saves that returned are always among what is checked, however
+        // slow a loaded machine makes them), within about two saves' time.
+        const bool after_a_completed_save = k % 2 == 1;
+        std::string reports;
+        for (char c = 0; reports.empty() || (after_a_completed_save && c != SAVE_DONE);) {
+            ASSERT_EQ(::read(report[0], &c, 1), 1) << "the saving child stopped reporting";
+            reports += c;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
-        const std::string reports = first + drain(report[0]);
+        reports += drain(report[0]);
         ::close(report[0]);
 
         long n = -1;
@@ -149,7 +154,6 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
         } else {
             EXPECT_EQ(n, last + done) << "kill " << k;
         }
-        if (n > last) ++advanced;
         last = n;
         std::error_code ec;
         for (fs::directory_iterator it(backups::backup_dir_path(), ec), end; !ec && it != end;
@@ -160,9 +164,8 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
         }
     }
     // The kills landed while saves were going on (nearly every one does: saving is almost all
-    // the child does), and some after a save had completed.
+    // the child does).
     EXPECT_GE(inside_a_save, KILLS / 2);
-    EXPECT_GT(advanced, 0);
 
     // And the store's own login opens the last state.
     PasswordStore reopened;
