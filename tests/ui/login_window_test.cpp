@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include "app/data_file.h"
 #include "quick_unlock/pin_file.h"
@@ -96,8 +99,6 @@ TEST_F(LoginWindowTest, NoFileMeansFirstSetup) {
     EXPECT_EQ(w->main_button()->text(), QStringLiteral("初期設定して開始"));
     EXPECT_EQ(w->pin_btn(), nullptr);
     EXPECT_EQ(w->forgot_link(), nullptr);
-    EXPECT_EQ(w->width(), 420);
-    EXPECT_GE(w->height(), 400);
     EXPECT_EQ(w->pw_field()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(w->pw_field()->accessibleName(), QStringLiteral("マスターパスワード"));
     EXPECT_EQ(w->pw2_field()->accessibleName(), QStringLiteral("確認入力"));
@@ -130,6 +131,31 @@ TEST_F(LoginWindowTest, ReadableFileMeansUnlockWithoutPinButtonWhenThereIsNoPinF
     EXPECT_EQ(w->main_button()->text(), QStringLiteral("ロック解除"));
     ASSERT_NE(w->forgot_link(), nullptr);
     EXPECT_EQ(w->forgot_link()->text(), QStringLiteral("マスターパスワードを忘れた場合はこちら"));
+}
+
+// 420 wide; max(400, rh + 10) high, rh being the height the content asks for once laid out.
+TEST_F(LoginWindowTest, HeightIsTheContentsPlusTenButNeverBelow400) {
+    struct Case {
+        const char* mode;
+        std::function<void()> prepare;
+        bool content_decides;  // rh + 10 above 400
+    };
+    const std::vector<Case> cases = {
+        {"first set-up", [] {}, true},
+        {"unlock", [this] { use_template(test::vault_templates().short_no_recovery); }, false},
+        {"unlock with a PIN file", [] { test::write_file(quick_unlock::PIN_FILE(), "anything"); },
+         true},
+        {"damaged file", [this] { test::write_file(vault, "{not json"); }, false},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        LoginWindow* w = open_login();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        test::flush_events();
+        const int rh = w->layout()->sizeHint().height();
+        EXPECT_EQ(w->size(), QSize(420, std::max(400, rh + 10))) << c.mode;
+        EXPECT_EQ(rh + 10 > 400, c.content_decides) << c.mode << " " << rh;
+    }
 }
 
 TEST_F(LoginWindowTest, PinFileAddsThePinButton) {

@@ -3,10 +3,14 @@
 // failures that leave everything as it was, and a settings file that refuses the new path.
 // Moves between file systems: posix/ and windows/.
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <filesystem>
 
@@ -42,6 +46,7 @@ TEST_F(DataLocationTest, AsksFromTheCurrentPlaceAndCancelChangesNothing) {
     EXPECT_EQ(call.file_request.types[0].pattern, QStringLiteral("*.dat"));
     EXPECT_EQ(call.file_request.types[1].label, QStringLiteral("すべてのファイル"));
     EXPECT_EQ(call.file_request.types[1].pattern, QStringLiteral("*.*"));
+    EXPECT_FALSE(call.file_request.confirm_overwrite);  // the flow asks itself
     EXPECT_EQ(call.owner.data(), static_cast<QWidget*>(&w));
     expect_unchanged();
 }
@@ -70,6 +75,39 @@ TEST_F(DataLocationTest, TheVaultFileItselfEndsSilently) {
         EXPECT_EQ(dialogs->calls.size(), 1u);  // the file dialog only
         expect_unchanged();
     }
+}
+
+// With the program's own file dialog (not the double): picking the vault file in use asks
+// nothing at all - Qt's "already exists" question is off, as the flow asks its own.
+TEST_F(DataLocationTest, QtsFileDialogAsksNothingForTheVaultFileItself) {
+    auto& w = open_window(true);
+    ui::set_dialogs(nullptr);
+    int boxes = 0;  // Qt's question or any box of the flow
+    bool picked = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ++boxes;
+            box->reject();
+        } else if (auto* file_dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (picked) {  // still open after a question: give up
+                file_dialog->reject();
+                return;
+            }
+            picked = true;
+            file_dialog->selectFile(ui::qpath(vault));
+            // Queued, so that this handler has returned when a question opens (a timer does
+            // not fire again while its handler runs).
+            QMetaObject::invokeMethod(file_dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    driver.start(20);
+    click_change(w);  // returns when the file dialog has closed
+    driver.stop();
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(boxes, 0);
+    expect_unchanged();
 }
 
 TEST_F(DataLocationTest, MovesIntoANewFolderAndTheNextSaveBacksUpBesideIt) {

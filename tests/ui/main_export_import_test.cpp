@@ -164,6 +164,7 @@ TEST_F(ExportImportTest, EncryptedExportAsksOnceSavesAndTellsWhere) {
     EXPECT_EQ(save.file_request.initial_file, QStringLiteral("passwords_backup.json"));
     EXPECT_EQ(save.file_request.default_extension, QStringLiteral(".json"));
     EXPECT_TRUE(save.file_request.initial_dir.isEmpty());
+    EXPECT_TRUE(save.file_request.confirm_overwrite);  // no question of the flow's own
     ASSERT_EQ(save.file_request.types.size(), 1u);
     EXPECT_EQ(save.file_request.types[0].label, QStringLiteral("JSONファイル"));
     EXPECT_EQ(save.file_request.types[0].pattern, QStringLiteral("*.json"));

@@ -170,12 +170,20 @@ TEST_F(RecoveryWindowTest, ResetButtonNeedsExactlyTheWord) {
     QTest::mouseClick(w->reset_button(), Qt::LeftButton);
     EXPECT_EQ(status(), QStringLiteral("パスワードを入力してください"));
 
-    // Back, and the reset step starts over.
-    QTest::mouseClick(test::find_button(w, QStringLiteral("戻る")), Qt::LeftButton);
+    // Back, and the reset step starts over from the new code step's own button (the pages
+    // taken out may not be deleted yet: only shown buttons count).
+    QPushButton* back = test::find_button(w, QStringLiteral("戻る"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
     ASSERT_EQ(w->step(), RecoveryWindow::Step::code);
     EXPECT_TRUE(w->code_field()->text().isEmpty());
-    QTest::mouseClick(test::find_button(w, QStringLiteral("データを初期化して最初からやり直す")),
-                      Qt::LeftButton);
+    QPushButton* reset_again =
+        test::find_button(w, QStringLiteral("データを初期化して最初からやり直す"));
+    ASSERT_NE(reset_again, nullptr);
+    EXPECT_TRUE(reset_again->isVisible());
+    EXPECT_TRUE(w->page()->isAncestorOf(reset_again));
+    QTest::mouseClick(reset_again, Qt::LeftButton);
+    ASSERT_EQ(w->step(), RecoveryWindow::Step::reset);
     EXPECT_TRUE(w->confirm_field()->text().isEmpty());
     EXPECT_FALSE(w->reset_button()->isEnabled());
 }

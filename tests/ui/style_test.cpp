@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include "support/test_env.h"
@@ -15,6 +17,7 @@
 #include "ui/style/flat_button.h"
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
+#include "ui/style/qt_dialogs.h"
 #include "ui/style/strength_meter.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
@@ -288,6 +291,27 @@ TEST_F(StyleTest, QtsOwnTextsAreJapanese) {
     EXPECT_NE(look_in(), QStringLiteral("Look in:"));
     EXPECT_TRUE(install_qt_translations());  // a second call changes nothing
     EXPECT_EQ(QCoreApplication::instance()->findChildren<QTranslator*>().size(), 1);
+}
+
+TEST_F(StyleTest, QtSaveDialogAsksBeforeReplacingUnlessTheFlowAsksItself) {
+    for (const bool confirm : {true, false}) {
+        FileDialogRequest request;
+        request.title = QStringLiteral("保存先");
+        request.confirm_overwrite = confirm;
+        std::optional<bool> asks;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                asks = !d->testOption(QFileDialog::DontConfirmOverwrite);
+                d->reject();
+            }
+        });
+        driver.start(20);
+        EXPECT_FALSE(QtDialogs().save_file(nullptr, request).has_value());
+        driver.stop();
+        ASSERT_TRUE(asks.has_value()) << confirm;
+        EXPECT_EQ(*asks, confirm);
+    }
 }
 
 TEST_F(StyleTest, MissingOrBrokenIconLeavesTheDefaultIcon) {

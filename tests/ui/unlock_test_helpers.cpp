@@ -102,7 +102,7 @@ const VaultTemplates& vault_templates() {
 
 QPushButton* find_button(const QWidget* root, const QString& text) {
     for (QPushButton* b : root->findChildren<QPushButton*>()) {
-        if (b->text() == text) return b;
+        if (b->text() == text && b->isVisibleTo(b->window())) return b;
     }
     return nullptr;
 }

@@ -45,7 +45,8 @@ std::filesystem::path use_vault_copy(const std::filesystem::path& templ, const T
 // Points DATA_FILE at `path` (which need not exist).
 void use_data_file(const std::filesystem::path& path);
 
-// The button under `root` (windows included) whose text is `text`, or nullptr.
+// The button under `root` (windows included) whose text is `text` and that is shown with its
+// window (not on a page taken out or hidden), or nullptr.
 QPushButton* find_button(const QWidget* root, const QString& text);
 // Every visible top-level widget of the application of type T.
 template <typename T>

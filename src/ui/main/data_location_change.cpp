@@ -55,6 +55,9 @@ void DataLocationChange::run() {
     request.default_extension = QStringLiteral(".dat");
     request.types = {FileType{QStringLiteral("パスワードデータ"), QStringLiteral("*.dat")},
                      FileType{QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}};
+    // Qt asks nothing: the file in use ends the change silently, any other existing file gets
+    // this flow's own question.
+    request.confirm_overwrite = false;
     const std::optional<QString> answer = dialogs().save_file(window_, request);
     if (!answer || answer->isEmpty() || window_.isNull() || !window_->store.is_unlocked()) return;
     const fs::path chosen = absolute_of(to_path(*answer));

@@ -26,6 +26,9 @@ struct FileDialogRequest {
     QString initial_file;       // save dialogs: the proposed file name
     QString default_extension;  // save dialogs: ".dat", ".json"... appended when none is typed
     std::vector<FileType> types;
+    // Save dialogs: whether the dialog itself asks before an existing file is chosen. Off where
+    // the flow asks its own question (or has nothing to ask, as for the file already in use).
+    bool confirm_overwrite = true;
 };
 
 enum class YesNoCancel { yes, no, cancel };

@@ -134,6 +134,7 @@ std::optional<QString> QtDialogs::save_file(QWidget* owner, const FileDialogRequ
     QFileDialog dialog(owner, request.title, request.initial_dir, qt_name_filter(request.types));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirm_overwrite);
     QString suffix = request.default_extension;
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
