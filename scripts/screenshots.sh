@@ -85,7 +85,7 @@ side_pc=(70 261)
 dialog_first_field=(260 229)
 # Adds an entry through the entry dialog: the sidebar row of its category (the dialog opens on
 # it), the texts of its fields in order (Tab between them), then the note. Prints the dialog id
-# before saving when asked to keep it open for a screenshot ($1 = "shot:<name>:<height>").
+# before saving when asked to keep it open for a screenshot ($1 = "shot:<name>").
 add_entry() {
     local shot_spec=""
     if [[ "$1" == shot:* ]]; then
@@ -98,13 +98,9 @@ add_entry() {
     click "$main_id" "${main_add[@]}"
     local dlg
     dlg="$(window "パスワードを追加")"
-    local height=560
-    if [ -n "$shot_spec" ]; then
-        height="${shot_spec##*:}"
-        # Tall enough to show every field of the set without scrolling.
-        xdotool windowsize "$dlg" 540 "$height"
-        sleep 0.5
-    fi
+    # The dialog is as tall as its field set; the note and the buttons sit at its bottom.
+    local height
+    height="$(xdotool getwindowgeometry --shell "$dlg" | sed -n 's/^HEIGHT=//p')"
     click "$dlg" "${dialog_first_field[@]}"
     local note="${*: -1}"
     local n=$(($# - 1)) i=0
@@ -117,8 +113,7 @@ add_entry() {
     click "$dlg" 270 $((height - 95))
     [ -n "$note" ] && xdotool type --delay 110 "$note"
     if [ -n "$shot_spec" ]; then
-        local name="${shot_spec#shot:}"
-        shot "$dlg" "${name%%:*}"
+        shot "$dlg" "${shot_spec#shot:}"
     fi
     click "$dlg" 186 $((height - 31))
     sleep 1
@@ -144,10 +139,10 @@ keys "$id" space Tab space Tab space
 id="$(window "パスワードマネージャー")"
 shot "$id" 05_main_window
 # Sample entries; the credit card's dialog is shot before it is saved.
-add_entry "shot:12_entry_dialog_card:680" "$id" "${side_card[@]}" \
+add_entry "shot:12_entry_dialog_card" "$id" "${side_card[@]}" \
     "サンプルカード" "4980 1234 5678 9012" "08/29" "HANAKO YAMADA" "123" "家族カード。引き落としは毎月27日"
 add_entry "$id" "${side_web[@]}" "https://mail.example.jp" "hanako@example.jp" "x7#Lp2vQ9m" "仕事用のメール"
-add_entry "$id" "${side_web[@]}" "ショッピングサイト" "hanako.yamada" "Gq4!zr8Tn2" ""
+add_entry "$id" "${side_web[@]}" "ショッピングサイト" "hanako.yamada" "x7#Lp2vQ9m" ""
 add_entry "$id" "${side_app[@]}" "写真編集アプリ" "hanako@example.jp" "m3V@k9pLw" "年間プラン、3月更新"
 add_entry "$id" "${side_bank[@]}" "みどり銀行" "本店営業部" "1234567" "ヤマダ ハナコ" "普通" "給与の振込口座"
 add_entry "$id" "${side_pc[@]}" "自宅のノートPC" "hanako" "Rw8%bn5Yc" ""

@@ -93,6 +93,11 @@ TEST_F(PasswordCheckupTest, GroupsWithCountsAndNoPasswordShown) {
     auto* d = visible<ui::PasswordCheckupDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("パスワードの点検"));
+    // The list has the focus, but no row looks picked.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    ASSERT_TRUE(d->tree()->hasFocus());
+    EXPECT_FALSE(d->tree()->currentIndex().isValid());
+    EXPECT_TRUE(d->tree()->selectedItems().isEmpty());
     EXPECT_EQ(group_texts(d->tree()),
               (std::vector<QString>{QStringLiteral("使い回し（2件）"),
                                     QStringLiteral("弱い（1件）"), QStringLiteral("古い（1件）"),

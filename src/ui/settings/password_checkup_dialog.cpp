@@ -138,6 +138,9 @@ void PasswordCheckupDialog::_run() {
     for (const auto& c : report_.cards)
         _entry_row(cards, c.entry, expiry_text(c.state));
     tree_->expandAll();
+    // No row is current until the user picks one: otherwise the view makes the first row current
+    // when it gets the focus and draws it as if it were picked.
+    tree_->setCurrentIndex(QModelIndex());
 }
 
 void PasswordCheckupDialog::_open_entry(QTreeWidgetItem* item) {
