@@ -14,6 +14,7 @@
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/flat_button.h"
+#include "ui/style/new_password_form.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_frame.h"
 #include "ui/style/status_line.h"
@@ -57,25 +58,17 @@ void ChangeMasterPasswordDialog::_build() {
                              "\u3000自動的に更新されます）")));
     body->addSpacing(14);
 
-    auto add_field = [&](const QString& label) {
-        body->addWidget(make_label(this, label, FONT_S, FG, Qt::AlignLeft));
-        body->addSpacing(2);
-        QLineEdit* field = make_masked_field(this, label);
-        field->setMinimumWidth(chars_width(field, 30));
-        body->addWidget(field);
-        return field;
-    };
-    cur_field_ = add_field(QStringLiteral("現在のマスターパスワード"));
+    body->addWidget(make_label(this, QStringLiteral("現在のマスターパスワード"), FONT_S, FG));
+    body->addSpacing(2);
+    cur_field_ = make_masked_field(this, QStringLiteral("現在のマスターパスワード"));
+    cur_field_->setMinimumWidth(chars_width(cur_field_, 30));
+    body->addWidget(cur_field_);
     body->addSpacing(10);
-    new_field_ = add_field(QStringLiteral("新しいマスターパスワード"));
+    form_ = new NewPasswordForm(this, QStringLiteral("新しいマスターパスワード"),
+                                QStringLiteral("新しいパスワード（確認入力）"));
+    body->addWidget(form_);
     body->addSpacing(10);
-    strength_ = attach_strength_meter(this, new_field_);
-    strength_->setAccessibleName(QStringLiteral("パスワードの強さ"));
-    body->addWidget(strength_);
-    body->addSpacing(8);
-    new2_field_ = add_field(QStringLiteral("新しいパスワード（確認入力）"));
-    body->addSpacing(10);
-    connect(new2_field_, &QLineEdit::returnPressed, this, [this] { _submit(); });
+    connect(form_->confirmation(), &QLineEdit::returnPressed, this, [this] { _submit(); });
 
     body->addSpacing(6);
     btn_ = make_btn(
@@ -88,17 +81,16 @@ void ChangeMasterPasswordDialog::_build() {
 }
 
 void ChangeMasterPasswordDialog::_clear_fields() {
-    for (QLineEdit* field : {cur_field_, new_field_, new2_field_}) {
-        if (field != nullptr) field->clear();
-    }
+    if (cur_field_ != nullptr) cur_field_->clear();
+    if (form_ != nullptr) form_->clear();
 }
 
 void ChangeMasterPasswordDialog::_submit() {
     if (done_ || !btn_->isEnabled()) return;
     // Exactly as typed: nothing is trimmed.
     const QString cur = cur_field_->text();
-    const QString pw = new_field_->text();
-    const QString pw2 = new2_field_->text();
+    const QString pw = form_->field()->text();
+    const QString pw2 = form_->confirmation()->text();
     if (cur.isEmpty() || pw.isEmpty() || pw2.isEmpty()) {
         msg_->set_message(QStringLiteral("すべての欄を入力してください"));
         return;

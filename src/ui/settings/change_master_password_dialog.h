@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "ui/style/new_password_form.h"
 #include "vault/secret.h"
 
 class QLabel;
@@ -35,9 +36,9 @@ public:
     PasswordStore& store;
 
     QLineEdit* cur_field() const { return cur_field_; }
-    QLineEdit* new_field() const { return new_field_; }
-    QLineEdit* new2_field() const { return new2_field_; }
-    QLabel* strength_label() const { return strength_; }
+    QLineEdit* new_field() const { return form_->field(); }
+    QLineEdit* new2_field() const { return form_->confirmation(); }
+    QLabel* strength_label() const { return form_->strength(); }
     QPushButton* btn() const { return btn_; }
     StatusLine* msg() const { return msg_; }
 
@@ -50,9 +51,7 @@ private:
     OnChanged on_changed_;
     bool done_ = false;
     QLineEdit* cur_field_ = nullptr;
-    QLineEdit* new_field_ = nullptr;
-    QLineEdit* new2_field_ = nullptr;
-    QLabel* strength_ = nullptr;
+    NewPasswordForm* form_ = nullptr;
     QPushButton* btn_ = nullptr;
     StatusLine* msg_ = nullptr;
 };

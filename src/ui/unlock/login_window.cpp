@@ -118,22 +118,23 @@ void LoginWindow::_build_form() {
         body->addSpacing(10);
     }
 
-    body->addWidget(make_label(this, QStringLiteral("マスターパスワード"), FONT_S, FG));
-    body->addSpacing(2);
-    pw_field_ = make_masked_field(this, QStringLiteral("マスターパスワード"));
+    if (setup) {
+        new_password_ = new NewPasswordForm(this, QStringLiteral("マスターパスワード"),
+                                            QStringLiteral("確認入力"));
+        pw_field_ = new_password_->field();
+        connect(new_password_->confirmation(), &QLineEdit::returnPressed, this,
+                &LoginWindow::_submit);
+        body->addWidget(new_password_);
+    } else {
+        body->addWidget(make_label(this, QStringLiteral("マスターパスワード"), FONT_S, FG));
+        body->addSpacing(2);
+        pw_field_ = make_masked_field(this, QStringLiteral("マスターパスワード"));
+        body->addWidget(pw_field_);
+    }
     connect(pw_field_, &QLineEdit::returnPressed, this, &LoginWindow::_submit);
-    body->addWidget(pw_field_);
     body->addSpacing(10);
 
     if (setup) {
-        body->addWidget(attach_strength_meter(this, pw_field_));
-        body->addSpacing(8);
-        body->addWidget(make_label(this, QStringLiteral("確認入力"), FONT_S, FG));
-        body->addSpacing(2);
-        pw2_field_ = make_masked_field(this, QStringLiteral("確認入力"));
-        connect(pw2_field_, &QLineEdit::returnPressed, this, &LoginWindow::_submit);
-        body->addWidget(pw2_field_);
-        body->addSpacing(10);
         body->addWidget(make_label(this,
                                    QStringLiteral("ヒント：記号を混ぜるより、長い言葉の組み合わせ\n"
                                                   "（例：%1）の方が安全で覚えやすいです。")
@@ -236,7 +237,7 @@ void LoginWindow::_submit() {
     }
 
     if (!store.file_exists()) {
-        if (pw2_field_ == nullptr) {
+        if (new_password_ == nullptr) {
             // The vault file vanished while this window was open in unlock mode: nothing to
             // unlock, and no confirmation to set up a new vault with.
             dialogs().error(
@@ -244,7 +245,7 @@ void LoginWindow::_submit() {
                 QStringLiteral("データファイルが見つかりません。\n%1").arg(qpath(app::DATA_FILE)));
             return;
         }
-        if (const auto problem = new_password_problem(pw, pw2_field_->text())) {
+        if (const auto problem = new_password_->problem()) {
             _set_status(*problem);
             return;
         }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/style/new_password_form.h"
 #include "vault/secret.h"
 
 class QCheckBox;
@@ -42,7 +43,9 @@ public:
 
     Mode mode() const { return mode_; }
     QLineEdit* pw_field() const { return pw_field_; }
-    QLineEdit* pw2_field() const { return pw2_field_; }
+    QLineEdit* pw2_field() const {
+        return new_password_ != nullptr ? new_password_->confirmation() : nullptr;
+    }
     QCheckBox* want_recovery_box() const { return want_recovery_box_; }
     QPushButton* pin_btn() const { return pin_btn_; }
     QPushButton* main_button() const { return main_btn_; }
@@ -79,7 +82,7 @@ private:
     bool handed_over_ = false;
     RestoreOpener restore_opener_;
     QLineEdit* pw_field_ = nullptr;
-    QLineEdit* pw2_field_ = nullptr;
+    NewPasswordForm* new_password_ = nullptr;  // set-up only
     QCheckBox* want_recovery_box_ = nullptr;
     QPushButton* pin_btn_ = nullptr;
     QPushButton* main_btn_ = nullptr;

@@ -10,10 +10,10 @@
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/flat_button.h"
+#include "ui/style/new_password_form.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/status_line.h"
 #include "ui/style/store_error_text.h"
-#include "ui/style/strength_meter.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
 #include "ui/unlock/recovery_code_dialog.h"
@@ -28,10 +28,6 @@ const QString RESET_WORD = QStringLiteral("初期化");
 
 WrapLabel* body_text(QWidget* page, const QString& text) {
     return make_label(page, text, FONT_S, FG_DIM, Qt::AlignHCenter, WRAP);
-}
-
-WrapLabel* field_label(QWidget* page, const QString& text) {
-    return make_label(page, text, FONT_S, FG);
 }
 
 }  // namespace
@@ -71,7 +67,8 @@ QWidget* RecoveryWindow::_begin_page(const char* strip_colour, const QString& he
         layout()->removeWidget(page_);
         page_->deleteLater();
     }
-    code_field_ = confirm_field_ = pw_field_ = pw2_field_ = nullptr;
+    code_field_ = confirm_field_ = nullptr;
+    form_ = nullptr;
     reset_btn_ = nullptr;
     status_ = nullptr;
 
@@ -175,18 +172,11 @@ void RecoveryWindow::_show_new_password_step() {
                       "復旧コードを確認しました。新しいマスターパスワードを設定してください。")),
         0, Qt::AlignHCenter);
     body->addSpacing(12);
-    body->addWidget(field_label(page, QStringLiteral("新しいマスターパスワード")));
-    body->addSpacing(2);
-    pw_field_ = make_masked_field(page, QStringLiteral("新しいマスターパスワード"));
-    body->addWidget(pw_field_);
-    body->addSpacing(10);
-    body->addWidget(attach_strength_meter(page, pw_field_));
-    body->addSpacing(8);
-    body->addWidget(field_label(page, QStringLiteral("確認入力")));
-    body->addSpacing(2);
-    pw2_field_ = make_masked_field(page, QStringLiteral("確認入力"));
-    connect(pw2_field_, &QLineEdit::returnPressed, this, &RecoveryWindow::_apply_new_password);
-    body->addWidget(pw2_field_);
+    form_ = new NewPasswordForm(page, QStringLiteral("新しいマスターパスワード"),
+                                QStringLiteral("確認入力"));
+    connect(form_->confirmation(), &QLineEdit::returnPressed, this,
+            &RecoveryWindow::_apply_new_password);
+    body->addWidget(form_);
     body->addSpacing(12);
     body->addSpacing(6);
     body->addWidget(make_btn(
@@ -199,7 +189,7 @@ void RecoveryWindow::_show_new_password_step() {
     body->addSpacing(10);
     v->addLayout(body);
     _finish_page(page);
-    pw_field_->setFocus(Qt::OtherFocusReason);
+    form_->field()->setFocus(Qt::OtherFocusReason);
 }
 
 void RecoveryWindow::_show_reset_step() {
@@ -221,17 +211,9 @@ void RecoveryWindow::_show_reset_step() {
     confirm_field_->setAccessibleName(QStringLiteral("確認の言葉"));
     body->addWidget(confirm_field_);
     body->addSpacing(12);
-    body->addWidget(field_label(page, QStringLiteral("新しいマスターパスワード")));
-    body->addSpacing(2);
-    pw_field_ = make_masked_field(page, QStringLiteral("新しいマスターパスワード"));
-    body->addWidget(pw_field_);
-    body->addSpacing(10);
-    body->addWidget(attach_strength_meter(page, pw_field_));
-    body->addSpacing(8);
-    body->addWidget(field_label(page, QStringLiteral("確認入力")));
-    body->addSpacing(2);
-    pw2_field_ = make_masked_field(page, QStringLiteral("確認入力"));
-    body->addWidget(pw2_field_);
+    form_ = new NewPasswordForm(page, QStringLiteral("新しいマスターパスワード"),
+                                QStringLiteral("確認入力"));
+    body->addWidget(form_);
     body->addSpacing(10);
     body->addSpacing(6);
     reset_btn_ = make_btn(
@@ -278,12 +260,11 @@ void RecoveryWindow::_try_code() {
 }
 
 bool RecoveryWindow::_check_new_password() {
-    const QString pw = pw_field_->text();
-    if (pw.isEmpty()) {
+    if (form_->field()->text().isEmpty()) {
         status_->set_message(QStringLiteral("パスワードを入力してください"));
         return false;
     }
-    if (const auto problem = new_password_problem(pw, pw2_field_->text())) {
+    if (const auto problem = form_->problem()) {
         status_->set_message(*problem);
         return false;
     }
@@ -294,7 +275,7 @@ void RecoveryWindow::_apply_new_password() {
     if (step_ != Step::new_password || !_check_new_password()) return;
     std::optional<Secret> code;
     try {
-        const Secret master = to_secret(pw_field_->text());
+        const Secret master = to_secret(form_->field()->text());
         code = store_.set_new_master_password(master.view());
     } catch (const std::exception& e) {
         dialogs().error(this, QStringLiteral("エラー"), store_error_text(e));
@@ -310,7 +291,7 @@ void RecoveryWindow::_do_reset() {
     if (!_check_new_password()) return;
     std::optional<Secret> code;
     try {
-        const Secret master = to_secret(pw_field_->text());
+        const Secret master = to_secret(form_->field()->text());
         code = store_.setup(master.view(), true);
     } catch (const std::exception& e) {
         dialogs().error(this, QStringLiteral("エラー"), store_error_text(e));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "ui/style/new_password_form.h"
 #include "vault/secret.h"
 
 class QLineEdit;
@@ -35,8 +36,8 @@ public:
     QWidget* page() const { return page_; }
     QLineEdit* code_field() const { return code_field_; }
     QLineEdit* confirm_field() const { return confirm_field_; }
-    QLineEdit* pw_field() const { return pw_field_; }
-    QLineEdit* pw2_field() const { return pw2_field_; }
+    QLineEdit* pw_field() const { return form_ != nullptr ? form_->field() : nullptr; }
+    QLineEdit* pw2_field() const { return form_ != nullptr ? form_->confirmation() : nullptr; }
     QPushButton* reset_button() const { return reset_btn_; }
     StatusLine* status_line() const { return status_; }
 
@@ -66,8 +67,7 @@ private:
     QPointer<QWidget> page_;
     QLineEdit* code_field_ = nullptr;
     QLineEdit* confirm_field_ = nullptr;
-    QLineEdit* pw_field_ = nullptr;
-    QLineEdit* pw2_field_ = nullptr;
+    NewPasswordForm* form_ = nullptr;  // on the steps that set a new password
     QPushButton* reset_btn_ = nullptr;
     StatusLine* status_ = nullptr;
 };
