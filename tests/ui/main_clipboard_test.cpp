@@ -20,6 +20,20 @@ QString clipboard_text() {
     return data != nullptr && data->hasText() ? data->text() : QString();
 }
 
+// Every text the status line shows from now until the clipboard's clearing has run (at most 3 s).
+std::vector<QString> status_texts_until_cleared(ui::MainWindow& w) {
+    std::vector<QString> seen{w.status_label()->text()};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString now = w.status_label()->text();
+            if (now != seen.back()) seen.push_back(now);
+            return !w._clip_clear_job().isActive();
+        },
+        3000))
+        << "the clipboard was never cleared";
+    return seen;
+}
+
 class MainClipboardTest : public MainWindowFixture {
 protected:
     void use_countdown(int seconds, int step_ms) {
@@ -79,14 +93,7 @@ TEST_F(MainClipboardTest, CountdownStepsDownAndClearsTheClipboardAndStatus) {
     select_row(w, 0);
     w._copy_selected_secret();
     EXPECT_EQ(clipboard_text(), "s3cret");
-    std::vector<QString> seen{w.status_label()->text()};
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QString now = w.status_label()->text();
-            if (now != seen.back()) seen.push_back(now);
-            return !w._clip_clear_job().isActive();
-        },
-        3000));
+    const std::vector<QString> seen = status_texts_until_cleared(w);
     const std::vector<QString> expected{
         "パスワードをコピーしました（あと3秒でクリップボードを消去します）",
         "パスワードをコピーしました（あと2秒でクリップボードを消去します）",
@@ -116,14 +123,7 @@ TEST_F(MainClipboardTest, ASecondCopyRestartsTheCountdownWithItsNameAndValue) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w._clip_countdown_remaining() == 1; }, 2000));
     // One step down, the second copy: its name, its value and the full time again.
     w._copy_to_clipboard("second", "CSC");
-    std::vector<QString> seen{w.status_label()->text()};
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QString now = w.status_label()->text();
-            if (now != seen.back()) seen.push_back(now);
-            return !w._clip_clear_job().isActive();
-        },
-        3000));
+    const std::vector<QString> seen = status_texts_until_cleared(w);
     const std::vector<QString> expected{
         "CSCをコピーしました（あと3秒でクリップボードを消去します）",
         "CSCをコピーしました（あと2秒でクリップボードを消去します）",

@@ -2,12 +2,12 @@
 // folders that were there already keep their rights.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QPointer>
 #include <QTest>
 #include <filesystem>
 
+#include "support/posix/file_mode.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock/save_location_window.h"
 #include "ui/unlock_test_helpers.h"
@@ -16,12 +16,6 @@ namespace kiv::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned mode_of(const fs::path& p) {
-    struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 0777;
-}
 
 TEST(SaveLocationPosix, AcceptMakesOwnerOnlyFolders) {
     test::ensure_gui_app();
@@ -35,9 +29,9 @@ TEST(SaveLocationPosix, AcceptMakesOwnerOnlyFolders) {
                       Qt::LeftButton);
     test::flush_events();
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(mode_of(dir.path()), 0755u);
-    EXPECT_EQ(mode_of(dir / "Documents"), 0700u);
-    EXPECT_EQ(mode_of(dir / "Documents" / "inner"), 0700u);
+    EXPECT_EQ(test::file_mode(dir.path()), 0755u);
+    EXPECT_EQ(test::file_mode(dir / "Documents"), 0700u);
+    EXPECT_EQ(test::file_mode(dir / "Documents" / "inner"), 0700u);
     delete window.data();
 }
 

@@ -1,9 +1,9 @@
 // Files that hold secrets are owner-only (0600), also when they replace a file that was not.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "app/data_file.h"
+#include "support/posix/file_mode.h"
 #include "support/test_env.h"
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
@@ -16,23 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-unsigned mode_of(const fs::path& p) {
-    struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 0777;
-}
-
 TEST(FileModes, TheFileLayerMakesSecretFilesOwnerOnly) {
     test::TempDir dir;
     const fs::path vault = dir / "vault.dat";
     files::write_atomic(vault, "first");
-    EXPECT_EQ(mode_of(vault), 0600u);
+    EXPECT_EQ(test::file_mode(vault), 0600u);
     const fs::path secret = dir / "export.json";
     files::write_in_place(secret, "x", /*owner_only=*/true);
-    EXPECT_EQ(mode_of(secret), 0600u);
+    EXPECT_EQ(test::file_mode(secret), 0600u);
     const fs::path plain = dir / "config.json";
     files::write_in_place(plain, "{}", /*owner_only=*/false);
-    EXPECT_EQ(mode_of(plain) & 0600u, 0600u);
+    EXPECT_EQ(test::file_mode(plain) & 0600u, 0600u);
 }
 
 TEST(FileModes, ALeftoverTemporaryFileOpenToOthersDoesNotMakeTheVaultReadable) {
@@ -45,9 +39,9 @@ TEST(FileModes, ALeftoverTemporaryFileOpenToOthersDoesNotMakeTheVaultReadable) {
     PasswordStore store;
     ASSERT_TRUE(store.login(test::VaultKeys::get().master));
     store.save();
-    EXPECT_EQ(mode_of(path.path()), 0600u);
+    EXPECT_EQ(test::file_mode(path.path()), 0600u);
     for (const auto& [label, backup] : backups::list_backups())
-        EXPECT_EQ(mode_of(backup), 0600u) << label;
+        EXPECT_EQ(test::file_mode(backup), 0600u) << label;
 }
 
 TEST(FileModes, FoldersMadeForTheFirstVaultAreOwnerOnlyAndOthersKeepTheirs) {
@@ -56,17 +50,17 @@ TEST(FileModes, FoldersMadeForTheFirstVaultAreOwnerOnlyAndOthersKeepTheirs) {
     app::DATA_FILE = path.folder() / "Documents" / "inner" / "vault.dat";
     PasswordStore store;
     store.setup("first vault password", false);
-    EXPECT_EQ(mode_of(path.folder()), 0755u);
-    EXPECT_EQ(mode_of(path.folder() / "Documents"), 0700u);
-    EXPECT_EQ(mode_of(path.folder() / "Documents" / "inner"), 0700u);
-    EXPECT_EQ(mode_of(app::DATA_FILE), 0600u);
+    EXPECT_EQ(test::file_mode(path.folder()), 0755u);
+    EXPECT_EQ(test::file_mode(path.folder() / "Documents"), 0700u);
+    EXPECT_EQ(test::file_mode(path.folder() / "Documents" / "inner"), 0700u);
+    EXPECT_EQ(test::file_mode(app::DATA_FILE), 0600u);
 }
 
 TEST(FileModes, ANewExportIsOwnerOnly) {
     test::TempDir dir;
     const fs::path target = dir / "export.json";
     export_import::write_export_file(target, "[]");
-    EXPECT_EQ(mode_of(target), 0600u);
+    EXPECT_EQ(test::file_mode(target), 0600u);
 }
 
 TEST(FileModes, AnExportOverAFileOpenToOthersMakesItOwnerOnly) {
@@ -75,7 +69,7 @@ TEST(FileModes, AnExportOverAFileOpenToOthersMakesItOwnerOnly) {
     test::write_file(target, "old");
     fs::permissions(target, fs::perms(0644));
     files::write_in_place(target, "[]", /*owner_only=*/true);
-    EXPECT_EQ(mode_of(target), 0600u);
+    EXPECT_EQ(test::file_mode(target), 0600u);
     EXPECT_EQ(test::read_file(target), "[]");
 }
 
