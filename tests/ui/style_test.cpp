@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 
@@ -199,6 +200,35 @@ TEST_F(StyleTest, LinesBreakBetweenWordsAndFitTheirWidth) {
         EXPECT_EQ(wrapped.split(QLatin1Char('\n')), c.lines) << c.text.toStdString();
         for (const QString& line : wrapped.split(QLatin1Char('\n')))
             EXPECT_LE(QFontMetrics(f).horizontalAdvance(line), c.width) << line.toStdString();
+    }
+}
+
+// Where the label's font has no Japanese (Wine's stand-in for a missing face, here DejaVu Sans),
+// another font draws those glyphs, with taller lines: the label still asks for the height its
+// lines take when painted, so that none is cut or drawn over the next.
+TEST_F(StyleTest, LabelIsAsTallAsItsLinesPaintedAlsoInAFallbackFont) {
+    const QString text = QStringLiteral(
+        "ヒント：記号を混ぜるより、長い言葉の組み合わせ\n"
+        "（例：さくらもちとあおいうみ2024）の方が安全で覚えやすいです。");
+    for (const QFont& f : {font(FONT_S), QFont(QStringLiteral("DejaVu Sans"), 8)}) {
+        for (const int wrap : {332, WrapLabel::FIT_WIDTH}) {
+            WrapLabel label(text, wrap, nullptr);
+            label.setFont(f);
+            const QString shown = wrap_text(text, f, 332);
+            ASSERT_EQ(shown.count(QLatin1Char('\n')), 2) << f.family().toStdString();
+            qreal painted = 0;
+            for (const QString& line : shown.split(QLatin1Char('\n'))) {
+                QTextLayout layout(line, f);
+                layout.beginLayout();
+                QTextLine l = layout.createLine();
+                l.setLineWidth(10000);
+                layout.endLayout();
+                painted += l.height();
+            }
+            const int height = wrap == WrapLabel::FIT_WIDTH ? label.heightForWidth(332)
+                                                            : label.sizeHint().height();
+            EXPECT_GE(height, static_cast<int>(painted)) << f.family().toStdString() << " " << wrap;
+        }
     }
 }
 

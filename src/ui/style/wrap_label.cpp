@@ -81,6 +81,17 @@ QStringList wrap_paragraph(const QString& paragraph, const QFont& f, int width) 
     return lines;
 }
 
+// The height of `shown` as painted: a line spacing of `f` per line, or more where another font
+// draws some of the glyphs with taller lines (a face without Japanese, as under Wine).
+int painted_height(const QString& shown, const QFont& f) {
+    const QFontMetrics fm(f);
+    const int lines = static_cast<int>(shown.count(QLatin1Char('\n'))) + 1;
+    constexpr int UNBOUNDED = 1 << 20;
+    const QRect painted =
+        fm.boundingRect(QRect(0, 0, UNBOUNDED, UNBOUNDED), Qt::AlignLeft | Qt::AlignTop, shown);
+    return std::max(lines * fm.lineSpacing(), painted.height());
+}
+
 }  // namespace
 
 WrapLabel::WrapLabel(const QString& text, int wrap_width, QWidget* parent)
@@ -110,10 +121,9 @@ QSize WrapLabel::sizeHint() const {
     // Laid out by the width it is given: its natural width is the text on unbroken lines.
     const QString shown = wrap_width_ > 0 ? wrap_text(text(), font(), wrap_width_) : text();
     int w = 0;
-    const QStringList lines = shown.split(QLatin1Char('\n'));
-    for (const QString& line : lines)
+    for (const QString& line : shown.split(QLatin1Char('\n')))
         w = std::max(w, fm.horizontalAdvance(line));
-    const int h = std::max(1, static_cast<int>(lines.size())) * fm.lineSpacing();
+    const int h = painted_height(shown, font());
     const QMargins m = contentsMargins();
     // One spare pixel: horizontalAdvance rounds down.
     return {w + m.left() + m.right() + 2 * margin() + 1, h + m.top() + m.bottom() + 2 * margin()};
@@ -132,8 +142,7 @@ int WrapLabel::heightForWidth(int width) const {
     if (wrap_width_ != FIT_WIDTH) return QLabel::heightForWidth(width);
     const QMargins m = contentsMargins();
     const int inner = std::max(1, width - m.left() - m.right() - 2 * margin());
-    const auto lines = wrap_text(text(), font(), inner).count(QLatin1Char('\n')) + 1;
-    return static_cast<int>(lines) * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom() +
+    return painted_height(wrap_text(text(), font(), inner), font()) + m.top() + m.bottom() +
            2 * margin();
 }
 
