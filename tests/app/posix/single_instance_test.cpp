@@ -109,20 +109,22 @@ TEST(SingleInstanceTest, ProgramsStartedByTheInstanceDoNotInheritTheLock) {
         close(ready[0]);
         const char answer = acquire_single_instance_lock(lock) ? '1' : '0';
         if (write(ready[1], &answer, 1) != 1) _exit(2);
+        // The process becomes another program; the lock must not survive into it. That program
+        // says so on the pipe once it runs, that is once the exec has closed what it closes.
+        if (dup2(ready[1], STDOUT_FILENO) < 0) _exit(2);
         close(ready[1]);
-        // The process becomes another program; the lock must not survive into it.
-        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        execl("/bin/sh", "sh", "-c", "echo running; exec sleep 30", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
     char answer = '0';
     ASSERT_EQ(read(ready[0], &answer, 1), 1);
-    close(ready[0]);
     EXPECT_EQ(answer, '1');
-    // Give the exec a moment to happen: wait until the child's command line is sleep's.
-    const path cmdline = path("/proc") / std::to_string(pid) / "cmdline";
-    for (int i = 0; i < 500 && test::read_file(cmdline).rfind("sleep", 0) != 0; ++i)
-        usleep(10000);
+    std::string said;
+    for (char c = 0; c != '\n' && read(ready[0], &c, 1) == 1;)
+        said += c;
+    close(ready[0]);
+    EXPECT_EQ(said, "running\n");
     EXPECT_EQ(try_in_new_process(lock), MAY_RUN);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
