@@ -9,8 +9,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <filesystem>
 
 #include "app/config.h"
+#include "app/paths.h"
 #include "ui/main/activity_filter.h"
 #include "ui/main_window_test_helpers.h"
 #include "ui/unlock/login_window.h"
@@ -93,6 +95,22 @@ TEST_F(MainLockTest, ZeroMinutesNeverLocksAndANewTimeCountsFromSaving) {
     w._apply_auto_lock_minutes(2);
     EXPECT_TRUE(w._lock_job().isActive());
     EXPECT_GE(w._lock_job().remainingTime(), 40000 - 50);
+}
+
+TEST_F(MainLockTest, ATimeThatCannotBeStoredIsReportedAndStillInForce) {
+    lock_after_ms(20000);
+    auto& w = open_window();
+    // The replacement is written beside the settings file first; a folder there makes it fail.
+    std::filesystem::create_directories(app::paths().CONFIG_DIR / "config.json.tmp" / "x");
+    w._apply_auto_lock_minutes(0);
+    EXPECT_FALSE(w._lock_job().isActive());
+    const auto errors = dialogs->of_kind(DialogCall::Kind::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, QStringLiteral("エラー"));
+    const QString lead = QStringLiteral("設定を保存できませんでした:\n");
+    EXPECT_TRUE(errors[0].text.startsWith(lead)) << errors[0].text.toStdString();
+    EXPECT_GT(errors[0].text.size(), lead.size());  // and the reason
+    EXPECT_EQ(errors[0].owner.data(), static_cast<QWidget*>(&w));
 }
 
 TEST_F(MainLockTest, FiringLocksClearsTheCopiedSecretAndHandsOverToTheLoginWindow) {

@@ -19,6 +19,7 @@
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_frame.h"
+#include "ui/style/settings_write.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
 
@@ -262,12 +263,8 @@ void PasswordGeneratorDialog::done(int result) {
 
 void PasswordGeneratorDialog::_remember_options() {
     if (options_ == loaded_) return;
-    try {
-        app::save_generator_options(options_);
+    if (write_settings_or_report(this, [this] { app::save_generator_options(options_); })) {
         loaded_ = options_;
-    } catch (const std::exception& e) {
-        dialogs().error(this, QStringLiteral("エラー"),
-                        QStringLiteral("設定を保存できませんでした:\n%1").arg(qs(e.what())));
     }
 }
 

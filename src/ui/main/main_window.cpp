@@ -34,6 +34,7 @@
 #include "ui/style/palette.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/secret_clipboard.h"
+#include "ui/style/settings_write.h"
 #include "ui/style/status_line.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/timer_durations.h"
@@ -784,16 +785,7 @@ void MainWindow::_open_auto_lock_settings() {
 void MainWindow::_apply_auto_lock_minutes(int minutes) {
     // In force at once, counted from now, even when it cannot be stored.
     auto_lock_->set_minutes(minutes);
-    QString failure;
-    try {
-        app::save_auto_lock_minutes(auto_lock_->minutes());
-    } catch (const std::exception& e) {
-        failure = qs(e.what());
-    }
-    if (!failure.isNull()) {
-        dialogs().error(this, QStringLiteral("エラー"),
-                        QStringLiteral("設定を保存できませんでした:\n%1").arg(failure));
-    }
+    write_settings_or_report(this, [&] { app::save_auto_lock_minutes(auto_lock_->minutes()); });
 }
 
 void MainWindow::_open_clipboard_settings() {
@@ -805,16 +797,8 @@ void MainWindow::_open_clipboard_settings() {
 
 void MainWindow::_apply_clipboard_clear_seconds(int seconds) {
     clipboard_clear_seconds_ = std::max(0, seconds);
-    QString failure;
-    try {
-        app::save_clipboard_clear_seconds(clipboard_clear_seconds_);
-    } catch (const std::exception& e) {
-        failure = qs(e.what());
-    }
-    if (!failure.isNull()) {
-        dialogs().error(this, QStringLiteral("エラー"),
-                        QStringLiteral("設定を保存できませんでした:\n%1").arg(failure));
-    }
+    write_settings_or_report(this,
+                             [&] { app::save_clipboard_clear_seconds(clipboard_clear_seconds_); });
 }
 
 // ---------------------------------------------------------------------------------------------

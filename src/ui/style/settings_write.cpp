@@ -1,0 +1,24 @@
+#include "ui/style/settings_write.h"
+
+#include <exception>
+
+#include "ui/style/dialogs.h"
+#include "ui/style/qt_text.h"
+
+namespace kiv::ui {
+
+bool write_settings_or_report(QWidget* owner, const std::function<void()>& write) {
+    QString failure;
+    try {
+        write();
+        return true;
+    } catch (const std::exception& e) {
+        failure = qs(e.what());
+    }
+    // Outside the handler: the box runs an event loop of its own.
+    dialogs().error(owner, QStringLiteral("エラー"),
+                    QStringLiteral("設定を保存できませんでした:\n%1").arg(failure));
+    return false;
+}
+
+}  // namespace kiv::ui
