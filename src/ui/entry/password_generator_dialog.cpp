@@ -70,10 +70,7 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(QWidget* parent, OnUse on_use)
     options_ = loaded_;
     _build();
     _regenerate();
-    const QSize requested = requested_size(this);
-    place_on_parent(
-        this, parent,
-        QSize(std::max(440, requested.width() + 20), std::max(360, requested.height() + 20)));
+    place_on_parent(this, parent, fitted_size(this, QSize(440, 360)));
     show();
     raise();
     activateWindow();

@@ -126,9 +126,7 @@ DuplicateDialog::DuplicateDialog(QWidget* parent,
     row->addStretch(1);
     body->addLayout(row);
 
-    const QSize requested = requested_size(this);
-    place_on_screen(
-        this, QSize(std::max(440, requested.width() + 20), std::max(400, requested.height() + 20)));
+    place_on_screen(this, fitted_size(this, QSize(440, 400)));
 }
 
 const std::string& DuplicateDialog::chosen() const {

@@ -42,9 +42,7 @@ ExportFormatDialog::ExportFormatDialog(QWidget* parent) : QDialog(parent) {
         add_choice(QStringLiteral("⚠ 平文で保存（暗号化なし）"), ACCENT2, std::string(PLAIN), 3, 3);
     cancel_btn_ = add_choice(QStringLiteral("キャンセル"), ACCENT2, std::nullopt, 10, 0);
 
-    const QSize requested = requested_size(this);
-    place_on_screen(
-        this, QSize(std::max(360, requested.width() + 20), std::max(200, requested.height() + 20)));
+    place_on_screen(this, fitted_size(this, QSize(360, 200)));
 }
 
 void ExportFormatDialog::_choose(std::optional<std::string> result) {

@@ -31,9 +31,7 @@ ChangeMasterPasswordDialog::ChangeMasterPasswordDialog(QWidget* parent, Password
     : QDialog(parent), store(store_ref), on_changed_(std::move(on_changed)) {
     init_settings_dialog(this, QStringLiteral("マスターパスワードの変更"));
     _build();
-    const QSize requested = requested_size(this);
-    place_on_screen(
-        this, QSize(std::max(420, requested.width() + 20), std::max(380, requested.height() + 20)));
+    place_on_screen(this, fitted_size(this, QSize(420, 380)));
     show();
     raise();
     activateWindow();

@@ -113,9 +113,7 @@ void ManageCategoriesDialog::_build() {
 }
 
 void ManageCategoriesDialog::_center_on(QWidget* parent) {
-    const QSize requested = requested_size(this);
-    const QSize size(std::max(560, requested.width() + 20), std::max(480, requested.height() + 20));
-    place_on_parent(this, parent, size, /*resizable=*/true);
+    place_on_parent(this, parent, fitted_size(this, QSize(560, 480)), /*resizable=*/true);
 }
 
 QPushButton* ManageCategoriesDialog::button(const QString& text) const {

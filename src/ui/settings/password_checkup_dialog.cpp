@@ -61,9 +61,7 @@ PasswordCheckupDialog::PasswordCheckupDialog(MainWindow* win) : QDialog(win), wi
     init_settings_dialog(this, QStringLiteral("パスワードの点検"));
     _build();
     _run();
-    const QSize requested = requested_size(this);
-    place_on_screen(
-        this, QSize(std::max(680, requested.width() + 20), std::max(520, requested.height() + 20)));
+    place_on_screen(this, fitted_size(this, QSize(680, 520)));
     show();
     raise();
     activateWindow();

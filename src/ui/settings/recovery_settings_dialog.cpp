@@ -72,9 +72,7 @@ void RecoverySettingsDialog::_build() {
 }
 
 void RecoverySettingsDialog::_fit_to_content() {
-    const QSize requested = requested_size(this);
-    place_on_screen(
-        this, QSize(std::max(420, requested.width() + 20), std::max(260, requested.height() + 20)));
+    place_on_screen(this, fitted_size(this, QSize(420, 260)));
 }
 
 void RecoverySettingsDialog::_disable() {

@@ -42,9 +42,7 @@ RestoreBackupDialog::RestoreBackupDialog(QWidget* parent, Generations backups,
     : QDialog(parent), on_restored_(std::move(on_restored)), backups_(std::move(backups)) {
     init_settings_dialog(this, QStringLiteral("バックアップから復元"));
     _build();
-    const QSize requested = requested_size(this);
-    place_on_screen(
-        this, QSize(std::max(440, requested.width() + 20), std::max(360, requested.height() + 20)));
+    place_on_screen(this, fitted_size(this, QSize(440, 360)));
     show();
     raise();
     activateWindow();

@@ -58,9 +58,7 @@ void SettingsMenuDialog::_build() {
 }
 
 void SettingsMenuDialog::_fit_to_content() {
-    const QSize requested = requested_size(this);
-    place_on_screen(
-        this, QSize(std::max(300, requested.width() + 20), std::max(200, requested.height() + 20)));
+    place_on_screen(this, fitted_size(this, QSize(300, 200)));
 }
 
 void SettingsMenuDialog::_choose(const std::function<void(MainWindow&)>& cmd) {

@@ -39,6 +39,11 @@ QSize requested_size(QWidget* w) {
     return w->sizeHint();
 }
 
+QSize fitted_size(QWidget* w, QSize minimum) {
+    constexpr int SPARE = 20;
+    return (requested_size(w) + QSize(SPARE, SPARE)).expandedTo(minimum);
+}
+
 QPoint screen_centred_position(const QRect& screen, QSize size) {
     return {screen.x() + floor_div(screen.width() - size.width(), 2),
             screen.y() + floor_div(screen.height() - size.height(), 2)};

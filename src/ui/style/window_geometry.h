@@ -14,6 +14,8 @@ int floor_div(int a, int b);
 
 // The size the content of `w` requests after pending layout (rw, rh).
 QSize requested_size(QWidget* w);
+// The dialogs' size: the requested size with 20 px to spare each way, never below `minimum`.
+QSize fitted_size(QWidget* w, QSize minimum);
 
 // Centred on the screen of `w`, not clamped: x = (sw - width) div 2, y = (sh - height) div 2.
 QPoint screen_centred_position(const QRect& screen, QSize size);
