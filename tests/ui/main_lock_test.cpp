@@ -101,8 +101,10 @@ TEST_F(MainLockTest, ATimeThatCannotBeStoredIsReportedAndStillInForce) {
     lock_after_ms(20000);
     auto& w = open_window();
     // The replacement is written beside the settings file first; a folder there makes it fail.
-    std::filesystem::create_directories(app::paths().CONFIG_DIR / "config.json.tmp" / "x");
+    const std::filesystem::path blocker = app::paths().CONFIG_DIR / "config.json.tmp";
+    std::filesystem::create_directories(blocker / "x");
     w._apply_auto_lock_minutes(0);
+    std::filesystem::remove_all(blocker);  // the tests that follow in this process write settings
     EXPECT_FALSE(w._lock_job().isActive());
     const auto errors = dialogs->of_kind(DialogCall::Kind::error);
     ASSERT_EQ(errors.size(), 1u);
