@@ -3,10 +3,12 @@
 # offscreen platform plugins) and OpenSSL 3 (libcrypto), static, for x86_64-w64-mingw32, from
 # Debian's own source packages (qt6-base, openssl) of the release this machine runs.
 #
-# The result is a relocatable prefix cached outside the work tree, in a folder named after the
-# versions: ${XDG_CACHE_HOME:-$HOME/.cache}/kiv-windows-deps/qt-<v>-openssl-<v>. A second run
-# finds it and does nothing. KIV_WINDOWS_DEPS=/path names a ready prefix instead (it is used as it
-# is, never built into).
+# The result is a prefix cached outside the work tree, in a folder named after the versions and
+# a hash of the build recipe below (its options and the toolchain file):
+# ${XDG_CACHE_HOME:-$HOME/.cache}/kiv-windows-deps/qt-<v>-openssl-<v>-<hash>. A second run finds
+# it and does nothing; a changed option is built afresh, so a change of the recipe means a full
+# rebuild: start it early, in the background. KIV_WINDOWS_DEPS=/path names a ready prefix instead
+# (it is used as it is, never built into).
 #
 # Prints the prefix on its last line of standard output; progress goes to standard error.
 # The first build takes about 40 minutes of two cores (qtbase is about 1,100 build steps).
@@ -76,6 +78,7 @@ ensure_deb_src
 CACHE_ROOT="${XDG_CACHE_HOME:-$HOME/.cache}/kiv-windows-deps"
 WORK="$CACHE_ROOT/work"
 mkdir -p "$WORK"
+HOST=x86_64-w64-mingw32
 
 # Unpacks the newest version of a source package whose files the mirror serves (a security
 # update's source can lag behind its index). Prints "version folder".
@@ -104,14 +107,86 @@ fetch_source() {
     return 1
 }
 
-# A finished prefix for the newest Qt offered is used without touching the network.
+# >>> build recipe
+# Everything between this line and the end-of-recipe line, with the toolchain file, names the
+# cache (a hash of it is part of the prefix's name): any change of an option below is a full
+# rebuild of about 40 minutes, made before the change lands. Start it early, in the background.
+#
+# What the program must never do on a shared PC shapes the options: it reads no file from a folder
+# fixed at build time (another account may create that folder at the root of the drive) and loads
+# no code at run time.
+# - OpenSSL loads no configuration file by itself (no-autoload-config), has no DSO loader, engines
+#   or provider modules, and carries OpenSSL's own Windows defaults (folders only administrators
+#   can write) as its compiled-in folders instead of this machine's install prefix.
+# - Qt is relocatable (no compiled-in prefix; the program points its paths into its own
+#   resources) and has no QLibrary (static plugins only, nothing loaded by name at run time).
+# - Every object of both maps its source and build folders out (-ffile-prefix-map), so no path of
+#   this machine reaches the program.
+OPENSSL_WINDOWS_DIRS=(
+    'OPENSSLDIR=C:/Program Files/Common Files/SSL'
+    'ENGINESDIR=C:/Program Files/OpenSSL/lib/engines-3'
+    'MODULESDIR=C:/Program Files/OpenSSL/lib/ossl-modules'
+)
+build_openssl() { # source folder, prefix
+    local build="$WORK/openssl-build" bin="$WORK/bin"
+    rm -rf "$build" && cp -a "$1" "$build"
+    # OpenSSL records its compiler command line in the library: the compiler is named through a
+    # wrapper that adds the prefix map, so the map's own folder is not recorded with it.
+    mkdir -p "$bin"
+    printf '#!/bin/sh\nexec %s-gcc-posix -ffile-prefix-map=%s=openssl "$@"\n' "$HOST" "$build" \
+        >"$bin/$HOST-gcc-kiv"
+    chmod +x "$bin/$HOST-gcc-kiv"
+    (
+        cd "$build"
+        export PATH="$bin:$PATH"
+        CC="$HOST-gcc-kiv" AR="$HOST-ar" RANLIB="$HOST-ranlib" RC="$HOST-windres" \
+            ./Configure mingw64 no-shared no-tests no-module no-dso no-engine \
+            no-autoload-config --prefix="$2" --libdir=lib >&2
+        make -j"$(nproc)" build_libs "${OPENSSL_WINDOWS_DIRS[@]}" >&2
+        make install_dev "${OPENSSL_WINDOWS_DIRS[@]}" >&2
+    )
+    rm -rf "$build"
+}
+build_qt() { # source folder, prefix
+    local build="$WORK/qt-build"
+    local map="-ffile-prefix-map=$1=qtbase -ffile-prefix-map=$build=qtbase-build"
+    rm -rf "$build"
+    cmake -S "$1" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2" \
+        -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+        -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF \
+        -DFEATURE_static_runtime=ON -DFEATURE_relocatable=ON -DFEATURE_library=OFF \
+        -DFEATURE_tabletevent=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF \
+        -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_harfbuzz=ON \
+        -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
+        -DFEATURE_png=ON -DFEATURE_system_png=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
+        -DFEATURE_openssl=OFF -DINPUT_openssl=no >&2
+    cmake --build "$build" --parallel "$(nproc)" >&2
+    cmake --install "$build" >&2
+    rm -rf "$build"
+}
+# <<< build recipe
+RECIPE_HASH=$(
+    {
+        sed -n '/^# >>> build recipe$/,/^# <<< build recipe$/p' "$ROOT/scripts/windows-deps.sh"
+        cat "$ROOT/cmake/mingw-w64-x86_64.cmake"
+    } | sha256sum | cut -c1-12
+)
+
+# A finished prefix for the newest Qt offered, built by this recipe, is used without touching
+# the network.
 QT_VERSION=$(upstream "$(source_versions qt6-base | head -n1)")
 if [ -z "$QT_VERSION" ]; then
     log "the source package qt6-base is not available"
     exit 1
 fi
-for done_marker in $(ls -d "$CACHE_ROOT/qt-$QT_VERSION-openssl-"*/.complete 2>/dev/null |
-    sort -rV); do
+for done_marker in $(ls -d "$CACHE_ROOT/qt-$QT_VERSION-openssl-"*"-$RECIPE_HASH"/.complete \
+    2>/dev/null | sort -rV); do
     PREFIX=$(dirname "$done_marker")
     log "cached: $PREFIX"
     echo "$PREFIX"
@@ -119,7 +194,6 @@ for done_marker in $(ls -d "$CACHE_ROOT/qt-$QT_VERSION-openssl-"*/.complete 2>/d
 done
 
 started=$SECONDS
-HOST=x86_64-w64-mingw32
 for tool in "$HOST-gcc-posix" "$HOST-g++-posix" "$HOST-windres" ninja cmake perl make; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         log "$tool is missing (scripts/install-deps.sh installs it)"
@@ -130,46 +204,17 @@ done
 read -r OPENSSL_VERSION openssl_src < <(fetch_source openssl)
 read -r QT_VERSION qt_src < <(fetch_source qt6-base)
 if [ -z "${openssl_src:-}" ] || [ -z "${qt_src:-}" ]; then exit 1; fi
-PREFIX="$CACHE_ROOT/qt-$QT_VERSION-openssl-$OPENSSL_VERSION"
+PREFIX="$CACHE_ROOT/qt-$QT_VERSION-openssl-$OPENSSL_VERSION-$RECIPE_HASH"
 mkdir -p "$PREFIX"
 
-# OpenSSL: libcrypto only, no engines or providers as modules, no DLL.
 if [ ! -f "$PREFIX/lib/libcrypto.a" ]; then
     log "building OpenSSL $OPENSSL_VERSION for $HOST"
-    rm -rf "$WORK/openssl-build"
-    cp -a "$openssl_src" "$WORK/openssl-build"
-    (
-        cd "$WORK/openssl-build"
-        CC="$HOST-gcc-posix" AR="$HOST-ar" RANLIB="$HOST-ranlib" RC="$HOST-windres" \
-            ./Configure mingw64 no-shared no-tests no-module \
-            --prefix="$PREFIX" --libdir=lib >&2
-        make -j"$(nproc)" build_libs >&2
-        make install_dev >&2
-    )
-    rm -rf "$WORK/openssl-build"
+    build_openssl "$openssl_src" "$PREFIX"
     log "OpenSSL done after $((SECONDS - started)) s"
 fi
-
-# Qt: static, with its bundled third-party libraries, host tools from the installed qt6-base-dev.
 if [ ! -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     log "building Qt $QT_VERSION for $HOST (about 1,100 steps)"
-    cmake -S "$qt_src" -B "$WORK/qt-build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
-        -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF \
-        -DFEATURE_static_runtime=ON \
-        -DFEATURE_tabletevent=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_direct2d=OFF \
-        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF \
-        -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_harfbuzz=ON \
-        -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
-        -DFEATURE_png=ON -DFEATURE_system_png=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
-        -DFEATURE_openssl=OFF -DINPUT_openssl=no >&2
-    cmake --build "$WORK/qt-build" --parallel "$(nproc)" >&2
-    cmake --install "$WORK/qt-build" >&2
-    rm -rf "$WORK/qt-build"
+    build_qt "$qt_src" "$PREFIX"
     log "Qt done after $((SECONDS - started)) s"
 fi
 
