@@ -26,7 +26,8 @@ ManifestSupportedOS all
 !define UNINSTALLER "uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KIVPasswordManager"
-; Held by the running program (src/app/windows/named_mutex.h).
+; Held by the running program (src/app/windows/named_mutex.h): this name, "_" and the SID of the
+; Windows account it runs under.
 !define INSTANCE_MUTEX "Global\KIV_PasswordManager_SingleInstance"
 
 Name "${PRODUCT_NAME}"
@@ -60,12 +61,38 @@ VIAddVersionKey /LANG=${LANG_JAPANESE} "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "${PUBLISHER}"
 
 ; A running program holds its file open: ask the user to close it first. Silent runs give up at
-; once (exit code 2) rather than leave a half-replaced installation.
+; once (exit code 2) rather than leave a half-replaced installation. The program of this account
+; runs while its mutex exists, also when it may not be opened (a copy started elevated); without
+; a SID the program takes no lock, and there is nothing to wait for.
 !macro WAIT_FOR_PROGRAM_CLOSED
   retry_program_closed:
-    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_MUTEX}") p .r0'
-    StrCmp $0 0 program_closed
+    ; $1: the account's SID as text (TOKEN_QUERY = 8, TokenUser = 1).
+    StrCpy $1 ""
+    System::Call 'kernel32::GetCurrentProcess() p .r2'
+    System::Call 'advapi32::OpenProcessToken(p r2, i 8, *p .r2) i .r0'
+    IntCmp $0 0 program_closed
+    System::Call 'advapi32::GetTokenInformation(p r2, i 1, p 0, i 0, *i .r3)'
+    System::Alloc $3
+    Pop $4
+    System::Call 'advapi32::GetTokenInformation(p r2, i 1, p r4, i r3, *i .r3) i .r0'
+    IntCmp $0 0 sid_read
+    System::Call '*$4(p .r5)'
+    System::Call 'advapi32::ConvertSidToStringSidW(p r5, *p .r6) i .r0'
+    IntCmp $0 0 sid_read
+    System::Call 'kernel32::lstrcpynW(w .r1, p r6, i ${NSIS_MAX_STRLEN})'
+    System::Call 'kernel32::LocalFree(p r6)'
+  sid_read:
+    System::Free $4
+    System::Call 'kernel32::CloseHandle(p r2)'
+    StrCmp $1 "" program_closed
+    ; SYNCHRONIZE = 0x00100000; ERROR_ACCESS_DENIED = 5.
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_MUTEX}_$1") p .r0 ?e'
+    Pop $3
+    StrCmp $0 0 0 program_running
+    IntCmp $3 5 program_shown_running program_closed program_closed
+  program_running:
     System::Call 'kernel32::CloseHandle(p r0)'
+  program_shown_running:
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
       "${PRODUCT_NAME}が実行中です。終了してから「再試行」を押してください。" \
       /SD IDCANCEL IDRETRY retry_program_closed

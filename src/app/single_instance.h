@@ -3,7 +3,7 @@
 // Only one instance of the program runs at a time: the first takes an exclusive flock on a
 // per-user lock file and holds it until the process ends. The kernel drops the lock when the
 // process dies in any way, so a crashed instance leaves no stale lock behind.
-// On Windows the lock is the named mutex of app/windows/named_mutex.h instead.
+// On Windows the lock is the per-user named mutex of app/windows/named_mutex.h instead.
 
 #include <filesystem>
 

@@ -1,8 +1,12 @@
-// The single-instance lock on Windows: the named mutex in one process and across two.
+// The single-instance lock on Windows: the named mutex in one process and across two, one lock
+// per Windows account, and a lock this account may not open.
 
 #include "app/single_instance.h"
 
+// clang-format off
 #include <windows.h>
+#include <sddl.h>
+// clang-format on
 
 #include <string>
 
@@ -18,6 +22,7 @@ namespace {
 constexpr int CHILD_CREATED = 0;
 constexpr int CHILD_ALREADY_EXISTS = 10;
 constexpr int CHILD_FAILED = 20;
+constexpr int CHILD_ACCESS_DENIED = 30;
 
 int outcome_code(NamedMutexOutcome outcome) {
     switch (outcome) {
@@ -25,6 +30,8 @@ int outcome_code(NamedMutexOutcome outcome) {
             return CHILD_CREATED;
         case NamedMutexOutcome::already_exists:
             return CHILD_ALREADY_EXISTS;
+        case NamedMutexOutcome::access_denied:
+            return CHILD_ACCESS_DENIED;
         case NamedMutexOutcome::failed:
             return CHILD_FAILED;
     }
@@ -35,6 +42,30 @@ int outcome_code(NamedMutexOutcome outcome) {
 std::wstring test_name(const wchar_t* what) {
     return L"Global\\KIV_PasswordManager_Test_" + std::wstring(what) + L"_" +
            std::to_wstring(::GetCurrentProcessId());
+}
+
+// A mutex of `name` that everyone may wait on (SYNCHRONIZE) and nobody may open for more, as the
+// mutex of a copy running elevated or under another account looks to this one. Null on failure.
+HANDLE create_mutex_only_synchronize_for_everyone(const std::wstring& name) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(A;;0x00100000;;;WD)", SDDL_REVISION_1, &descriptor, nullptr)) {
+        return nullptr;
+    }
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof attributes;
+    attributes.lpSecurityDescriptor = descriptor;
+    HANDLE mutex = ::CreateMutexW(&attributes, FALSE, name.c_str());
+    ::LocalFree(descriptor);
+    return mutex;
+}
+
+// True while no process holds this account's lock.
+bool own_lock_is_free() {
+    HANDLE held =
+        ::OpenMutexW(SYNCHRONIZE, FALSE, kiv::app::windows::single_instance_mutex_name().c_str());
+    if (held) ::CloseHandle(held);
+    return held == nullptr && ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace
@@ -78,12 +109,45 @@ KIV_TEST(another_kind_of_object_holding_the_name_is_a_failure_not_a_running_inst
     ::CloseHandle(event);
 }
 
+KIV_TEST(a_mutex_this_account_may_not_open_is_access_denied_not_a_failure) {
+    const std::wstring name = test_name(L"denied");
+    HANDLE foreign = create_mutex_only_synchronize_for_everyone(name);
+    REQUIRE(foreign != nullptr);
+    CHECK(create_named_mutex(name.c_str()) == NamedMutexOutcome::access_denied);
+    CHECK_EQ(kiv::wintest::run_child(L"--child-create " + name), CHILD_ACCESS_DENIED);
+    ::CloseHandle(foreign);
+}
+
+// The next tests start children that take the real lock: this process must not hold it yet.
+KIV_TEST(locks_of_other_accounts_do_not_stop_the_program) {
+    REQUIRE(own_lock_is_free());
+    // The machine-wide name of earlier versions, and the lock of another account.
+    for (const wchar_t* other :
+         {L"Global\\KIV_PasswordManager_SingleInstance",
+          L"Global\\KIV_PasswordManager_SingleInstance_S-1-5-21-1-2-3-1001"}) {
+        HANDLE held = ::CreateMutexW(nullptr, FALSE, other);
+        REQUIRE(held != nullptr);
+        CHECK_EQ(kiv::wintest::run_child(L"--child-acquire"), CHILD_CREATED);
+        ::CloseHandle(held);
+    }
+}
+
+KIV_TEST(a_lock_of_this_account_that_may_not_be_opened_counts_as_running) {
+    REQUIRE(own_lock_is_free());
+    HANDLE elevated =
+        create_mutex_only_synchronize_for_everyone(kiv::app::windows::single_instance_mutex_name());
+    REQUIRE(elevated != nullptr);
+    CHECK_EQ(kiv::wintest::run_child(L"--child-acquire"), CHILD_ALREADY_EXISTS);
+    ::CloseHandle(elevated);
+    CHECK(own_lock_is_free());
+}
+
 KIV_TEST(the_single_instance_lock_stops_a_second_process_only) {
     CHECK(kiv::app::acquire_single_instance_lock());
     // This process holds the lock: asking again still answers true.
     CHECK(kiv::app::acquire_single_instance_lock());
     // The real name exists now, in the global namespace.
-    CHECK(create_named_mutex(kiv::app::windows::SINGLE_INSTANCE_MUTEX_NAME) ==
+    CHECK(create_named_mutex(kiv::app::windows::single_instance_mutex_name().c_str()) ==
           NamedMutexOutcome::already_exists);
     CHECK_EQ(kiv::wintest::run_child(L"--child-acquire"), CHILD_ALREADY_EXISTS);
 }

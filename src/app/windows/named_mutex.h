@@ -3,16 +3,28 @@
 // The Windows single-instance lock underneath acquire_single_instance_lock(): a named kernel mutex
 // that exists exactly as long as some process holds a handle to it. Plain Win32, no Qt.
 
+#include <string>
+
 namespace kiv::app::windows {
 
-// One backslash after "Global": the global kernel-object namespace, shared by every session.
-inline constexpr const wchar_t* SINGLE_INSTANCE_MUTEX_NAME =
+// The global kernel-object namespace (one backslash after "Global"), shared by every session of
+// the machine. The lock's name is this, "_" and the user's SID, so each Windows account has a
+// lock of its own while an elevated copy of the same account finds the one the account holds.
+inline constexpr const wchar_t* SINGLE_INSTANCE_MUTEX_BASE_NAME =
     L"Global\\KIV_PasswordManager_SingleInstance";
+
+// "Global\KIV_PasswordManager_SingleInstance_<SID>" for the user this process runs as, or an
+// empty text when the SID cannot be read.
+std::wstring single_instance_mutex_name();
+
+// The SID of the user this process runs as ("S-1-5-21-..."), or an empty text on any failure.
+std::wstring current_user_sid();
 
 enum class NamedMutexOutcome {
     created,         // this call made the mutex: no other process holds the name
     already_exists,  // GetLastError() was ERROR_ALREADY_EXISTS: someone else holds the name
-    failed,          // CreateMutexW failed (e.g. another kind of object holds the name)
+    access_denied,   // the mutex exists but may not be opened (an elevated copy, another user)
+    failed,          // CreateMutexW failed otherwise (e.g. another kind of object holds the name)
 };
 
 // CreateMutexW with no security attributes, not initially owned, and `name`. A handle it returns
