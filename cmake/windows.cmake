@@ -17,8 +17,12 @@ endif()
 
 set(OPENSSL_USE_STATIC_LIBS TRUE)
 add_link_options(-static)
-# Unicode Win32 calls, Windows 8 and later.
-add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0602 NOMINMAX)
+# Unicode Win32 calls, Windows 10 and later (Qt 6's floor).
+add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0A00 NOMINMAX)
+# No folder of the build machine reaches the program: source file names inside it (assertion
+# texts, __FILE__) name the checkout, the build folder and the dependency prefix relatively.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build
+                    -ffile-prefix-map=${KIV_WINDOWS_DEPS}=deps)
 # GCC 12 takes `"text" + std::string&&` inlined from this libstdc++ for an overlapping memcpy
 # (GCC bugs 105329, 105651), a false alarm the Linux build does not show at its optimisation level.
 add_compile_options(-Wno-restrict)

@@ -134,6 +134,17 @@ same() { [ -f "$2" ] && [ "$(cat "$2")" = "$1" ]; }
 running() { kill -0 "$1" 2>/dev/null; }
 same_as_zipped() { unzip -p "$zip" kiv-password-manager.exe 2>/dev/null | cmp -s - "$1"; }
 
+# --- Windows older than 10 -------------------------------------------------------------------------
+# Wine reports the version its registry names: Windows 7 here, for this one run.
+wine reg add 'HKCU\Software\Wine' /v Version /d win7 /f >/dev/null 2>&1
+wineserver -w
+status=0
+wine "$setup" /S || status=$?
+check "on Windows 7 the installer refuses (exit code 3)" test "$status" -eq 3
+check "and installs nothing" test ! -e "$dir"
+wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1
+wineserver -w
+
 # --- silent install ---------------------------------------------------------------------------------
 check "silent install succeeds" wine "$setup" /S
 check "the program is in %LOCALAPPDATA%\\Programs\\KIV Password Manager" test -f "$exe"
@@ -184,6 +195,10 @@ check "the running program's files are still there" test -f "$exe" -a -f "$dir/u
 wine taskkill /F /IM kiv-password-manager.exe >/dev/null 2>&1 || true
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
+wer_key='HKCU\Software\Microsoft\Windows\Windows Error Reporting\ExcludedApplications'
+wer_excluded() { wine reg query "$wer_key" /v kiv-password-manager.exe >/dev/null 2>&1; }
+wer_gone() { ! wer_excluded; }
+check "the program excluded itself from error reporting" wer_excluded
 
 # --- the user's data, then silent uninstall as the installed-programs list runs it --------------------
 mkdir -p "$(dirname "$config")" "$(dirname "$backup")"
@@ -202,6 +217,7 @@ check "the program, its icon and uninstaller are gone" \
 check "the installation folder is gone" test ! -e "$dir"
 check "the Start-menu shortcut is gone" test ! -e "$shortcut"
 check "the installed-programs entry is gone" bash -c '! wine reg query "$1" >/dev/null 2>&1' _ "$key"
+check "the error-reporting exclusion is gone" wer_gone
 check "the settings (%APPDATA%\\KIVPasswordManager\\config.json) stay" \
     same '{"theme":"dark"}' "$config"
 check "the vault (Documents\\kiv_passwords.dat) stays" same vault "$vault"

@@ -6,10 +6,15 @@
 #    app, vault and ui test programs (the ui tests on Qt's offscreen platform);
 # 3. vault files handed between the Linux build (./build, made by scripts/build.sh first) and the
 #    Windows build, both ways;
-# 4. a smoke test of the real program under a virtual display: with an empty profile the data
+# 4. nothing planted is read: under Wine's file trace, portable copies of kiv_vault_check.exe and
+#    of the program (up to its first window) open no OpenSSL configuration, no qt.conf and no
+#    file under a folder of the build machine (the build itself fails when the program names one);
+# 5. a smoke test of the real program under a virtual display: with an empty profile the data
 #    location window appears, set-up writes a vault the Linux build opens, and a vault the Linux
-#    build wrote opens in the program's login window;
-# 5. the installer: silent install, start, silent uninstall that keeps the user's data.
+#    build wrote opens in the program's login window; a copied secret's marks on the real
+#    Windows clipboard, read by a second process;
+# 6. the installer this run built: silent install, start, silent uninstall that keeps the user's
+#    data (scripts/test-windows-installer.sh; a missing script fails the stage).
 # Needs the packages of scripts/install-deps.sh; fails (never skips) when something is missing.
 # Prints a closing "N passed, M failed" line. KIV_WINDOWS_SHOTS=<folder> keeps the smoke test's
 # screenshots there.
@@ -54,9 +59,16 @@ fi
 cmake --build build-win --parallel "$(nproc)"
 
 step "the program and its tests for Windows"
+# Anything older than this marker was not made by this run's build.
+build_started="$(mktemp "${TMPDIR:-/tmp}/kiv-windows-build.XXXXXX")"
 scripts/build-windows.sh --tests
 WINBUILD=${KIV_WINDOWS_BUILD_DIR:-build-windows}
 [ -x build/tests/kiv_vault_check ] || cmake --build build --target kiv_vault_check
+
+# Folders of this machine that nothing in the Windows programs may name (checked in their Wine
+# traces below): the checkout, the dependency prefix and the home folder.
+deps_prefix=$(scripts/windows-deps.sh 2>/dev/null | tail -n1)
+build_machine_folders=("$ROOT" "$deps_prefix" "$HOME/")
 
 # One Wine session for everything: the prefix is made once and goes away afterwards. Its home
 # is a scratch folder too, so Wine links no folder of the real home into the prefix.
@@ -71,7 +83,7 @@ xvfb_pid=""
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$scratch"
+    rm -rf "$scratch" "$build_started"
 }
 trap cleanup EXIT
 
@@ -162,6 +174,54 @@ else
     cat "$scratch/w-open.log.txt" >&2
 fi
 
+step "nothing read from a folder of the build machine"
+# Wine's +file trace shows every file a program opens or looks for. Copies of the programs run
+# in a scratch folder (as a portable copy from a downloads folder would), so that a path into the
+# checkout can only come from inside the program. Prints the offending trace lines.
+planted_lookups() { # trace file
+    local pattern="openssl\.cnf|/qt6?\.conf\b" folder
+    # A folder counts from the start of a name: quoted, after a drive letter or Wine's Unix root
+    # (not C:/users/root/ for /root/).
+    for folder in "${build_machine_folders[@]}"; do
+        [ -n "$folder" ] && [ "$folder" != / ] &&
+            pattern+="|([\"(]|[a-z]:|/unix)$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$folder")"
+    done
+    # Backslashes (doubled in the trace's quoted names) read as slashes, so a path on the current
+    # drive (C:\work\...) and a Unix path (/work/...) match alike.
+    tr -d '\r' <"$1" | grep -a 'trace:file:' | sed 's/\\\\/\//g; s/\\/\//g' |
+        grep -aiE "$pattern" | head -n 20 || true
+}
+portable="$scratch/portable"
+mkdir -p "$portable"
+cp "$win_check" "$portable/"
+export KIV_CHECK_PASSWORD="planted"
+if (cd "$portable" && WINEDEBUG=+file run_win "$scratch/trace-check.log" \
+    "$portable/kiv_vault_check.exe" create "$(winepath -w "$scratch/traced.dat")" "traced"); then
+    found=$(planted_lookups "$scratch/trace-check.log")
+    if [ -z "$found" ] && grep -aq 'trace:file:' "$scratch/trace-check.log"; then
+        ok "kiv_vault_check.exe reads no OpenSSL configuration and no folder of the build machine"
+    else
+        bad "kiv_vault_check.exe reads no OpenSSL configuration and no folder of the build machine"
+        echo "${found:-no file trace was written}" >&2
+    fi
+else
+    bad "kiv_vault_check.exe reads no OpenSSL configuration and no folder of the build machine"
+    tail -n 20 "$scratch/trace-check.log.txt" >&2
+fi
+# OpenSSL reads no configuration, not even one the environment names: one that activates only
+# the null provider (no random source, no ciphers) would make every vault operation fail.
+printf '%s\n' 'openssl_conf = openssl_init' '[openssl_init]' 'providers = provider_sect' \
+    '[provider_sect]' 'null = null_sect' '[null_sect]' 'activate = 1' >"$scratch/null.cnf"
+if OPENSSL_CONF="$(winepath -w "$scratch/null.cnf")" run_win "$scratch/null-conf.log" \
+    "$portable/kiv_vault_check.exe" create "$(winepath -w "$scratch/null-conf.dat")" "x" &&
+    "$linux_check" open "$scratch/null-conf.dat" | grep -qx "entry: x"; then
+    ok "an OpenSSL configuration named in OPENSSL_CONF changes nothing"
+else
+    bad "an OpenSSL configuration named in OPENSSL_CONF changes nothing"
+    cat "$scratch/null-conf.log.txt" >&2
+fi
+export KIV_CHECK_PASSWORD="$master"
+
 step "smoke test of the program under a virtual display"
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
@@ -174,10 +234,12 @@ exe="$ROOT/dist/windows/kiv-password-manager.exe"
 profile="$(winepath -u "$(wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')")"
 appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")"
 app_pid=""
-start_program() {
+start_program() { # [exe]: started in its own folder
     # Wine's default font engine leaves some texts blank; FreeType (inside the program) draws
     # them. Windows itself keeps Qt's default. (Qt reads -platform from the command line.)
-    wine "$exe" -platform windows:fontengine=freetype >"$scratch/program.log" 2>&1 &
+    local program=${1:-$exe}
+    (cd "$(dirname "$program")" &&
+        exec wine "$program" -platform windows:fontengine=freetype >"$scratch/program.log" 2>&1) &
     app_pid=$!
 }
 stop_program() {
@@ -218,9 +280,19 @@ wait_file() { # path -> within 30 s
 
 smoke_master="smoke test master password"
 vault="$profile/Documents/kiv_passwords.dat"
-start_program
+# The first start runs a portable copy (the program and its icon in a scratch folder) under
+# Wine's file trace, up to its first window.
+cp "$exe" "$ROOT/src/resources/icon.ico" "$portable/"
+WINEDEBUG=+file start_program "$portable/kiv-password-manager.exe"
 if id="$(window "保存先の選択")"; then
     ok "an empty profile opens the data location window"
+    found=$(planted_lookups "$scratch/program.log")
+    if [ -z "$found" ] && grep -aq 'trace:file:' "$scratch/program.log"; then
+        ok "the program reads no folder of the build machine up to its first window"
+    else
+        bad "the program reads no folder of the build machine up to its first window"
+        echo "${found:-no file trace was written}" >&2
+    fi
     sleep 1
     import -window "$id" "$shots/windows_save_location.png"
     keys "$id" Tab Tab space
@@ -283,6 +355,32 @@ else
     cat "$scratch/program.log" >&2
 fi
 stop_program
+
+# The secret marks on the real Windows clipboard: one process copies as the program does, a
+# second one reads with OpenClipboard and GetClipboardData, as a clipboard history would.
+step "secret marks on the Windows clipboard"
+wine "$WINBUILD/tests/kiv_clipboard_writer.exe" -platform windows "clipboard-secret-42" \
+    >"$scratch/writer.log" 2>&1 &
+writer_pid=$!
+for _ in $(seq 1 150); do
+    grep -q "on the clipboard" "$scratch/writer.log" 2>/dev/null && break
+    sleep 0.2
+done
+run_win "$scratch/reader.log" "$WINBUILD/tests/kiv_clipboard_reader.exe" || true
+expected="text: clipboard-secret-42
+ExcludeClipboardContentFromMonitorProcessing: 00000000
+CanIncludeInClipboardHistory: 00000000
+CanUploadToCloudClipboard: 00000000"
+if [ "$(cat "$scratch/reader.log.txt")" = "$expected" ]; then
+    ok "a copied secret carries its marks on the Windows clipboard"
+else
+    bad "a copied secret carries its marks on the Windows clipboard"
+    cat "$scratch/reader.log.txt" "$scratch/writer.log" >&2
+fi
+kill "$writer_pid" 2>/dev/null || true
+wineserver -k >/dev/null 2>&1 || true
+wait "$writer_pid" 2>/dev/null || true
+
 kill "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
 unset DISPLAY
@@ -291,15 +389,21 @@ if [ -n "${KIV_WINDOWS_SHOTS:-}" ]; then
     cp "$shots"/*.png "$KIV_WINDOWS_SHOTS"/ 2>/dev/null || true
 fi
 
-if [ -x scripts/test-windows-installer.sh ]; then
-    step "installer"
-    installer=$(ls dist/windows/*-setup.exe 2>/dev/null | head -n1 || true)
-    if [ -n "$installer" ] && scripts/test-windows-installer.sh "$installer" >"$scratch/installer.log" 2>&1; then
-        ok "installer"
-    else
-        bad "installer"
-    fi
-    tail -n 20 "$scratch/installer.log" >&2
+step "installer"
+# The installer this run's build made (named after the project's version, written anew by
+# scripts/build-windows.sh above), never an older one left in the folder.
+version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+installer="dist/windows/kiv-password-manager-$version-setup.exe"
+if [ ! -x scripts/test-windows-installer.sh ]; then
+    bad "installer (scripts/test-windows-installer.sh is missing)"
+elif [ ! -f "$installer" ] || [ ! "$installer" -nt "$build_started" ]; then
+    bad "installer ($installer was not made by this run's build)"
+elif scripts/test-windows-installer.sh "$installer" >"$scratch/installer.log" 2>&1; then
+    ok "installer"
+    tail -n 3 "$scratch/installer.log" >&2
+else
+    bad "installer"
+    tail -n 40 "$scratch/installer.log" >&2
 fi
 
 step "done"

@@ -26,6 +26,9 @@ ManifestSupportedOS all
 !define UNINSTALLER "uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KIVPasswordManager"
+; The program keeps itself out of Windows Error Reporting for the user (a crash report could
+; hold secrets): one value under this key, named after its file.
+!define WER_EXCLUDED_KEY "Software\Microsoft\Windows\Windows Error Reporting\ExcludedApplications"
 ; Held by the running program (src/app/windows/named_mutex.h): this name, "_" and the SID of the
 ; Windows account it runs under.
 !define INSTANCE_MUTEX "Global\KIV_PasswordManager_SingleInstance"
@@ -39,6 +42,8 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
 !include MUI2.nsh
 !include FileFunc.nsh
+!include LogicLib.nsh
+!include WinVer.nsh
 
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
@@ -103,6 +108,14 @@ VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "${PUBLISHER}"
 
 Function .onInit
   SetShellVarContext current
+  ; Qt 6, inside the program, runs on Windows 10 and later only. Silent runs end with code 3.
+  ${IfNot} ${AtLeastWin10}
+    MessageBox MB_OK|MB_ICONSTOP \
+      "${PRODUCT_NAME}は Windows 10 以降で動作します。このバージョンの Windows にはインストールできません。" \
+      /SD IDOK
+    SetErrorLevel 3
+    Quit
+  ${EndIf}
   !insertmacro WAIT_FOR_PROGRAM_CLOSED
 FunctionEnd
 
@@ -143,5 +156,7 @@ Section "Uninstall"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
   Delete "${SHORTCUT}"
+  DeleteRegValue HKCU "${WER_EXCLUDED_KEY}" "${PROGRAM_FILE}"
+  DeleteRegKey /ifempty HKCU "${WER_EXCLUDED_KEY}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

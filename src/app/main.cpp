@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/core_dumps.h"
+#include "app/library_loading.h"
 #include "app/paths.h"
 #include "app/resource_path.h"
 #include "ui/program.h"
@@ -10,6 +11,8 @@
 int main(int argc, char** argv) {
     using namespace kiv::app;
 
+    // Before anything loads a library by name: from the system folder only.
+    restrict_library_loading();
     // Keys and decrypted entries must never land in a core file.
     disable_core_dumps();
 

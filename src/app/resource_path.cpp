@@ -4,11 +4,13 @@
 
 #include "vault/path_text.h"
 
+#ifndef _WIN32
 #ifndef KIV_INSTALL_DATA_DIR
 #error "KIV_INSTALL_DATA_DIR must name the installed data folder"
 #endif
 #ifndef KIV_SOURCE_RESOURCES_DIR
 #error "KIV_SOURCE_RESOURCES_DIR must name the source tree's resources folder"
+#endif
 #endif
 
 namespace kiv::app {
@@ -25,10 +27,14 @@ std::filesystem::path find_resource(const std::filesystem::path& relative_path,
 }
 
 std::vector<std::filesystem::path> resource_folders(const std::filesystem::path& program_dir) {
+#ifdef _WIN32
+    return {program_dir};
+#else
     return {program_dir,
             (program_dir.parent_path() / "share" / "kiv-password-manager").lexically_normal(),
             files::path_from_utf8(KIV_INSTALL_DATA_DIR),
             files::path_from_utf8(KIV_SOURCE_RESOURCES_DIR)};
+#endif
 }
 
 std::filesystem::path resource_path(const std::filesystem::path& relative_path) {

@@ -19,6 +19,8 @@ std::filesystem::path resource_path(const std::filesystem::path& relative_path);
 // - `program_dir`/../share/kiv-password-manager (an installed tree, wherever its prefix is);
 // - the data folder of the configured install prefix;
 // - the source tree's resources folder (a program run from a build that has not copied them).
+// On Windows `program_dir` alone: the installer and the zip put the files beside the program,
+// and a folder of the build machine would be a folder on the user's current drive.
 std::vector<std::filesystem::path> resource_folders(const std::filesystem::path& program_dir);
 
 // `relative_path` joined to the first of `folders` that holds it; the join with the first folder

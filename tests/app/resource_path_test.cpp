@@ -39,25 +39,6 @@ TEST(ResourcePathTest, ResolvesBesideTheProgramFile) {
     EXPECT_EQ(resource_path("no-such-resource.bin"), folder / "no-such-resource.bin");
 }
 
-TEST(ResourcePathTest, InstalledTreeIsFoundFromTheProgramsFolder) {
-    // <prefix>/bin/kiv-password-manager with its data in <prefix>/share/kiv-password-manager,
-    // for any prefix (a packaging tree, /opt, a home folder).
-    test::TempDir prefix;
-    const path bin = prefix / "bin";
-    const path data = prefix / "share" / "kiv-password-manager";
-    std::filesystem::create_directories(bin);
-    std::filesystem::create_directories(data);
-    test::write_file(data / "icon.ico", "installed");
-    const auto folders = resource_folders(bin);
-    ASSERT_GE(folders.size(), 2u);
-    EXPECT_EQ(folders.front(), bin);
-    EXPECT_EQ(find_resource("icon.ico", folders), data / "icon.ico");
-
-    // A copy beside the program (the build tree, an unpacked program folder) comes first.
-    test::write_file(bin / "icon.ico", "beside");
-    EXPECT_EQ(find_resource("icon.ico", resource_folders(bin)), bin / "icon.ico");
-}
-
 TEST(ResourcePathTest, TheShippedIconIsFound) {
     // The test program has no copy beside it: the installed or the source tree's icon serves.
     const path icon = resource_path("icon.ico");

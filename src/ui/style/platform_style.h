@@ -22,4 +22,8 @@ struct ClipboardMark {
 // The formats offered beside a copied secret.
 std::vector<ClipboardMark> secret_clipboard_marks();
 
+// Makes the system clipboard carry secret_clipboard_marks() as the formats other programs read
+// (once; nothing to do where Qt's own mapping serves). Called before a secret is copied.
+void prepare_secret_clipboard();
+
 }  // namespace kiv::ui

@@ -9,6 +9,7 @@
 namespace kiv::ui {
 
 void put_secret_on_clipboard(const QString& value) {
+    prepare_secret_clipboard();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     auto* data = new QMimeData;

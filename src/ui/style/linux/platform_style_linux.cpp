@@ -22,4 +22,7 @@ std::vector<ClipboardMark> secret_clipboard_marks() {
     return {{QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret")}};
 }
 
+// Qt's X11 and Wayland clipboards offer every MIME type of the data as it is.
+void prepare_secret_clipboard() {}
+
 }  // namespace kiv::ui
