@@ -10,17 +10,13 @@
 #include "app/data_file.h"
 #include "ui/main/main_window.h"
 #include "ui/style/dialogs.h"
+#include "ui/style/failure_reason.h"
 #include "ui/style/qt_text.h"
 #include "vault/password_store.h"
 
 namespace kiv::ui {
 namespace fs = std::filesystem;
 namespace {
-
-QString reason_of(const std::exception& e) {
-    QString reason = QString::fromUtf8(e.what()).trimmed();
-    return reason.isEmpty() ? QStringLiteral("不明なエラー") : reason;
-}
 
 // The path made absolute and tidied ("a/./b" and "a/c/../b" as "a/b").
 fs::path absolute_of(const fs::path& p) {
@@ -92,8 +88,9 @@ void DataLocationChange::run() {
         files::move_file(current, chosen, rename_);
     } catch (const std::exception& e) {
         if (!window_.isNull()) {
-            dialogs().error(window_, QStringLiteral("エラー"),
-                            QStringLiteral("保存先の変更に失敗しました:\n%1").arg(reason_of(e)));
+            dialogs().error(
+                window_, QStringLiteral("エラー"),
+                QStringLiteral("保存先の変更に失敗しました:\n%1").arg(failure_reason(e)));
         }
         return;
     }
@@ -125,7 +122,7 @@ std::optional<QString> DataLocationChange::_store_in_settings(const fs::path& pa
         app::save_data_file_path(path);
         return std::nullopt;
     } catch (const std::exception& e) {
-        return reason_of(e);
+        return failure_reason(e);
     }
 }
 

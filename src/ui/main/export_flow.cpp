@@ -8,6 +8,7 @@
 #include "ui/main/export_format_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/style/dialogs.h"
+#include "ui/style/failure_reason.h"
 #include "ui/style/qt_text.h"
 #include "vault/password_store.h"
 
@@ -28,11 +29,6 @@ bool is_vault_file(const fs::path& chosen) {
     if (ec) return false;
     if (target == vault) return true;
     return fs::equivalent(target, vault, ec) && !ec;
-}
-
-QString reason_of(const std::exception& e) {
-    QString reason = QString::fromUtf8(e.what()).trimmed();
-    return reason.isEmpty() ? QStringLiteral("不明なエラー") : reason;
 }
 
 }  // namespace
@@ -133,8 +129,9 @@ void ExportFlow::_write_and_report(const std::function<void()>& write, const QSt
         write();
     } catch (const std::exception& e) {
         if (!window_.isNull()) {
-            dialogs().error(window_, ERROR_TITLE,
-                            QStringLiteral("エクスポートに失敗しました:\n%1").arg(reason_of(e)));
+            dialogs().error(
+                window_, ERROR_TITLE,
+                QStringLiteral("エクスポートに失敗しました:\n%1").arg(failure_reason(e)));
         }
         return;
     }

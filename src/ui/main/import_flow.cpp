@@ -6,6 +6,7 @@
 #include "ui/main/duplicate_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/style/dialogs.h"
+#include "ui/style/failure_reason.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/store_error_text.h"
 #include "vault/export_import.h"
@@ -18,9 +19,7 @@ namespace {
 const QString ERROR_TITLE = QStringLiteral("エラー");
 
 QString failure_text(const std::exception& e) {
-    QString reason = QString::fromUtf8(e.what()).trimmed();
-    if (reason.isEmpty()) reason = QStringLiteral("不明なエラー");
-    return QStringLiteral("インポート失敗:\n%1").arg(reason);
+    return QStringLiteral("インポート失敗:\n%1").arg(failure_reason(e));
 }
 
 // The imported records hold passwords in the clear: wiped when the flow ends, whichever way.

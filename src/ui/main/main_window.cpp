@@ -29,6 +29,7 @@
 #include "ui/style/app_icon.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
+#include "ui/style/failure_reason.h"
 #include "ui/style/flat_button.h"
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
@@ -680,7 +681,7 @@ void MainWindow::_delete() {
     try {
         store.delete_entry(*idx);
     } catch (const std::exception& e) {
-        failure = qs(e.what());
+        failure = failure_reason(e);
     }
     // The entry is gone from memory either way: the rows must match the store again before
     // anything else is shown.

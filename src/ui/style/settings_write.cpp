@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "ui/style/dialogs.h"
-#include "ui/style/qt_text.h"
+#include "ui/style/failure_reason.h"
 
 namespace kiv::ui {
 
@@ -13,7 +13,7 @@ bool write_settings_or_report(QWidget* owner, const std::function<void()>& write
         write();
         return true;
     } catch (const std::exception& e) {
-        failure = qs(e.what());
+        failure = failure_reason(e);
     }
     // Outside the handler: the box runs an event loop of its own.
     dialogs().error(owner, QStringLiteral("エラー"),

@@ -1,7 +1,8 @@
 #pragma once
 
 // The text of the "エラー" box shown when a store operation could not write the vault file
-// (full disk, folder gone, no permission): what failed, then the system's reason.
+// (full disk, folder gone, no permission, a file another program holds open): what failed, then
+// the reason (failure_reason.h).
 
 #include <QString>
 #include <exception>
