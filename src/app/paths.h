@@ -15,7 +15,9 @@ using EnvGetter = std::function<std::optional<std::string>(const char* name)>;
 struct Paths {
     // home/.kiv_passwords.dat: where earlier versions kept the vault file.
     std::filesystem::path LEGACY_DATA_FILE;
-    // home/Documents/kiv_passwords.dat: the path the first-run data location window proposes.
+    // Documents/kiv_passwords.dat: the path the first-run data location window proposes. Documents
+    // is home/Documents; on Windows, when home is the account's profile, the Documents folder
+    // Windows knows (which OneDrive may have moved).
     std::filesystem::path DEFAULT_DATA_FILE;
     // The settings folder: $APPDATA when set and non-empty; else, on POSIX systems,
     // $XDG_CONFIG_HOME when set and absolute, else home/.config, and on Windows home itself;

@@ -12,6 +12,9 @@ namespace kiv::app::platform {
 // The user's home folder; never empty.
 std::filesystem::path home_folder(const EnvGetter& env);
 
+// The user's Documents folder, where the first-run data location window proposes the vault.
+std::filesystem::path documents_folder(const std::filesystem::path& home);
+
 // The folder that holds the settings folder CONFIG_DIR_NAME.
 std::filesystem::path config_base(const EnvGetter& env, const std::filesystem::path& home);
 

@@ -2,15 +2,19 @@
 
 #include "quick_unlock/pin_file.h"
 
+#include <shlobj.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "app/windows/windows_home.h"
 #include "quick_unlock/windows/dpapi_protection.h"
 #include "quick_unlock/windows/pin_blob_file.h"
+#include "support/windows/access_list.h"
 #include "test_runner.h"
 
 namespace qu = kiv::quick_unlock;
@@ -78,6 +82,60 @@ KIV_TEST(the_file_holds_exactly_the_blob) {
     CHECK_EQ(files, 1);
 }
 
+KIV_TEST(the_pin_file_admits_its_owner_alone) {
+    const std::filesystem::path home = fresh_home();
+    auto expect_owner_only = [] {
+        const kiv::test::AccessList seen = kiv::test::access_list_of(qu::PIN_FILE());
+        CHECK(kiv::test::admits_owner_alone(seen));
+        if (!kiv::test::admits_owner_alone(seen)) std::printf("    seen: %s\n", seen.text.c_str());
+    };
+    qu::save_pin_master(kiv::Secret("パスワード"));
+    expect_owner_only();
+    // Files others may read in its place and in place of its temporary file.
+    std::filesystem::remove(qu::PIN_FILE());
+    write_bytes(qu::PIN_FILE(), "old");
+    write_bytes(home / ".kiv_pin.dat.tmp", "left over");
+    REQUIRE(!kiv::test::admits_owner_alone(kiv::test::access_list_of(qu::PIN_FILE())));
+    qu::save_pin_master(kiv::Secret("合言葉"));
+    expect_owner_only();
+    CHECK_EQ(loaded(), std::string("合言葉"));
+}
+
+// The home folder is found as the paths table finds it: USERPROFILE, else HOMEDRIVE + HOMEPATH,
+// else the profile folder Windows knows.
+KIV_TEST(the_home_folder_is_the_programs_home_folder) {
+    PWSTR known = nullptr;
+    REQUIRE(SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &known)));
+    const std::filesystem::path profile = known;
+    ::CoTaskMemFree(known);
+    struct Case {
+        const wchar_t* userprofile;  // nullptr: unset
+        const wchar_t* homedrive;
+        const wchar_t* homepath;
+        std::filesystem::path home;  // empty: the profile folder Windows knows
+    };
+    const Case cases[] = {
+        {L"C:\\u", L"E:", L"\\e", L"C:\\u"},
+        {L"", L"E:", L"\\Users\\e", L"E:\\Users\\e"},
+        {nullptr, L"E:", L"\\Users\\e", L"E:\\Users\\e"},
+        {nullptr, L"E:", nullptr, {}},
+        {nullptr, nullptr, nullptr, {}},
+    };
+    const std::optional<std::filesystem::path> drive =
+        kiv::app::windows::process_env_path(L"HOMEDRIVE");
+    const std::optional<std::filesystem::path> path =
+        kiv::app::windows::process_env_path(L"HOMEPATH");
+    for (const Case& c : cases) {
+        ::SetEnvironmentVariableW(L"USERPROFILE", c.userprofile);
+        ::SetEnvironmentVariableW(L"HOMEDRIVE", c.homedrive);
+        ::SetEnvironmentVariableW(L"HOMEPATH", c.homepath);
+        CHECK(qu::PIN_FILE() == (c.home.empty() ? profile : c.home) / ".kiv_pin.dat");
+    }
+    ::SetEnvironmentVariableW(L"HOMEDRIVE", drive ? drive->c_str() : nullptr);
+    ::SetEnvironmentVariableW(L"HOMEPATH", path ? path->c_str() : nullptr);
+    fresh_home();
+}
+
 KIV_TEST(saving_again_replaces_the_whole_content) {
     fresh_home();
     qu::save_pin_master(kiv::Secret(std::string(500, 'x')));
@@ -124,6 +182,30 @@ KIV_TEST(a_missing_home_folder_fails_a_save_with_a_message) {
         threw = true;
     }
     CHECK(threw);
+    CHECK(!qu::pin_file_exists());
+}
+
+KIV_TEST(deleting_says_whether_a_pin_file_is_left) {
+    fresh_home();
+    qu::save_pin_master(kiv::Secret("パスワード"));
+    CHECK(qu::delete_pin_file());
+    CHECK(qu::delete_pin_file());  // already gone: nothing is left either
+
+    // A folder with something in it where the file belongs.
+    std::filesystem::create_directories(qu::PIN_FILE() / "in-the-way");
+    CHECK(!qu::delete_pin_file());
+    CHECK(qu::pin_file_exists());
+    std::filesystem::remove_all(qu::PIN_FILE());
+
+    // A file another program holds open without letting it be deleted.
+    qu::save_pin_master(kiv::Secret("パスワード"));
+    HANDLE held = ::CreateFileW(qu::PIN_FILE().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(held != INVALID_HANDLE_VALUE);
+    CHECK(!qu::delete_pin_file());
+    CHECK(qu::pin_file_exists());
+    ::CloseHandle(held);
+    CHECK(qu::delete_pin_file());
     CHECK(!qu::pin_file_exists());
 }
 

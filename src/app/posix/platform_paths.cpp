@@ -54,6 +54,10 @@ std::filesystem::path home_folder(const EnvGetter& env) {
     return ec ? std::filesystem::path("/") : cwd;
 }
 
+std::filesystem::path documents_folder(const std::filesystem::path& home) {
+    return home / "Documents";
+}
+
 std::filesystem::path config_base(const EnvGetter& env, const std::filesystem::path& home) {
     if (auto appdata = env("APPDATA"); appdata && !appdata->empty()) {
         return files::path_from_utf8(*appdata);

@@ -1,7 +1,8 @@
 // The paths table on Windows: home is %USERPROFILE%, else %HOMEDRIVE%%HOMEPATH%, else the
-// profile folder Windows knows for the account; settings live in %APPDATA%, else in home. The
-// environment is read through the wide API, so names in any script arrive whole. There is no
-// lock file: the single-instance lock is a named mutex.
+// profile folder Windows knows for the account (windows_home.h, which the PIN file asks too);
+// settings live in %APPDATA%, else in home; the proposed vault folder is the Documents folder
+// Windows knows. The environment is read through the wide API, so names in any script arrive
+// whole. There is no lock file: the single-instance lock is a named mutex.
 
 #include "app/platform_paths.h"
 
@@ -9,33 +10,15 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "app/resource_path.h"
+#include "app/windows/windows_home.h"
 #include "vault/path_text.h"
 
 namespace kiv::app {
 namespace {
-
-std::optional<std::wstring> wide_env(const wchar_t* name) {
-    std::wstring value(64, L'\0');
-    for (;;) {
-        ::SetLastError(ERROR_SUCCESS);
-        const DWORD got =
-            ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-        if (got == 0) {
-            if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-            return std::wstring();
-        }
-        // Too small: `got` is the size needed, terminator included.
-        if (got >= value.size()) {
-            value.resize(got);
-            continue;
-        }
-        value.resize(got);
-        return value;
-    }
-}
 
 std::optional<std::filesystem::path> non_empty(const EnvGetter& env, const char* name) {
     auto value = env(name);
@@ -43,23 +26,18 @@ std::optional<std::filesystem::path> non_empty(const EnvGetter& env, const char*
     return files::path_from_utf8(*value);
 }
 
-std::filesystem::path known_profile_folder() {
-    PWSTR folder = nullptr;
-    std::filesystem::path result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder)) && folder) {
-        result = folder;
-    }
-    ::CoTaskMemFree(folder);
-    return result;
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
 }  // namespace
 
 std::optional<std::string> process_env(const char* name) {
     const std::wstring wide_name(name, name + std::strlen(name));
-    const auto value = wide_env(wide_name.c_str());
+    const auto value = windows::process_env_path(wide_name.c_str());
     if (!value) return std::nullopt;
-    return files::utf8_of(std::filesystem::path(*value));
+    return files::utf8_of(*value);
 }
 
 std::filesystem::path program_folder() {
@@ -82,17 +60,25 @@ std::filesystem::path program_folder() {
 namespace platform {
 
 std::filesystem::path home_folder(const EnvGetter& env) {
-    if (auto profile = non_empty(env, "USERPROFILE")) return *profile;
-    auto drive = env("HOMEDRIVE");
-    auto path = env("HOMEPATH");
-    if (drive && !drive->empty() && path && !path->empty()) {
-        return files::path_from_utf8(*drive + *path);
+    return windows::home_folder([&](const wchar_t* name) -> std::optional<std::filesystem::path> {
+        const std::string narrow(name, name + std::wcslen(name));  // the names are ASCII
+        auto value = env(narrow.c_str());
+        if (!value) return std::nullopt;
+        return files::path_from_utf8(*value);
+    });
+}
+
+// OneDrive, a policy or the user may have moved Documents away from the profile; Windows knows
+// where it is. A home other than the account's profile (USERPROFILE pointed elsewhere) keeps its
+// own Documents folder.
+std::filesystem::path documents_folder(const std::filesystem::path& home) {
+    const std::filesystem::path profile = windows::known_folder(FOLDERID_Profile);
+    if (!profile.empty() && same_folder(home, profile)) {
+        if (auto documents = windows::known_folder(FOLDERID_Documents); !documents.empty()) {
+            return documents;
+        }
     }
-    if (auto profile = known_profile_folder(); !profile.empty()) return profile;
-    // No home at all: keep the paths absolute rather than relative to wherever we started.
-    std::error_code ec;
-    auto cwd = std::filesystem::current_path(ec);
-    return ec ? std::filesystem::path(L"C:\\") : cwd;
+    return home / "Documents";
 }
 
 std::filesystem::path config_base(const EnvGetter& env, const std::filesystem::path& home) {

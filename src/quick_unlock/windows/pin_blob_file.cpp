@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "vault/windows/file_replace.h"
+#include "vault/windows/owner_only_security.h"
+
 namespace kiv::quick_unlock::windows {
 namespace {
 
@@ -18,15 +21,6 @@ struct FileHandle {
     }
 };
 
-std::wstring environment(const wchar_t* name) {
-    const DWORD needed = ::GetEnvironmentVariableW(name, nullptr, 0);
-    if (needed == 0) return {};
-    std::wstring value(needed, L'\0');
-    const DWORD got = ::GetEnvironmentVariableW(name, value.data(), needed);
-    value.resize(got < needed ? got : 0);
-    return value;
-}
-
 std::string utf8(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
@@ -39,15 +33,6 @@ std::string utf8(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path windows_home_folder() {
-    const std::wstring profile = environment(L"USERPROFILE");
-    if (!profile.empty()) return profile;
-    const std::wstring drive = environment(L"HOMEDRIVE");
-    const std::wstring path = environment(L"HOMEPATH");
-    if (!drive.empty() && !path.empty()) return drive + path;
-    return {};
-}
-
 void write_pin_blob(const std::filesystem::path& path, std::string_view blob) {
     if (blob.size() > static_cast<std::size_t>(MAX_PIN_FILE_BYTES))
         fail_write(path, ERROR_FILE_TOO_LARGE);
@@ -55,9 +40,9 @@ void write_pin_blob(const std::filesystem::path& path, std::string_view blob) {
     tmp += L".tmp";
     {
         FileHandle file;
-        // Not shared while we write it; replaces a temporary file left by an earlier broken write.
-        file.h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Not shared while we write it, for the current user alone; replaces a temporary file left
+        // by an earlier broken write.
+        file.h = files::windows::create_owner_only_file(tmp, GENERIC_WRITE, 0, CREATE_ALWAYS);
         if (file.h == INVALID_HANDLE_VALUE) fail_write(path, ::GetLastError());
         auto abandon = [&](DWORD err) {
             ::CloseHandle(file.h);
@@ -73,9 +58,7 @@ void write_pin_blob(const std::filesystem::path& path, std::string_view blob) {
         }
         if (!::FlushFileBuffers(file.h)) abandon(::GetLastError());
     }
-    if (!::MoveFileExW(tmp.c_str(), path.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD err = ::GetLastError();
+    if (const DWORD err = files::windows::replace_when_free(tmp, path); err != 0) {
         ::DeleteFileW(tmp.c_str());
         fail_write(path, err);
     }

@@ -16,12 +16,10 @@ struct PinBlobFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The user's home folder: USERPROFILE, else HOMEDRIVE + HOMEPATH; empty when neither is set.
-std::filesystem::path windows_home_folder();
-
-// Writes `blob` to a temporary file beside `path`, forces it to disk and moves it over `path` in
-// one step, so a write that breaks off never leaves a half-written PIN file. Throws
-// PinBlobFileError on every failure.
+// Writes `blob` to a temporary file beside `path` that only the current user may open, forces it
+// to disk and moves it over `path` in one step (waiting a moment for a file another program holds
+// open), so a write that breaks off never leaves a half-written PIN file. Throws PinBlobFileError
+// on every failure.
 void write_pin_blob(const std::filesystem::path& path, std::string_view blob);
 
 // The whole file, or nothing: missing, not a plain file, larger than any PIN blob, unreadable.

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/windows/windows_home.h"
 #include "quick_unlock/pin_file.h"
 #include "quick_unlock/windows/dpapi_protection.h"
 #include "quick_unlock/windows/pin_blob_file.h"
@@ -26,20 +27,17 @@ bool is_utf8(std::string_view bytes) {
 }  // namespace
 
 std::filesystem::path PIN_FILE() {
-    const std::filesystem::path home = windows::windows_home_folder();
-    return home.empty() ? std::filesystem::path() : home / PIN_FILE_NAME;
+    return app::windows::home_folder(app::windows::process_env_path) / PIN_FILE_NAME;
 }
 
 bool pin_file_exists() {
     const std::filesystem::path path = PIN_FILE();
-    if (path.empty()) return false;
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 void save_pin_master(const Secret& master) {
     const std::filesystem::path path = PIN_FILE();
-    if (path.empty()) throw PinFileError("ホームフォルダが見つかりません");
     std::string blob;
     try {
         blob = windows::dpapi_protect(master.view(), PIN_ENTROPY);
@@ -56,7 +54,6 @@ void save_pin_master(const Secret& master) {
 std::optional<Secret> load_pin_master() noexcept {
     try {
         const std::filesystem::path path = PIN_FILE();
-        if (path.empty()) return std::nullopt;
         const std::optional<std::string> blob = windows::read_pin_blob(path);
         if (!blob || blob->empty()) return std::nullopt;
         std::optional<Secret> master;
@@ -73,7 +70,6 @@ std::optional<Secret> load_pin_master() noexcept {
 void delete_pin_file() noexcept {
     try {
         const std::filesystem::path path = PIN_FILE();
-        if (path.empty()) return;
         std::error_code ec;
         std::filesystem::remove(path, ec);
     } catch (...) {

@@ -97,7 +97,8 @@ void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     if (const int err = injected_write_fault(WriteStep::open, tmp)) fail(err, "cannot create", tmp);
-    FileHandle file = windows::open_emptied(tmp);
+    // Owner-only whether new or left by an earlier run, since it becomes the file.
+    FileHandle file = windows::open_emptied(tmp, /*owner_only=*/true);
     if (!file.valid()) fail_win32(::GetLastError(), "cannot create", tmp);
     // From here on a failure takes the half-written temporary file away again.
     try {
@@ -123,13 +124,11 @@ void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
     }
 }
 
-void write_in_place(const std::filesystem::path& path, std::string_view bytes, bool) {
-    // owner_only: a new file takes the access list of its folder, which in the user's profile
-    // admits the user alone (and the system); nothing narrower is set here.
+void write_in_place(const std::filesystem::path& path, std::string_view bytes, bool owner_only) {
     if (const int err = injected_write_fault(WriteStep::open, path)) {
         fail(err, "cannot create", path);
     }
-    FileHandle file = windows::open_emptied(path);
+    FileHandle file = windows::open_emptied(path, owner_only);
     if (!file.valid()) fail_win32(::GetLastError(), "cannot create", path);
     write_all(file.get(), bytes, path);
     if (const DWORD err = file.close_checked(); err != 0) fail_win32(err, "cannot close", path);

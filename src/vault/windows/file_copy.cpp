@@ -12,6 +12,7 @@
 
 #include "vault/path_text.h"
 #include "vault/windows/file_handle.h"
+#include "vault/windows/owner_only_security.h"
 
 namespace kiv::files {
 namespace fs = std::filesystem;
@@ -20,7 +21,8 @@ namespace {
 using windows::failure;
 using windows::FileHandle;
 
-// A new file beside `to` that no other file uses, open for writing; its path goes to `tmp`.
+// A new owner-only file beside `to` that no other file uses, open for writing; its path goes to
+// `tmp`.
 FileHandle make_temp_beside(const fs::path& to, fs::path& tmp) {
     static std::atomic<unsigned> counter{0};
     const unsigned long long seed =
@@ -30,8 +32,7 @@ FileHandle make_temp_beside(const fs::path& to, fs::path& tmp) {
          attempt < 100 && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS); ++attempt) {
         tmp = to;
         tmp += L".move-" + std::to_wstring(seed + counter++);
-        FileHandle file(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        FileHandle file(windows::create_owner_only_file(tmp, GENERIC_WRITE, 0, CREATE_NEW));
         if (file.valid()) return file;
         err = ::GetLastError();
     }
@@ -56,7 +57,7 @@ void copy_into(const fs::path& from, HANDLE out, const fs::path& tmp) {
 void copy_to_new_file_with_times(const fs::path& from, const fs::path& part, const fs::path& to) {
     FileHandle in = windows::open_for_reading(from);
     if (!in.valid()) throw failure(::GetLastError(), "cannot open", from);
-    FileHandle out = windows::open_emptied(part);
+    FileHandle out = windows::open_emptied(part, /*owner_only=*/true);
     if (!out.valid()) throw failure(::GetLastError(), "cannot create", part);
     DWORD err = windows::copy_with_times(in.get(), out.get()).error;
     if (const DWORD close_err = out.close_checked(); close_err != 0 && !err) err = close_err;

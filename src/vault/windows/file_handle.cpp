@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "vault/path_text.h"
+#include "vault/windows/file_replace.h"
+#include "vault/windows/owner_only_security.h"
 
 namespace kiv::files::windows {
 namespace {
@@ -22,8 +24,6 @@ int mapped(DWORD error) {
         case ERROR_TOO_MANY_OPEN_FILES:
             return EMFILE;
         case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
         case ERROR_CURRENT_DIRECTORY:
         case ERROR_NETWORK_ACCESS_DENIED:
         case ERROR_CANNOT_MAKE:
@@ -56,6 +56,9 @@ int mapped(DWORD error) {
         case ERROR_INVALID_NAME:
         case ERROR_INVALID_PARAMETER:
             return EINVAL;
+        // Another program has the file open (and lets nobody write, rename or remove it).
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
         case ERROR_BUSY:
         case ERROR_PATH_BUSY:
         case ERROR_USER_MAPPED_FILE:
@@ -118,13 +121,15 @@ std::system_error failure(DWORD error, const std::string& what, const std::files
     return std::system_error(errno_of(error, path), std::generic_category(), text);
 }
 
-FileHandle open_emptied(const std::filesystem::path& path) {
+FileHandle open_emptied(const std::filesystem::path& path, bool owner_only) {
     if (is_read_only_file(path)) {
         ::SetLastError(ERROR_ACCESS_DENIED);
         return FileHandle(INVALID_HANDLE_VALUE);
     }
-    FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(owner_only
+                        ? create_owner_only_file(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS)
+                        : ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.valid() && !::SetEndOfFile(file.get())) {
         const DWORD err = ::GetLastError();
         file.close_checked();
@@ -135,11 +140,7 @@ FileHandle open_emptied(const std::filesystem::path& path) {
 
 DWORD replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (is_read_only_file(to)) return ERROR_ACCESS_DENIED;
-    if (::MoveFileExW(from.c_str(), to.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return 0;
-    }
-    return ::GetLastError();
+    return replace_when_free(from, to);
 }
 
 FileHandle open_for_reading(const std::filesystem::path& path) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Win32 file pieces shared by the Windows file layer: a handle closed on every way out, the
-// errno value that stands for a Win32 error (so failures read as they do on other systems),
-// and opening a file for writing from its start.
+// errno value that stands for a Win32 error (so failures read as they do on other systems; a
+// file another program holds open reads as EBUSY), and opening a file for writing from its
+// start.
 
 #include <windows.h>
 
@@ -42,13 +43,17 @@ int errno_of(DWORD error, const std::filesystem::path& path);
 std::system_error failure(DWORD error, const std::string& what, const std::filesystem::path& path);
 
 // Opens `path` for writing (read sharing only), created when missing and emptied when present;
-// a hidden file is emptied too (CREATE_ALWAYS would refuse it), a read-only one never. An
-// invalid handle on failure, with the reason in GetLastError().
-FileHandle open_emptied(const std::filesystem::path& path);
+// a hidden file is emptied too (CREATE_ALWAYS would refuse it), a read-only one never. With
+// `owner_only` the file, new or not, admits the current user (and SYSTEM) alone
+// (owner_only_security.h); else a new file takes what its folder passes on. An invalid handle on
+// failure, with the reason in GetLastError().
+FileHandle open_emptied(const std::filesystem::path& path, bool owner_only);
 
 // Renames `from` to `to` in one step, replacing a file there, and returns once the rename is on
-// disk (MOVEFILE_WRITE_THROUGH); a read-only `to` is never replaced (ERROR_ACCESS_DENIED, also
-// where the file system under Windows would let the rename through). 0 or the Win32 error.
+// disk, waiting a moment for a file another program holds open (replace_when_free); a read-only
+// `to` is never replaced (ERROR_ACCESS_DENIED, also where the file system under Windows would let
+// the rename through). 0 or the Win32 error: ERROR_SHARING_VIOLATION for a file that stayed in
+// use.
 DWORD replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Opens `path` for reading, letting others read, write, rename and remove it meanwhile.

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/fake_env.h"
 #include "app/paths.h"
@@ -20,13 +21,55 @@ using test::u8path;
 using test_support::EnvTable;
 using test_support::fake_env;
 
-path known_profile() {
+path known_folder(const KNOWNFOLDERID& id) {
     PWSTR folder = nullptr;
     path result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder))) result = folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &folder))) result = folder;
     ::CoTaskMemFree(folder);
     return result;
 }
+
+// Moves the account's Documents folder as OneDrive does (the "Personal" value of User Shell
+// Folders) for the object's lifetime, then puts the value back as it was.
+class MovedDocuments {
+public:
+    explicit MovedDocuments(const path& folder) {
+        EXPECT_EQ(
+            ::RegOpenKeyExW(HKEY_CURRENT_USER, KEY, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_),
+            ERROR_SUCCESS);
+        DWORD size = 0;
+        had_ =
+            ::RegQueryValueExW(key_, L"Personal", nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
+        old_.resize(size);
+        if (had_) {
+            ::RegQueryValueExW(key_, L"Personal", nullptr, &type_, old_.data(), &size);
+        }
+        const std::wstring& text = folder.native();
+        EXPECT_EQ(::RegSetValueExW(key_, L"Personal", 0, REG_SZ,
+                                   reinterpret_cast<const BYTE*>(text.c_str()),
+                                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    ~MovedDocuments() {
+        if (had_) {
+            ::RegSetValueExW(key_, L"Personal", 0, type_, old_.data(),
+                             static_cast<DWORD>(old_.size()));
+        } else {
+            ::RegDeleteValueW(key_, L"Personal");
+        }
+        ::RegCloseKey(key_);
+    }
+    MovedDocuments(const MovedDocuments&) = delete;
+    MovedDocuments& operator=(const MovedDocuments&) = delete;
+
+private:
+    static constexpr const wchar_t* KEY =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key_ = nullptr;
+    bool had_ = false;
+    DWORD type_ = REG_EXPAND_SZ;
+    std::vector<BYTE> old_;
+};
 
 struct HomeCase {
     const char* name;
@@ -69,19 +112,39 @@ TEST(WindowsPathsTest, HomeAndSettingsFolderFollowTheWindowsVariables) {
          u8path("C:\\Users\\ユーザー😀"),
          u8path("C:\\Users\\ユーザー😀\\AppData\\Roaming")},
     };
-    const path profile = known_profile();
+    const path profile = known_folder(FOLDERID_Profile);
     ASSERT_FALSE(profile.empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Paths p = compute_paths(fake_env(c.env));
         const path home = c.home.empty() ? profile : c.home;
         const path base = c.config_base.empty() ? home : c.config_base;
+        // The account's own profile has the Documents folder Windows knows; another home its own.
+        const path documents =
+            c.home.empty() ? known_folder(FOLDERID_Documents) : home / "Documents";
         EXPECT_EQ(p.LEGACY_DATA_FILE, home / ".kiv_passwords.dat");
-        EXPECT_EQ(p.DEFAULT_DATA_FILE, home / "Documents" / "kiv_passwords.dat");
+        EXPECT_EQ(p.DEFAULT_DATA_FILE, documents / "kiv_passwords.dat");
         EXPECT_EQ(p.CONFIG_DIR, base / "KIVPasswordManager");
         EXPECT_EQ(p.CONFIG_FILE, base / "KIVPasswordManager" / "config.json");
         EXPECT_TRUE(p.SINGLE_INSTANCE_LOCK_FILE.empty()) << p.SINGLE_INSTANCE_LOCK_FILE;
     }
+}
+
+// OneDrive, a policy or the user may have moved Documents away from the profile: the proposed
+// vault goes where Windows says Documents is.
+TEST(WindowsPathsTest, TheProposedVaultIsInTheDocumentsFolderWindowsKnows) {
+    const path profile = known_folder(FOLDERID_Profile);
+    ASSERT_FALSE(profile.empty());
+    const path moved = test::test_root() / u8path("OneDrive 😀") / u8path("ドキュメント");
+    std::filesystem::create_directories(moved);
+    MovedDocuments redirect(moved);
+    ASSERT_EQ(known_folder(FOLDERID_Documents), moved);
+    EXPECT_EQ(compute_paths(fake_env({{"USERPROFILE", test::u8text(profile)}})).DEFAULT_DATA_FILE,
+              moved / "kiv_passwords.dat");
+    EXPECT_EQ(compute_paths(fake_env({})).DEFAULT_DATA_FILE, moved / "kiv_passwords.dat");
+    // A home of its own (USERPROFILE pointed elsewhere) keeps its own Documents folder.
+    EXPECT_EQ(compute_paths(fake_env({{"USERPROFILE", "C:\\u"}})).DEFAULT_DATA_FILE,
+              path("C:\\u") / "Documents" / "kiv_passwords.dat");
 }
 
 // The real environment, through the wide API: a profile and APPDATA whose names are no ANSI

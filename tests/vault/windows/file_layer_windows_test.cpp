@@ -1,7 +1,8 @@
 // The file layer on Windows: the write goes to path + ".tmp" and replaces the file in one step;
 // every failed step (injected, or made by Windows itself: a read-only file, a file another
-// program holds open) leaves the file as it was and no temporary file behind; Win32 errors read
-// as errno values with their usual messages.
+// program holds open) leaves the file as it was and no temporary file behind; a file held open
+// for a moment is waited for, one held throughout reads as busy; Win32 errors read as errno
+// values with their usual messages.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "support/test_env.h"
@@ -158,20 +160,43 @@ TEST_F(WindowsFileLayer, AReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(test::read_file(vault), "next");
 }
 
-TEST_F(WindowsFileLayer, AFileAnotherProgramHoldsOpenKeepsItsContent) {
+TEST_F(WindowsFileLayer, AFileHeldOpenForAMomentIsReplacedOnceLetGo) {
+    // As an antivirus scanner or a sync client does with a file just written.
+    OpenElsewhere scanner(vault, GENERIC_READ, FILE_SHARE_READ);
+    std::thread let_go([&] {
+        ::Sleep(200);
+        scanner.close();
+    });
+    std::string failure;
+    try {
+        write_atomic(vault, "next");
+    } catch (const std::system_error& e) {
+        failure = e.what();
+    }
+    let_go.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(read_all(vault), "next");
+    EXPECT_FALSE(fs::exists(tmp_of(vault)));
+}
+
+TEST_F(WindowsFileLayer, AFileHeldOpenThroughoutIsReportedBusyAndKeepsItsContent) {
     {
         // A reader that lets others read but not rename or remove the file (as many do).
         OpenElsewhere reader(vault, GENERIC_READ, FILE_SHARE_READ);
         const auto e = error_of([&] { write_atomic(vault, "next"); });
-        expect_reason(e, std::errc::permission_denied, vault);
+        expect_reason(e, std::errc::device_or_resource_busy, vault);
         EXPECT_EQ(read_all(vault), "previous");  // reading along is fine
         EXPECT_FALSE(fs::exists(tmp_of(vault)));
     }
     {
         // A program that lets nobody else in at all.
         OpenElsewhere owner(vault, GENERIC_READ | GENERIC_WRITE, 0);
-        expect_reason(error_of([&] { read_all(vault); }), std::errc::permission_denied, vault);
-        expect_reason(error_of([&] { read_start(vault, 4); }), std::errc::permission_denied, vault);
+        expect_reason(error_of([&] { read_all(vault); }), std::errc::device_or_resource_busy,
+                      vault);
+        expect_reason(error_of([&] { read_start(vault, 4); }), std::errc::device_or_resource_busy,
+                      vault);
+        expect_reason(error_of([&] { write_in_place(vault, "next", true); }),
+                      std::errc::device_or_resource_busy, vault);
     }
     write_atomic(vault, "next");
     EXPECT_EQ(read_all(vault), "next");
@@ -182,8 +207,8 @@ TEST(WindowsErrors, Win32ErrorsReadAsErrnoValuesWithTheirMessages) {
         {ERROR_FILE_NOT_FOUND, std::errc::no_such_file_or_directory},
         {ERROR_PATH_NOT_FOUND, std::errc::no_such_file_or_directory},
         {ERROR_ACCESS_DENIED, std::errc::permission_denied},
-        {ERROR_SHARING_VIOLATION, std::errc::permission_denied},
-        {ERROR_LOCK_VIOLATION, std::errc::permission_denied},
+        {ERROR_SHARING_VIOLATION, std::errc::device_or_resource_busy},
+        {ERROR_LOCK_VIOLATION, std::errc::device_or_resource_busy},
         {ERROR_DISK_FULL, std::errc::no_space_on_device},
         {ERROR_HANDLE_DISK_FULL, std::errc::no_space_on_device},
         {ERROR_ALREADY_EXISTS, std::errc::file_exists},

@@ -227,7 +227,8 @@ TEST_F(UnicodeMove, AnOriginalThatCannotBeRemovedStaysTheVaultAndTheCopyIsTakenB
         files::move_file(from, to, [](const fs::path&, const fs::path&) { return EXDEV; });
         ADD_FAILURE() << "no error";
     } catch (const std::system_error& e) {
-        EXPECT_EQ(e.code(), std::errc::permission_denied) << e.what();
+        // The file is in use, which is no matter of permissions.
+        EXPECT_EQ(e.code(), std::errc::device_or_resource_busy) << e.what();
         EXPECT_NE(std::string(e.what()).find("cannot remove " + test::u8text(from)),
                   std::string::npos)
             << e.what();
