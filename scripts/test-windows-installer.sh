@@ -9,10 +9,11 @@
 #
 # The portable zip holds the program; the installer installs silently (/S) for the current user
 # into %LOCALAPPDATA%\Programs, with its Start-menu shortcut and installed-programs entry; installing
-# again upgrades in place; the installed program starts (offscreen) and, while it runs, neither the
-# installer nor the uninstaller touches it; the silent uninstaller (as the installed-programs list
-# runs it) removes the program's files, shortcut and entry and keeps the user's settings, vault,
-# backups and anything else of the user's in the installation folder. Needs the packages of
+# again upgrades in place; on Windows older than 10 it refuses and installs nothing; the installed
+# program starts (offscreen) and, while it runs, neither the installer nor the uninstaller touches
+# it; the silent uninstaller (as the installed-programs list runs it) removes the program's files,
+# shortcut, entry and error-reporting exclusion and keeps the user's settings, vault, backups and
+# anything else of the user's in the installation folder. Needs the packages of
 # scripts/install-deps.sh; fails (never skips) when Wine or the packages are missing.
 set -euo pipefail
 target=$(realpath -m -- "${1:-$(dirname "$0")/../dist/windows}")
@@ -135,15 +136,18 @@ running() { kill -0 "$1" 2>/dev/null; }
 same_as_zipped() { unzip -p "$zip" kiv-password-manager.exe 2>/dev/null | cmp -s - "$1"; }
 
 # --- Windows older than 10 -------------------------------------------------------------------------
-# Wine reports the version its registry names: Windows 7 here, for this one run.
-wine reg add 'HKCU\Software\Wine' /v Version /d win7 /f >/dev/null 2>&1
-wineserver -w
+# Wine reports the Windows version its registry names (a new prefix of Debian's Wine 8 says
+# Windows 7): Windows 7 for one run, then Windows 10 for everything else.
+windows_version() {
+    wine reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1
+    wineserver -w
+}
+windows_version win7
 status=0
 wine "$setup" /S || status=$?
 check "on Windows 7 the installer refuses (exit code 3)" test "$status" -eq 3
 check "and installs nothing" test ! -e "$dir"
-wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1
-wineserver -w
+windows_version win10
 
 # --- silent install ---------------------------------------------------------------------------------
 check "silent install succeeds" wine "$setup" /S
@@ -195,8 +199,16 @@ check "the running program's files are still there" test -f "$exe" -a -f "$dir/u
 wine taskkill /F /IM kiv-password-manager.exe >/dev/null 2>&1 || true
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
-wer_key='HKCU\Software\Microsoft\Windows\Windows Error Reporting\ExcludedApplications'
-wer_excluded() { wine reg query "$wer_key" /v kiv-password-manager.exe >/dev/null 2>&1; }
+# Windows keeps the list under Software\Microsoft\Windows\Windows Error Reporting, Wine under
+# Software\Microsoft\Windows Error Reporting: the program is on it when either holds it.
+wer_excluded() {
+    local key
+    for key in 'HKCU\Software\Microsoft\Windows\Windows Error Reporting\ExcludedApplications' \
+        'HKCU\Software\Microsoft\Windows Error Reporting\ExcludedApplications'; do
+        wine reg query "$key" /v kiv-password-manager.exe >/dev/null 2>&1 && return 0
+    done
+    return 1
+}
 wer_gone() { ! wer_excluded; }
 check "the program excluded itself from error reporting" wer_excluded
 

@@ -26,9 +26,6 @@ ManifestSupportedOS all
 !define UNINSTALLER "uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KIVPasswordManager"
-; The program keeps itself out of Windows Error Reporting for the user (a crash report could
-; hold secrets): one value under this key, named after its file.
-!define WER_EXCLUDED_KEY "Software\Microsoft\Windows\Windows Error Reporting\ExcludedApplications"
 ; Held by the running program (src/app/windows/named_mutex.h): this name, "_" and the SID of the
 ; Windows account it runs under.
 !define INSTANCE_MUTEX "Global\KIV_PasswordManager_SingleInstance"
@@ -156,7 +153,8 @@ Section "Uninstall"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
   Delete "${SHORTCUT}"
-  DeleteRegValue HKCU "${WER_EXCLUDED_KEY}" "${PROGRAM_FILE}"
-  DeleteRegKey /ifempty HKCU "${WER_EXCLUDED_KEY}"
+  ; The program keeps itself out of Windows Error Reporting for the user (a crash report could
+  ; hold secrets): the same interface takes it off the list again.
+  System::Call 'wer::WerRemoveExcludedApplication(w "${PROGRAM_FILE}", i 0) i .r0'
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
