@@ -1,7 +1,9 @@
 #pragma once
 
-// Where the key that protects the PIN file lives: the user's per-account secret store. One
-// implementation per platform (Secret Service on Linux); tests substitute their own.
+// Where the key that protects the PIN file lives, on platforms that keep it in the user's secret
+// store: the Secret Service on Linux (linux/secret_service_key_store.h). Windows' DPAPI keeps its
+// key with the account and has none (make_platform_key_store() gives nothing there). Tests
+// substitute their own.
 
 #include <optional>
 #include <stdexcept>

@@ -1,6 +1,7 @@
 #include "quick_unlock/pin_verification.h"
 
 #include <QTimer>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,16 +43,35 @@ void set_consent_verifier(std::shared_ptr<ConsentVerifier> verifier) {
     verifier_override() = std::move(verifier);
 }
 
-std::string request_pin_verification_sync(const std::string& message) {
+std::string request_pin_verification_sync(const std::string& message, NativeWindow window) {
     try {
-        return consent_verifier()->verify(message);
+        return consent_verifier()->verify(message, window);
     } catch (...) {
         return std::string(RESULT_ERROR);
     }
 }
 
+ConsentAvailability check_pin_verification_available() {
+    try {
+        // Off the calling thread: the platform's runtime may need a thread of its own kind (the
+        // Windows Runtime a multithreaded one), which the GUI thread is not.
+        return std::async(std::launch::async,
+                          [] {
+                              try {
+                                  return consent_verifier()->check_availability();
+                              } catch (...) {
+                                  return ConsentAvailability::error;
+                              }
+                          })
+            .get();
+    } catch (...) {
+        return ConsentAvailability::error;
+    }
+}
+
 void start_pin_verification(QObject* widget, const std::string& message,
-                            std::function<void(const std::string& result)> on_done) {
+                            std::function<void(const std::string& result)> on_done,
+                            NativeWindow window) {
     auto hand_back = std::make_shared<HandBack>();
     auto* relay = new QObject(widget);
     hand_back->relay = relay;
@@ -59,8 +79,8 @@ void start_pin_verification(QObject* widget, const std::string& message,
         std::lock_guard lock(hand_back->mutex);
         hand_back->relay = nullptr;
     });
-    std::thread worker([hand_back, message, on_done = std::move(on_done)]() mutable {
-        std::string result = request_pin_verification_sync(message);
+    std::thread worker([hand_back, message, window, on_done = std::move(on_done)]() mutable {
+        std::string result = request_pin_verification_sync(message, window);
         std::lock_guard lock(hand_back->mutex);
         if (!hand_back->relay) return;  // the widget is gone: drop the result
         QObject* relay = hand_back->relay;

@@ -34,6 +34,23 @@ TEST_F(PinFileFakeStoreTest, AWorkingStoreRoundTripsAndDeleteDropsTheKey) {
     EXPECT_FALSE(store->has_key());
 }
 
+TEST_F(PinFileFakeStoreTest, DeleteSaysWhetherAPinFileIsLeft) {
+    auto store = std::make_shared<FakeKeyStore>();
+    set_pin_key_store(store);
+    save_pin_master(Secret("x"));
+    EXPECT_TRUE(delete_pin_file());
+    EXPECT_TRUE(delete_pin_file());  // already gone: nothing is left either
+
+    // A folder with something in it where the file belongs (root cannot remove it either).
+    save_pin_master(Secret("x"));
+    std::filesystem::remove(PIN_FILE());
+    std::filesystem::create_directories(PIN_FILE() / "in-the-way");
+    EXPECT_FALSE(delete_pin_file());
+    EXPECT_TRUE(pin_file_exists());
+    EXPECT_FALSE(store->has_key());  // what is left can no longer be read
+    std::filesystem::remove_all(PIN_FILE());
+}
+
 TEST_F(PinFileFakeStoreTest, AStoreThatRefusesTheKeyFailsTheSaveAndWritesNoFile) {
     set_pin_key_store(std::make_shared<FakeKeyStore>(FakeKeyStore::Mode::refuses_writes));
     EXPECT_THROW(save_pin_master(Secret("x")), PinFileError);

@@ -71,22 +71,40 @@ TEST_F(PinVerificationTest, SyncRequestAsksTheVerifierWithTheMessage) {
 TEST_F(PinVerificationTest, AVerifierThatThrowsGivesError) {
     class Throwing : public ConsentVerifier {
     public:
-        std::string verify(const std::string&) override { throw std::runtime_error("boom"); }
+        std::string verify(const std::string&, NativeWindow) override {
+            throw std::runtime_error("boom");
+        }
+        ConsentAvailability check_availability() override { throw std::runtime_error("boom"); }
     };
     set_consent_verifier(std::make_shared<Throwing>());
     EXPECT_EQ(request_pin_verification_sync("x"), RESULT_ERROR);
+    EXPECT_EQ(check_pin_verification_available(), ConsentAvailability::error);
+}
+
+TEST_F(PinVerificationTest, TheAvailabilityIsTheVerifiersAnsweredOnAWorker) {
+    const auto verifier = use_verifier(std::string(RESULT_VERIFIED));
+    for (const auto availability : {ConsentAvailability::available,
+                                    ConsentAvailability::unavailable, ConsentAvailability::error}) {
+        verifier->set_availability(availability);
+        EXPECT_EQ(check_pin_verification_available(), availability);
+    }
+    ASSERT_EQ(verifier->availability_threads().size(), 3u);
+    for (const std::thread::id thread : verifier->availability_threads())
+        EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(verifier->calls(), 0);  // no prompt
 }
 
 TEST_F(PinVerificationTest, ResultArrivesOnceOnTheGuiThreadWhileTheWorkerAsks) {
     const auto verifier = use_verifier(std::string(RESULT_VERIFIED), /*held=*/true);
     QObject widget;
     auto arrivals = std::make_shared<Arrivals>();
-    start_pin_verification(&widget, "ロック解除", recorder(arrivals));
+    start_pin_verification(&widget, "ロック解除", recorder(arrivals), 0x4242);
 
     // It returned at once; the prompt is "up" on another thread and the GUI keeps running.
     ASSERT_TRUE(process_events_until([&] { return verifier->calls() == 1; }));
     EXPECT_NE(verifier->threads().at(0), std::this_thread::get_id());
     EXPECT_EQ(verifier->messages().at(0), "ロック解除");
+    EXPECT_EQ(verifier->windows().at(0), 0x4242u);
     process_events_until([] { return false; }, 50ms);
     EXPECT_TRUE(arrivals->results.empty());
 
@@ -128,7 +146,7 @@ TEST_F(PinVerificationTest, ResultForADestroyedWidgetIsDropped) {
 // handed its result back: a thread's own objects go only when its work is done.
 class AnswersThenTellsWhenTheWorkerEnds : public ConsentVerifier {
 public:
-    std::string verify(const std::string&) override {
+    std::string verify(const std::string&, NativeWindow) override {
         thread_local EndOfThread end;
         end.ended = ended_;
         return std::string(RESULT_ERROR);
@@ -136,6 +154,7 @@ public:
     bool wait_for_the_worker_to_end() {
         return ended_->get_future().wait_for(10s) == std::future_status::ready;
     }
+    ConsentAvailability check_availability() override { return ConsentAvailability::available; }
 
 private:
     struct EndOfThread {
@@ -165,7 +184,8 @@ TEST_F(PinVerificationTest, ResultPostedBeforeTheWidgetWentIsDroppedToo) {
 TEST_F(PinVerificationTest, SeveralVerificationsEachAnswerTheirOwnCallerOnce) {
     class Echo : public ConsentVerifier {
     public:
-        std::string verify(const std::string& message) override { return message; }
+        std::string verify(const std::string& message, NativeWindow) override { return message; }
+        ConsentAvailability check_availability() override { return ConsentAvailability::available; }
     };
     set_consent_verifier(std::make_shared<Echo>());
     QObject widget;

@@ -30,11 +30,11 @@ using test::PrivateBus;
 
 constexpr char TEST_ACTION[] = "org.kiv.passwordmanager.unlock";
 
-// Runs verify() on a worker thread, as production does, while this thread serves the fake
+// Runs `call` on a worker thread, as production does, while this thread serves the fake
 // authority. Fails the test when no answer comes within `limit`.
-std::string verify_from_worker(ConsentVerifier& verifier,
-                               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    auto answer = std::async(std::launch::async, [&] { return verifier.verify("確認"); });
+template <typename Call>
+auto from_worker(Call call, std::chrono::milliseconds limit) {
+    auto answer = std::async(std::launch::async, call);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (answer.wait_for(5ms) != std::future_status::ready) {
         QCoreApplication::processEvents();
@@ -44,6 +44,15 @@ std::string verify_from_worker(ConsentVerifier& verifier,
         }
     }
     return answer.get();
+}
+
+std::string verify_from_worker(ConsentVerifier& verifier,
+                               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return from_worker([&] { return verifier.verify("確認", 0); }, limit);
+}
+
+ConsentAvailability availability_from_worker(ConsentVerifier& verifier) {
+    return from_worker([&] { return verifier.check_availability(); }, std::chrono::seconds(20));
 }
 
 class PolkitConsentVerifierTest : public ::testing::Test {
@@ -144,6 +153,40 @@ TEST_F(PolkitConsentVerifierTest, AsksForTheOwnProcessWithUserInteraction) {
     EXPECT_EQ(call.arguments().at(4).toString(), "");
 }
 
+TEST_F(PolkitConsentVerifierTest, TheAvailabilityIsAskedWithoutAPrompt) {
+    const QString failed = "org.freedesktop.PolicyKit1.Error.Failed";
+    const struct {
+        const char* name;
+        std::function<void(FakeAuthority&)> answer;
+        ConsentAvailability availability;
+    } cases[] = {
+        {"authorised", [](FakeAuthority& a) { a.answer_result(true, false); },
+         ConsentAvailability::available},
+        {"would ask (challenge)", [](FakeAuthority& a) { a.answer_result(false, true); },
+         ConsentAvailability::available},
+        {"never (a plain no)", [](FakeAuthority& a) { a.answer_result(false, false); },
+         ConsentAvailability::unavailable},
+        {"action not registered",
+         [&](FakeAuthority& a) {
+             a.answer_error(failed, "Action org.kiv.passwordmanager.unlock is not registered");
+         },
+         ConsentAvailability::unavailable},
+        {"other polkit failure",
+         [&](FakeAuthority& a) { a.answer_error(failed, "Error getting session"); },
+         ConsentAvailability::error},
+        {"answer of another shape", [](FakeAuthority& a) { a.answer_wrong_signature(); },
+         ConsentAvailability::error},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.answer(authority_);
+        EXPECT_EQ(availability_from_worker(verifier_), c.availability);
+        ASSERT_EQ(authority_.last_call().arguments().size(), 5);
+        EXPECT_EQ(authority_.last_call().arguments().at(1).toString(), TEST_ACTION);
+        EXPECT_EQ(authority_.last_call().arguments().at(3).toUInt(), 0u) << "no interaction";
+    }
+}
+
 TEST_F(PolkitConsentVerifierTest, AnAuthorityThatNeverAnswersEndsInErrorAfterTheTimeout) {
     authority_.answer_nothing();
     PolkitConsentVerifier impatient(bus_.address(), TEST_ACTION, 300);
@@ -156,6 +199,7 @@ TEST(PolkitConsentVerifierWithoutPolkitTest, BusWithoutPolkitIsUnavailable) {
     PrivateBus bus;
     PolkitConsentVerifier verifier(bus.address(), TEST_ACTION, 3000);
     EXPECT_EQ(verify_from_worker(verifier), RESULT_UNAVAILABLE);
+    EXPECT_EQ(availability_from_worker(verifier), ConsentAvailability::unavailable);
 }
 
 TEST(PolkitConsentVerifierWithoutPolkitTest, NoBusIsUnavailableAtOnce) {

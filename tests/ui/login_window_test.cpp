@@ -459,6 +459,9 @@ TEST_F(LoginPinTest, CancelledPromptBringsTheWindowBackWithoutMessage) {
     press_pin_and_wait(w);
     expect_idle(w, QString());
     EXPECT_EQ(verifier->last_message, "パスワードマネージャー: ロック解除");
+    // The prompt belongs to the login window (Windows places it over that window).
+    EXPECT_NE(verifier->last_window, 0u);
+    EXPECT_EQ(verifier->last_window, static_cast<quick_unlock::NativeWindow>(w->winId()));
 }
 
 TEST_F(LoginPinTest, UnavailableAndErrorSayThePinCannotBeUsed) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -29,7 +30,7 @@ const QString NEW_MASTER = QStringLiteral("a new master password");
 struct Outcome {
     int calls = 0;
     std::optional<std::string> code;
-    bool had_pin = false;
+    PinFileUpdate pin = PinFileUpdate::none;
     bool dialog_gone_when_called = false;
 };
 
@@ -37,10 +38,10 @@ class ChangeMasterPasswordTest : public test::SettingsFixture {
 protected:
     ChangeMasterPasswordDialog* open() {
         dialog = new ChangeMasterPasswordDialog(
-            parent.get(), store, [this](std::optional<Secret> code, bool had_pin) {
+            parent.get(), store, [this](std::optional<Secret> code, PinFileUpdate pin) {
                 ++outcome.calls;
                 if (code) outcome.code = std::string(code->view());
-                outcome.had_pin = had_pin;
+                outcome.pin = pin;
                 outcome.dialog_gone_when_called = dialog.isNull();
             });
         return dialog;
@@ -176,7 +177,7 @@ TEST_F(ChangeMasterPasswordTest, WithRecoveryAndPinTheCodeAndTheRewrittenPinFile
     EXPECT_TRUE(outcome.dialog_gone_when_called);
     ASSERT_TRUE(outcome.code.has_value());
     EXPECT_NE(*outcome.code, test::vault_templates().recovery_code);
-    EXPECT_TRUE(outcome.had_pin);
+    EXPECT_EQ(outcome.pin, PinFileUpdate::updated);
     const auto held = quick_unlock::load_pin_master();
     ASSERT_TRUE(held.has_value());
     EXPECT_EQ(held->view(), NEW_MASTER.toStdString());
@@ -197,7 +198,7 @@ TEST_F(ChangeMasterPasswordTest, WithoutRecoveryAndPinNullAndFalse) {
     test::flush_events();
     ASSERT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.code.has_value());
-    EXPECT_FALSE(outcome.had_pin);
+    EXPECT_EQ(outcome.pin, PinFileUpdate::none);
     EXPECT_FALSE(quick_unlock::pin_file_exists());
     EXPECT_FALSE(store.recovery_available());
 }
@@ -214,8 +215,25 @@ TEST_F(ChangeMasterPasswordTest, APinFileThatCannotBeRewrittenIsRemoved) {
     QTest::mouseClick(d->btn(), Qt::LeftButton);
     test::flush_events();
     ASSERT_EQ(outcome.calls, 1);
-    EXPECT_FALSE(outcome.had_pin);
+    EXPECT_EQ(outcome.pin, PinFileUpdate::removed);
     EXPECT_FALSE(quick_unlock::pin_file_exists());
+}
+
+TEST_F(ChangeMasterPasswordTest, APinFileThatCanBeNeitherRewrittenNorRemovedIsHandedOn) {
+    open_vault(test::vault_templates().short_no_recovery, test::SHORT_MASTER);
+    // A folder with something in it where the file belongs: no system writes or removes it.
+    std::filesystem::create_directories(quick_unlock::PIN_FILE() / "in-the-way");
+    ChangeMasterPasswordDialog* d = open();
+    type(QString::fromUtf8(test::SHORT_MASTER), NEW_MASTER, NEW_MASTER);
+    QTest::mouseClick(d->btn(), Qt::LeftButton);
+    test::flush_events();
+    EXPECT_TRUE(dialog.isNull());
+    ASSERT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.pin, PinFileUpdate::left_behind);
+    EXPECT_TRUE(quick_unlock::pin_file_exists());
+    PasswordStore other;
+    EXPECT_TRUE(other.login(NEW_MASTER.toStdString()));  // the change itself went through
+    std::filesystem::remove_all(quick_unlock::PIN_FILE());
 }
 
 TEST_F(ChangeMasterPasswordTest, AFailedWriteReportsAndLeavesStoreAndFileOnTheOldPassword) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 #include "ui/settings/settings_menu_dialog.h"
 #include "ui/settings/settings_openers.h"
 #include "ui/settings_test_helpers.h"
+#include "ui/style/pin_file_text.h"
+#include "ui/style/qt_text.h"
 #include "ui/unlock/recovery_code_dialog.h"
 
 namespace kiv::ui {
@@ -154,7 +157,8 @@ const QString DONE_TEXT =
     QStringLiteral("マスターパスワードを変更しました。\n（復旧コードは無効のままです）");
 
 TEST_F(SettingsMenuTest, NewCodeFirstThenThePinNoteAfterTheCodeDialogIsLeft) {
-    _after_master_password_changed(*window, Secret(std::string("ABCD-EFGH")), true);
+    _after_master_password_changed(*window, Secret(std::string("ABCD-EFGH")),
+                                   PinFileUpdate::updated);
     auto* code = find_dialog<RecoveryCodeDialog>();
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->parentWidget(), window.get());
@@ -169,7 +173,7 @@ TEST_F(SettingsMenuTest, NewCodeFirstThenThePinNoteAfterTheCodeDialogIsLeft) {
 }
 
 TEST_F(SettingsMenuTest, NewCodeWithoutPinShowsOnlyTheCode) {
-    _after_master_password_changed(*window, Secret(std::string("ABCD-EFGH")), false);
+    _after_master_password_changed(*window, Secret(std::string("ABCD-EFGH")), PinFileUpdate::none);
     auto* code = find_dialog<RecoveryCodeDialog>();
     ASSERT_NE(code, nullptr);
     leave_code_dialog(code);
@@ -177,16 +181,36 @@ TEST_F(SettingsMenuTest, NewCodeWithoutPinShowsOnlyTheCode) {
 }
 
 TEST_F(SettingsMenuTest, WithoutCodeTheDoneBoxThenThePinNoteOrNothing) {
-    _after_master_password_changed(*window, std::nullopt, true);
+    _after_master_password_changed(*window, std::nullopt, PinFileUpdate::updated);
     ASSERT_EQ(dialogs->calls.size(), 2u);
     EXPECT_EQ(dialogs->calls[0].title, QStringLiteral("完了"));
     EXPECT_EQ(dialogs->calls[0].text, DONE_TEXT);
     EXPECT_EQ(dialogs->calls[1].title, PIN_TITLE);
-    dialogs->calls.clear();
-    _after_master_password_changed(*window, std::nullopt, false);
-    ASSERT_EQ(dialogs->calls.size(), 1u);
-    EXPECT_EQ(dialogs->calls[0].text, DONE_TEXT);
+    for (const PinFileUpdate quiet : {PinFileUpdate::none, PinFileUpdate::removed}) {
+        dialogs->calls.clear();
+        _after_master_password_changed(*window, std::nullopt, quiet);
+        ASSERT_EQ(dialogs->calls.size(), 1u);
+        EXPECT_EQ(dialogs->calls[0].text, DONE_TEXT);
+    }
     EXPECT_EQ(find_dialog<RecoveryCodeDialog>(), nullptr);
+}
+
+TEST_F(SettingsMenuTest, APinFileLeftBehindIsAWarningNamingTheFileAfterTheCode) {
+    _after_master_password_changed(*window, Secret(std::string("ABCD-EFGH")),
+                                   PinFileUpdate::left_behind);
+    auto* code = find_dialog<RecoveryCodeDialog>();
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(dialogs->calls.empty());
+    leave_code_dialog(code);
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].kind, DialogCall::Kind::warning);
+    EXPECT_EQ(dialogs->calls[0].title, PIN_TITLE);
+    EXPECT_EQ(dialogs->calls[0].text, pin_file_left_behind_text());
+    EXPECT_TRUE(dialogs->calls[0].text.startsWith(QStringLiteral(
+        "PINファイルを新しいマスターパスワードに更新できず、削除もできませんでした。")));
+    EXPECT_TRUE(
+        dialogs->calls[0].text.contains(QDir::toNativeSeparators(qpath(quick_unlock::PIN_FILE()))));
+    EXPECT_EQ(dialogs->calls[0].owner, window.get());
 }
 
 TEST_F(SettingsMenuTest, ChangeFromTheMenuEndsWithTheNewCodeAndThePinNote) {

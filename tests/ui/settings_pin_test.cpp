@@ -1,7 +1,10 @@
-// The PIN settings dialog: enabling through a login of the store, disabling with the question.
+// The PIN settings dialog: enabling through a login of the store where the system's confirmation
+// can be used, disabling with the question, and a PIN file that cannot be removed.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -11,7 +14,10 @@
 #include "quick_unlock/pin_file.h"
 #include "quick_unlock/platform_backends.h"
 #include "ui/settings/pin_settings_dialog.h"
+#include "ui/settings/quick_unlock_texts.h"
 #include "ui/settings_test_helpers.h"
+#include "ui/style/pin_file_text.h"
+#include "ui/style/qt_text.h"
 #include "ui/style/status_line.h"
 #include "ui/support/input_fields.h"
 
@@ -20,12 +26,6 @@ namespace {
 
 using test::DialogCall;
 
-const QString OFF_TEXT = QStringLiteral(
-    "PINを設定すると、次回からマスターパスワードの\n代わりに Windows の PIN でも開けるように"
-    "なります。\nマスターパスワードでのログインは引き続き使えます。");
-const QString ON_TEXT = QStringLiteral(
-    "現在、PIN(Windows Hello)でこのアプリを開けます。\n解除すると、次回からは"
-    "マスターパスワードのみで\nログインする状態に戻ります。");
 const QString FAILED =
     QStringLiteral("PINの登録に失敗しました。この端末では利用できない可能性があります。");
 
@@ -40,8 +40,15 @@ protected:
         return dialog;
     }
     QString status() const { return dialog->msg()->text(); }
+    // What the dialog's layout asks for fits its fixed size.
+    void expect_content_fits() const {
+        dialog->layout()->activate();
+        EXPECT_LE(dialog->layout()->minimumSize().height(), dialog->height());
+        EXPECT_LE(dialog->layout()->minimumSize().width(), dialog->width());
+    }
 
     QPointer<PinSettingsDialog> dialog;
+    const QuickUnlockTexts& texts = quick_unlock_texts();
 };
 
 TEST_F(PinSettingsTest, OffStateLayout) {
@@ -49,8 +56,8 @@ TEST_F(PinSettingsTest, OffStateLayout) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("PIN設定"));
     EXPECT_EQ(d->size(), QSize(420, 300));
     EXPECT_FALSE(d->is_on_state());
-    EXPECT_TRUE(has_label(d, QStringLiteral("🔑 Windows PIN でのログイン")));
-    EXPECT_TRUE(has_label(d, OFF_TEXT));
+    EXPECT_TRUE(has_label(d, texts.title));
+    EXPECT_TRUE(has_label(d, texts.off_text));
     EXPECT_TRUE(has_label(d, QStringLiteral("確認のためマスターパスワードを入力してください")));
     ASSERT_NE(d->pw_field(), nullptr);
     EXPECT_EQ(d->pw_field()->echoMode(), QLineEdit::Password);
@@ -79,6 +86,7 @@ TEST_F(PinSettingsTest, ReturnWithTheRightPasswordEnablesAndRebuildsInPlace) {
     PinSettingsDialog* d = open();
     d->pw_field()->setText(QString::fromUtf8(test::LONG_MASTER));
     QTest::keyClick(d->pw_field(), Qt::Key_Return);
+    EXPECT_EQ(consent->availability_checks, 1);
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].kind, DialogCall::Kind::info);
     EXPECT_EQ(dialogs->calls[0].title, QStringLiteral("完了"));
@@ -86,8 +94,8 @@ TEST_F(PinSettingsTest, ReturnWithTheRightPasswordEnablesAndRebuildsInPlace) {
     EXPECT_EQ(dialogs->calls[0].owner, parent.get());
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(d->is_on_state());
-    EXPECT_TRUE(has_label(d, ON_TEXT));
-    EXPECT_FALSE(has_label(d, OFF_TEXT));
+    EXPECT_TRUE(has_label(d, texts.on_text));
+    EXPECT_FALSE(has_label(d, texts.off_text));
     EXPECT_EQ(d->pw_field(), nullptr);
     ASSERT_NE(d->disable_button(), nullptr);
     EXPECT_EQ(d->disable_button()->text(), QStringLiteral("PINでのログインを解除する"));
@@ -96,6 +104,33 @@ TEST_F(PinSettingsTest, ReturnWithTheRightPasswordEnablesAndRebuildsInPlace) {
     ASSERT_TRUE(held.has_value());
     EXPECT_EQ(held->view(), test::LONG_MASTER);
     EXPECT_EQ(store.entries().size(), 1u);
+}
+
+TEST_F(PinSettingsTest, WhereTheSystemsConfirmationCannotBeUsedNothingIsWritten) {
+    const struct {
+        quick_unlock::ConsentAvailability availability;
+        QString message;
+    } cases[] = {
+        {quick_unlock::ConsentAvailability::unavailable, quick_unlock_texts().not_set_up},
+        {quick_unlock::ConsentAvailability::error, FAILED},
+    };
+    for (const auto& c : cases) {
+        consent->availability = c.availability;
+        consent->availability_checks = 0;
+        PinSettingsDialog* d = open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        d->pw_field()->setText(QString::fromUtf8(test::LONG_MASTER));
+        QTest::mouseClick(d->enable_button(), Qt::LeftButton);
+        EXPECT_EQ(consent->availability_checks, 1);
+        EXPECT_EQ(status(), c.message);
+        EXPECT_FALSE(quick_unlock::pin_file_exists());
+        EXPECT_FALSE(d->is_on_state());
+        EXPECT_TRUE(d->enable_button()->isEnabled());
+        EXPECT_EQ(d->pw_field()->text(), QString::fromUtf8(test::LONG_MASTER));  // kept for a retry
+        EXPECT_TRUE(dialogs->calls.empty());
+        expect_content_fits();
+        delete d;
+    }
 }
 
 TEST_F(PinSettingsTest, AKeyringThatRefusesTheKeyReportsTheFailure) {
@@ -145,6 +180,27 @@ TEST_F(PinSettingsTest, DisableAsksAndKeepsTheFileOnNo) {
     EXPECT_EQ(dialogs->calls[0].owner, parent.get());
     EXPECT_TRUE(quick_unlock::pin_file_exists());
     EXPECT_TRUE(d->is_on_state());
+}
+
+TEST_F(PinSettingsTest, APinFileThatCannotBeRemovedIsReportedAndQuickUnlockStaysOn) {
+    // A folder with something in it where the file belongs: no system removes it as a file.
+    std::filesystem::create_directories(quick_unlock::PIN_FILE() / "in-the-way");
+    PinSettingsDialog* d = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    ASSERT_TRUE(d->is_on_state());
+    dialogs->yes_no_answers.push_back(true);
+    QTest::mouseClick(d->disable_button(), Qt::LeftButton);
+    ASSERT_EQ(dialogs->calls.size(), 1u);  // the question, and no "完了"
+    EXPECT_EQ(dialogs->calls[0].kind, DialogCall::Kind::yes_no);
+    EXPECT_EQ(status(), pin_file_not_removed_text());
+    EXPECT_TRUE(status().startsWith(QStringLiteral("PINファイルを削除できなかったため")));
+    EXPECT_TRUE(status().contains(QDir::toNativeSeparators(qpath(quick_unlock::PIN_FILE()))));
+    EXPECT_TRUE(quick_unlock::pin_file_exists());
+    EXPECT_TRUE(d->is_on_state());
+    ASSERT_NE(d->disable_button(), nullptr);
+    EXPECT_TRUE(d->disable_button()->isEnabled());
+    expect_content_fits();
+    std::filesystem::remove_all(quick_unlock::PIN_FILE());
 }
 
 TEST_F(PinSettingsTest, DisableOnYesRemovesTheFileEvenWhenAlreadyGone) {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "quick_unlock/consent_verifier.h"
 #include "quick_unlock/pin_file.h"
 
 namespace kiv::test {
@@ -38,6 +39,8 @@ void SettingsFixture::SetUp() {
     key_store = std::make_shared<SwitchableKeyStore>();
     quick_unlock::set_pin_key_store(key_store);
     quick_unlock::delete_pin_file();
+    consent = std::make_shared<FixedConsentVerifier>("VERIFIED");
+    quick_unlock::set_consent_verifier(consent);
     parent = std::make_unique<QWidget>();
     parent->setWindowTitle(QStringLiteral("parent"));
     parent->setGeometry(100, 100, 800, 600);
@@ -52,6 +55,7 @@ void SettingsFixture::TearDown() {
     flush_events();
     quick_unlock::delete_pin_file();
     quick_unlock::set_pin_key_store(nullptr);
+    quick_unlock::set_consent_verifier(nullptr);
 }
 
 void SettingsFixture::open_vault(const std::filesystem::path& templ, const char* master) {

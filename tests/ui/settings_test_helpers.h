@@ -2,7 +2,8 @@
 
 // Shared pieces of the settings dialog tests: a copy of a prepared vault per test (the key
 // derivation of a new vault is the slow part), the store unlocked on it, a parent window, the
-// quick unlock key store in memory, the dialog double, and look-ups of dialogs and labels.
+// quick unlock key store in memory and its consent verifier, the dialog double, and look-ups of
+// dialogs and labels.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,8 @@ protected:
     PasswordStore store;
     std::unique_ptr<QWidget> parent;
     std::shared_ptr<SwitchableKeyStore> key_store;
+    // The system's confirmation behind quick unlock: available unless a test says otherwise.
+    std::shared_ptr<FixedConsentVerifier> consent;
     ScopedScriptedDialogs dialogs;
 };
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QWidget>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -81,16 +82,24 @@ public:
     std::optional<Secret> key;
 };
 
-// A consent verifier that answers `result` at once.
+// A consent verifier that answers `result` at once, and `availability` when asked for it.
 class FixedConsentVerifier : public quick_unlock::ConsentVerifier {
 public:
     explicit FixedConsentVerifier(std::string r) : result(std::move(r)) {}
-    std::string verify(const std::string& message) override {
+    std::string verify(const std::string& message, quick_unlock::NativeWindow window) override {
         last_message = message;
+        last_window = window;
         return result;
+    }
+    quick_unlock::ConsentAvailability check_availability() override {
+        ++availability_checks;
+        return availability;
     }
     std::string result;
     std::string last_message;
+    quick_unlock::NativeWindow last_window = 0;
+    quick_unlock::ConsentAvailability availability = quick_unlock::ConsentAvailability::available;
+    std::atomic<int> availability_checks{0};
 };
 
 }  // namespace kiv::test

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QMap>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <optional>
@@ -20,7 +21,10 @@ namespace {
 constexpr char AUTHORITY_SERVICE[] = "org.freedesktop.PolicyKit1";
 constexpr char AUTHORITY_PATH[] = "/org/freedesktop/PolicyKit1/Authority";
 constexpr char AUTHORITY_INTERFACE[] = "org.freedesktop.PolicyKit1.Authority";
+constexpr quint32 NO_USER_INTERACTION = 0;
 constexpr quint32 ALLOW_USER_INTERACTION = 1;
+// The question without a prompt answers at once: it need not wait for the user.
+constexpr int AVAILABILITY_TIMEOUT_MS = 15000;
 
 // The start time of this process in clock ticks since boot (field 22 of /proc/self/stat), which
 // polkit uses with the pid to tell this process from a later one with the same pid.
@@ -92,26 +96,50 @@ std::string map_error(const QDBusMessage& reply) {
     return std::string(RESULT_ERROR);
 }
 
-std::string map_reply(const QDBusMessage& reply) {
-    if (reply.type() == QDBusMessage::ErrorMessage) return map_error(reply);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "(bba{ss})" ||
-        reply.arguments().size() != 1) {
-        return std::string(RESULT_ERROR);
-    }
-    const auto result = reply.arguments().at(0).value<QDBusArgument>();
+// The (is_authorized, is_challenge, details) structure of a CheckAuthorization reply.
+struct AuthorizationResult {
     bool authorized = false;
     bool challenge = false;
     QMap<QString, QString> details;
-    result.beginStructure();
-    result >> authorized >> challenge >> details;
-    result.endStructure();
-    if (authorized) return std::string(RESULT_VERIFIED);
-    if (details.value(QStringLiteral("polkit.dismissed")) == QLatin1String("true")) {
+};
+
+std::optional<AuthorizationResult> parse_reply(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "(bba{ss})" ||
+        reply.arguments().size() != 1) {
+        return std::nullopt;
+    }
+    const auto argument = reply.arguments().at(0).value<QDBusArgument>();
+    AuthorizationResult result;
+    argument.beginStructure();
+    argument >> result.authorized >> result.challenge >> result.details;
+    argument.endStructure();
+    return result;
+}
+
+std::string map_reply(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ErrorMessage) return map_error(reply);
+    const std::optional<AuthorizationResult> result = parse_reply(reply);
+    if (!result) return std::string(RESULT_ERROR);
+    if (result->authorized) return std::string(RESULT_VERIFIED);
+    if (result->details.value(QStringLiteral("polkit.dismissed")) == QLatin1String("true")) {
         return std::string(RESULT_CANCELED);
     }
     // Authentication would be needed but no agent can ask for it.
-    if (challenge) return std::string(RESULT_UNAVAILABLE);
+    if (result->challenge) return std::string(RESULT_UNAVAILABLE);
     return std::string(RESULT_ERROR);
+}
+
+// The answer to the question without interaction: polkit says "authorised" or "would ask" (a
+// challenge) where a prompt can be shown, and a plain no where it never will be.
+ConsentAvailability map_availability(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        return map_error(reply) == RESULT_UNAVAILABLE ? ConsentAvailability::unavailable
+                                                      : ConsentAvailability::error;
+    }
+    const std::optional<AuthorizationResult> result = parse_reply(reply);
+    if (!result) return ConsentAvailability::error;
+    return result->authorized || result->challenge ? ConsentAvailability::available
+                                                   : ConsentAvailability::unavailable;
 }
 
 // Ends the private connection on every path out.
@@ -139,22 +167,44 @@ PolkitConsentVerifier::PolkitConsentVerifier(std::string bus_address, std::strin
       action_id_(std::move(action_id)),
       timeout_ms_(timeout_ms) {}
 
-std::string PolkitConsentVerifier::verify(const std::string& /*message*/) {
+std::string PolkitConsentVerifier::verify(const std::string& /*message*/, NativeWindow /*window*/) {
     try {
-        const std::optional<quint64> start_time = process_start_time();
-        if (!start_time) return std::string(RESULT_ERROR);
-        BusConnection bus(bus_address_);
-        if (!bus.connection().isConnected()) return std::string(RESULT_UNAVAILABLE);
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QLatin1String(AUTHORITY_SERVICE), QLatin1String(AUTHORITY_PATH),
-            QLatin1String(AUTHORITY_INTERFACE), QStringLiteral("CheckAuthorization"));
-        call << QVariant::fromValue(own_process_subject(*start_time))
-             << QString::fromStdString(action_id_) << QVariant::fromValue(no_details())
-             << ALLOW_USER_INTERACTION << QString();
-        return map_reply(bus.connection().call(call, QDBus::Block, timeout_ms_));
+        std::optional<QDBusMessage> reply =
+            check_authorization(ALLOW_USER_INTERACTION, timeout_ms_);
+        if (!reply) return std::string(RESULT_ERROR);
+        return map_reply(*reply);
     } catch (...) {
         return std::string(RESULT_ERROR);
     }
+}
+
+ConsentAvailability PolkitConsentVerifier::check_availability() {
+    try {
+        std::optional<QDBusMessage> reply = check_authorization(
+            NO_USER_INTERACTION, std::min(timeout_ms_, AVAILABILITY_TIMEOUT_MS));
+        if (!reply) return ConsentAvailability::error;
+        return map_availability(*reply);
+    } catch (...) {
+        return ConsentAvailability::error;
+    }
+}
+
+std::optional<QDBusMessage> PolkitConsentVerifier::check_authorization(quint32 flags,
+                                                                       int timeout_ms) const {
+    const std::optional<quint64> start_time = process_start_time();
+    if (!start_time) return std::nullopt;
+    BusConnection bus(bus_address_);
+    if (!bus.connection().isConnected()) {
+        return QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+                                         QStringLiteral("no system bus"));
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(AUTHORITY_SERVICE), QLatin1String(AUTHORITY_PATH),
+        QLatin1String(AUTHORITY_INTERFACE), QStringLiteral("CheckAuthorization"));
+    call << QVariant::fromValue(own_process_subject(*start_time))
+         << QString::fromStdString(action_id_) << QVariant::fromValue(no_details()) << flags
+         << QString();
+    return bus.connection().call(call, QDBus::Block, timeout_ms);
 }
 
 }  // namespace kiv::quick_unlock

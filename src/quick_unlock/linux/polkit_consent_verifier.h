@@ -3,6 +3,9 @@
 // Consent through polkit: CheckAuthorization of the program's own action for this process, with
 // user interaction allowed, so the desktop's authentication agent asks for the account password.
 
+#include <QDBusMessage>
+#include <QtGlobal>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +26,18 @@ public:
                                    std::string action_id = std::string(POLKIT_ACTION_ID),
                                    int timeout_ms = 300000);
 
-    std::string verify(const std::string& message) override;
+    // The prompt's text comes from the installed action, and polkit's agent places its own
+    // window: `message` and `window` are not passed on.
+    std::string verify(const std::string& message, NativeWindow window) override;
+    // CheckAuthorization without interaction: available when polkit answers "authorised" or
+    // "would ask"; unavailable without polkit, without the installed action, or on a plain no.
+    ConsentAvailability check_availability() override;
 
 private:
+    // CheckAuthorization of the action for this process with `flags`; nothing when this
+    // process cannot be described to polkit.
+    std::optional<QDBusMessage> check_authorization(quint32 flags, int timeout_ms) const;
+
     std::string bus_address_;
     std::string action_id_;
     int timeout_ms_;

@@ -67,12 +67,15 @@ std::optional<Secret> load_pin_master() noexcept {
     }
 }
 
-void delete_pin_file() noexcept {
+bool delete_pin_file() noexcept {
     try {
         const std::filesystem::path path = PIN_FILE();
         std::error_code ec;
         std::filesystem::remove(path, ec);
+        return std::filesystem::symlink_status(path, ec).type() ==
+               std::filesystem::file_type::not_found;
     } catch (...) {
+        return false;
     }
 }
 

@@ -129,22 +129,24 @@ void ChangeMasterPasswordDialog::_submit() {
         return;
     }
 
-    bool had_pin = false;
+    PinFileUpdate pin = PinFileUpdate::none;
     if (quick_unlock::pin_file_exists()) {
         try {
             quick_unlock::save_pin_master(new_master);
-            had_pin = true;
+            pin = PinFileUpdate::updated;
         } catch (const std::exception&) {
-            // Never leave the old password in the PIN file: quick unlock is off from now on.
-            quick_unlock::delete_pin_file();
+            // Never leave the old password in the PIN file: quick unlock is off from now on. A
+            // file that cannot be removed either is reported by the follow-up.
+            pin = quick_unlock::delete_pin_file() ? PinFileUpdate::removed
+                                                  : PinFileUpdate::left_behind;
         }
     }
 
     done_ = true;
     _clear_fields();
     auto code = std::make_shared<std::optional<Secret>>(std::move(new_code));
-    close_then(this, [cb = on_changed_, code, had_pin] {
-        if (cb) cb(std::move(*code), had_pin);
+    close_then(this, [cb = on_changed_, code, pin] {
+        if (cb) cb(std::move(*code), pin);
     });
 }
 

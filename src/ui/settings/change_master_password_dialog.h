@@ -3,7 +3,7 @@
 // Replaces the master password of the unlocked vault when the user knows the current one: checks
 // the three fields, verifies the current password by a login, has the store re-protect the data
 // key (a new recovery code when recovery is on), rewrites or removes the PIN file, closes, and
-// then hands (new code or nothing, PIN still usable) to on_changed.
+// then hands (new code or nothing, what became of the PIN file) to on_changed.
 
 #include <QDialog>
 #include <functional>
@@ -24,10 +24,18 @@ namespace kiv::ui {
 
 class StatusLine;
 
+// What became of the PIN file (quick unlock) with the new master password.
+enum class PinFileUpdate {
+    none,         // there was no PIN file
+    updated,      // it holds the new master password
+    removed,      // it could not be rewritten and was removed: quick unlock is off
+    left_behind,  // it could be neither rewritten nor removed: it holds the previous password
+};
+
 class ChangeMasterPasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    using OnChanged = std::function<void(std::optional<Secret> new_code, bool had_pin)>;
+    using OnChanged = std::function<void(std::optional<Secret> new_code, PinFileUpdate pin)>;
 
     // Builds and shows the dialog over `parent` (the main window) and returns at once.
     ChangeMasterPasswordDialog(QWidget* parent, PasswordStore& store, OnChanged on_changed);

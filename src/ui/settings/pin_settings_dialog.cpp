@@ -5,9 +5,12 @@
 #include <QPushButton>
 
 #include "quick_unlock/pin_file.h"
+#include "quick_unlock/pin_verification.h"
+#include "ui/settings/quick_unlock_texts.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/flat_button.h"
+#include "ui/style/pin_file_text.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_frame.h"
 #include "ui/style/status_line.h"
@@ -19,6 +22,8 @@ namespace kiv::ui {
 namespace {
 
 const QString DONE = QStringLiteral("完了");
+const QString REGISTRATION_FAILED =
+    QStringLiteral("PINの登録に失敗しました。この端末では利用できない可能性があります。");
 
 }  // namespace
 
@@ -48,13 +53,11 @@ void PinSettingsDialog::_build() {
     QWidget* frame = body_->frame();
     on_state_ = quick_unlock::pin_file_exists();
 
-    body->addWidget(make_settings_title(frame, QStringLiteral("🔑 Windows PIN でのログイン")));
+    const QuickUnlockTexts& texts = quick_unlock_texts();
+    body->addWidget(make_settings_title(frame, texts.title));
     if (on_state_) {
         body->addSpacing(10);
-        body->addWidget(make_settings_text(
-            frame, QStringLiteral("現在、PIN(Windows Hello)でこのアプリを開けます。\n"
-                                  "解除すると、次回からはマスターパスワードのみで\n"
-                                  "ログインする状態に戻ります。")));
+        body->addWidget(make_settings_text(frame, texts.on_text));
         body->addSpacing(16);
         disable_btn_ = make_btn(
             frame, QStringLiteral("PINでのログインを解除する"), [this] { _disable(); },
@@ -62,10 +65,7 @@ void PinSettingsDialog::_build() {
         body->addWidget(disable_btn_, 0, Qt::AlignLeft);
     } else {
         body->addSpacing(10);
-        body->addWidget(make_settings_text(
-            frame, QStringLiteral("PINを設定すると、次回からマスターパスワードの\n"
-                                  "代わりに Windows の PIN でも開けるようになります。\n"
-                                  "マスターパスワードでのログインは引き続き使えます。")));
+        body->addWidget(make_settings_text(frame, texts.off_text));
         body->addSpacing(14);
         const QString label = QStringLiteral("確認のためマスターパスワードを入力してください");
         body->addWidget(make_label(frame, label, FONT_S, FG, Qt::AlignLeft));
@@ -97,6 +97,19 @@ void PinSettingsDialog::_enable() {
         return;
     }
     enable_btn_->setEnabled(false);
+    // Nothing is written where the system's confirmation could never let the PIN file be used.
+    switch (quick_unlock::check_pin_verification_available()) {
+        case quick_unlock::ConsentAvailability::available:
+            break;
+        case quick_unlock::ConsentAvailability::unavailable:
+            enable_btn_->setEnabled(true);
+            _set_status(quick_unlock_texts().not_set_up);
+            return;
+        case quick_unlock::ConsentAvailability::error:
+            enable_btn_->setEnabled(true);
+            _set_status(REGISTRATION_FAILED);
+            return;
+    }
     std::optional<Secret> password = to_secret(pw_field_->text());
     // The key derivation blocks the window; nothing else can reach the dialog meanwhile.
     if (!store.login(password->view())) {
@@ -110,8 +123,7 @@ void PinSettingsDialog::_enable() {
     } catch (const std::exception&) {
         password.reset();
         enable_btn_->setEnabled(true);
-        _set_status(
-            QStringLiteral("PINの登録に失敗しました。この端末では利用できない可能性があります。"));
+        _set_status(REGISTRATION_FAILED);
         return;
     }
     password.reset();
@@ -129,7 +141,11 @@ void PinSettingsDialog::_disable() {
                            "（マスターパスワードでのログインは引き続き使えます）"))) {
         return;
     }
-    quick_unlock::delete_pin_file();
+    if (!quick_unlock::delete_pin_file()) {
+        // Still there, so quick unlock is still on: say so rather than "完了".
+        if (self) _set_status(pin_file_not_removed_text());
+        return;
+    }
     dialogs().info(owner_, DONE, QStringLiteral("PINでのログインを解除しました。"));
     if (self) _build();
 }

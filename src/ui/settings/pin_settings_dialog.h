@@ -1,9 +1,10 @@
 #pragma once
 
-// Switches quick unlock on and off. On: the master password typed once more is proved by a full
-// login of the store and kept in the PIN file. Off: the PIN file is removed. The dialog shows the
-// state the PIN file's existence gives each time it builds its content, and rebuilds in place
-// after a change. The completion and question boxes belong to the main window.
+// Switches quick unlock on and off. On: where the system's confirmation can be used, the master
+// password typed once more is proved by a full login of the store and kept in the PIN file. Off:
+// the PIN file is removed, and a file that stays is reported. The dialog shows the state the PIN
+// file's existence gives each time it builds its content, and rebuilds in place after a change.
+// The completion and question boxes belong to the main window.
 
 #include <QDialog>
 

@@ -14,6 +14,7 @@
 #include "ui/settings/restore_backup_dialog.h"
 #include "ui/settings/settings_menu_dialog.h"
 #include "ui/style/dialogs.h"
+#include "ui/style/pin_file_text.h"
 #include "ui/unlock/recovery_code_dialog.h"
 
 namespace kiv::ui {
@@ -25,9 +26,9 @@ void _open_pin_settings(MainWindow& w) {
 void _open_change_master_password(MainWindow& w) {
     new ChangeMasterPasswordDialog(
         &w, w.store,
-        [win = QPointer<MainWindow>(&w)](std::optional<Secret> new_code, bool had_pin) {
+        [win = QPointer<MainWindow>(&w)](std::optional<Secret> new_code, PinFileUpdate pin) {
             if (win) {
-                _after_master_password_changed(*win, std::move(new_code), had_pin);
+                _after_master_password_changed(*win, std::move(new_code), pin);
             }
         });
 }
@@ -44,12 +45,17 @@ void _open_password_checkup(MainWindow& w) {
     new PasswordCheckupDialog(&w);
 }
 
-void _after_master_password_changed(MainWindow& w, std::optional<Secret> new_code, bool had_pin) {
-    auto pin_notice = [win = QPointer<MainWindow>(&w), had_pin] {
-        if (!had_pin) return;
-        dialogs().info(win.data(), QStringLiteral("PINについて"),
-                       QStringLiteral("PINでのログインも、新しいマスターパスワードで自動的に"
-                                      "更新されています。"));
+void _after_master_password_changed(MainWindow& w, std::optional<Secret> new_code,
+                                    PinFileUpdate pin) {
+    auto pin_notice = [win = QPointer<MainWindow>(&w), pin] {
+        const QString title = QStringLiteral("PINについて");
+        if (pin == PinFileUpdate::updated) {
+            dialogs().info(win.data(), title,
+                           QStringLiteral("PINでのログインも、新しいマスターパスワードで自動的に"
+                                          "更新されています。"));
+        } else if (pin == PinFileUpdate::left_behind) {
+            dialogs().warning(win.data(), title, pin_file_left_behind_text());
+        }
     };
     if (new_code) {
         new RecoveryCodeDialog(&w, new_code->view(), pin_notice);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ui/main/main_window_openers.h"
+#include "ui/settings/change_master_password_dialog.h"
 #include "ui/unlock/login_window.h"
 #include "vault/secret.h"
 
@@ -21,8 +22,10 @@ void _open_recovery_settings(MainWindow& w);
 void _open_password_checkup(MainWindow& w);
 
 // on_changed of the change dialog: the new recovery code in the recovery code dialog (or "完了"
-// when recovery stays off), then, when the PIN file now holds the new password, "PINについて".
-void _after_master_password_changed(MainWindow& w, std::optional<Secret> new_code, bool had_pin);
+// when recovery stays off), then "PINについて": a note when the PIN file now holds the new
+// password, a warning when it could be neither rewritten nor removed.
+void _after_master_password_changed(MainWindow& w, std::optional<Secret> new_code,
+                                    PinFileUpdate pin);
 
 // Sets the openers of the settings menu, the two timed settings and the category editor.
 void install_settings_openers(MainWindowOpeners& openers);

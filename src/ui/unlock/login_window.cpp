@@ -334,9 +334,12 @@ void LoginWindow::_start_pin_login() {
     pin_btn_->setText(QStringLiteral("確認中…"));
     _set_status(QString());
     quick_unlock::allow_consent_prompt_foreground();
+    // The prompt belongs to this window: where the system can, it opens over it.
+    const auto window = static_cast<quick_unlock::NativeWindow>(winId());
     showMinimized();
     quick_unlock::start_pin_verification(
-        this, PIN_PROMPT_MESSAGE, [this](const std::string& result) { _on_pin_result(result); });
+        this, PIN_PROMPT_MESSAGE, [this](const std::string& result) { _on_pin_result(result); },
+        window);
 }
 
 void LoginWindow::_reset_pin_button() {

@@ -1,4 +1,6 @@
-#include "quick_unlock/pin_file.h"
+// The PIN file on Linux: the master password as a Fernet token under a key derived (HKDF-SHA256,
+// salted with PIN_ENTROPY, bound to the data description) from 32 random bytes kept in the user's
+// Secret Service keyring (KeyStore). The file is written owner-only through a temporary file.
 
 #include <fcntl.h>
 #include <openssl/core_names.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "quick_unlock/pin_file.h"
 #include "quick_unlock/platform_backends.h"
 #include "vault/atomic_file.h"
 #include "vault/crypto.h"
@@ -212,13 +215,22 @@ std::optional<Secret> load_pin_master() noexcept {
     }
 }
 
-void delete_pin_file() noexcept {
+bool delete_pin_file() noexcept {
+    bool gone = false;
     try {
+        const std::filesystem::path path = PIN_FILE();
         std::error_code ec;
-        std::filesystem::remove(PIN_FILE(), ec);
+        std::filesystem::remove(path, ec);
+        gone = std::filesystem::symlink_status(path, ec).type() ==
+               std::filesystem::file_type::not_found;
+    } catch (...) {
+    }
+    try {
+        // Even where the file stays, without its key it can no longer be read.
         key_store()->delete_key();
     } catch (...) {
     }
+    return gone;
 }
 
 void set_pin_key_store(std::shared_ptr<KeyStore> store) {
