@@ -92,7 +92,9 @@ HANDLE create_owner_only_file(const std::filesystem::path& path, DWORD access, D
     if (file == INVALID_HANDLE_VALUE) return file;
     // An existing file keeps its own access list when opened: replace it too, as the file's
     // content is about to be secrets.
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    const bool opened_existing = (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) &&
+                                 ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (opened_existing) {
         if (const DWORD err = security.apply_to(file); err != 0) {
             ::CloseHandle(file);
             ::SetLastError(err);
