@@ -15,8 +15,8 @@ set(KIV_WINDOWS_BACKEND_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/vault/windows/owner_only_security.cpp)
 add_library(kiv_windows_backends STATIC ${KIV_WINDOWS_BACKEND_SOURCES})
 target_include_directories(kiv_windows_backends PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-# Windows 8 and later (GetTickCount64, LOAD_LIBRARY_SEARCH_SYSTEM32); Unicode Win32 calls.
-target_compile_definitions(kiv_windows_backends PUBLIC _WIN32_WINNT=0x0602 UNICODE _UNICODE
+# Windows 10 and later (Qt 6's floor); Unicode Win32 calls.
+target_compile_definitions(kiv_windows_backends PUBLIC _WIN32_WINNT=0x0A00 UNICODE _UNICODE
                                                        WIN32_LEAN_AND_MEAN NOMINMAX)
 # combase is loaded at run time (the program must start where the Windows Runtime is missing).
 # advapi32: owner-only access lists; shell32, ole32 and uuid: the folders Windows knows.
