@@ -119,7 +119,9 @@ fetch_source() {
 #   or provider modules, and carries OpenSSL's own Windows defaults (folders only administrators
 #   can write) as its compiled-in folders instead of this machine's install prefix.
 # - Qt is relocatable (no compiled-in prefix; the program points its paths into its own
-#   resources) and has no QLibrary (static plugins only, nothing loaded by name at run time).
+#   resources). QLibrary stays: Qt 6.4 builds its input-method support (the Windows IME, which
+#   Japanese input needs) only with it. Libraries loaded by name then come from the system folder
+#   alone (the program narrows the search at start).
 # - Every object of both maps its source and build folders out (-ffile-prefix-map), so no path of
 #   this machine reaches the program.
 OPENSSL_WINDOWS_DIRS=(
@@ -158,7 +160,7 @@ build_qt() { # source folder, prefix
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
         -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF \
-        -DFEATURE_static_runtime=ON -DFEATURE_relocatable=ON -DFEATURE_library=OFF \
+        -DFEATURE_static_runtime=ON -DFEATURE_relocatable=ON \
         -DFEATURE_tabletevent=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
         -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
         -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF \
