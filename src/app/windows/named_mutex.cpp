@@ -1,38 +1,13 @@
 #include "app/windows/named_mutex.h"
 
-// clang-format off
 #include <windows.h>
-#include <sddl.h>
-// clang-format on
 
-#include <vector>
+#include "vault/windows/current_user.h"
 
 namespace kiv::app::windows {
 
-std::wstring current_user_sid() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    std::wstring sid_text;
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    if (size > 0) {
-        // DWORD-aligned storage for the TOKEN_USER structure and the SID that follows it.
-        std::vector<DWORD> buffer((size + sizeof(DWORD) - 1) / sizeof(DWORD));
-        if (::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-            const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
-            wchar_t* text = nullptr;
-            if (::ConvertSidToStringSidW(user->User.Sid, &text) && text) {
-                sid_text = text;
-                ::LocalFree(text);
-            }
-        }
-    }
-    ::CloseHandle(token);
-    return sid_text;
-}
-
 std::wstring single_instance_mutex_name() {
-    const std::wstring sid = current_user_sid();
+    const std::wstring sid = files::windows::current_user_sid();
     if (sid.empty()) return {};
     return std::wstring(SINGLE_INSTANCE_MUTEX_BASE_NAME) + L"_" + sid;
 }

@@ -17,9 +17,6 @@ inline constexpr const wchar_t* SINGLE_INSTANCE_MUTEX_BASE_NAME =
 // empty text when the SID cannot be read.
 std::wstring single_instance_mutex_name();
 
-// The SID of the user this process runs as ("S-1-5-21-..."), or an empty text on any failure.
-std::wstring current_user_sid();
-
 enum class NamedMutexOutcome {
     created,         // this call made the mutex: no other process holds the name
     already_exists,  // GetLastError() was ERROR_ALREADY_EXISTS: someone else holds the name

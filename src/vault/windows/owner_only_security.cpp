@@ -3,33 +3,11 @@
 #include <sddl.h>
 
 #include <string>
-#include <vector>
+
+#include "vault/windows/current_user.h"
 
 namespace kiv::files::windows {
 namespace {
-
-// The SID of the account this process runs as, in its text form ("S-1-5-21-..."); empty on
-// failure, the reason in GetLastError().
-std::wstring current_user_sid() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size ? size : 1);
-    std::wstring text;
-    if (::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-        LPWSTR sid = nullptr;
-        if (::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid,
-                                     &sid)) {
-            text = sid;
-            ::LocalFree(sid);
-        }
-    }
-    const DWORD err = ::GetLastError();
-    ::CloseHandle(token);
-    ::SetLastError(err);
-    return text;
-}
 
 // True when the volume holding the open file keeps access lists (NTFS, ReFS; not FAT or exFAT).
 bool keeps_access_lists(HANDLE file) {
