@@ -191,19 +191,25 @@ planted_lookups() { # trace file
     tr -d '\r' <"$1" | grep -a 'trace:file:' | sed 's/\\\\/\//g; s/\\/\//g' |
         grep -aiE "$pattern" | head -n 20 || true
 }
+# One check: the trace was written and holds no planted lookup.
+trace_is_clean() { # description, trace file
+    local found
+    found=$(planted_lookups "$2")
+    if [ -z "$found" ] && grep -aq 'trace:file:' "$2"; then
+        ok "$1"
+    else
+        bad "$1"
+        echo "${found:-no file trace was written}" >&2
+    fi
+}
 portable="$scratch/portable"
 mkdir -p "$portable"
 cp "$win_check" "$portable/"
 export KIV_CHECK_PASSWORD="planted"
 if (cd "$portable" && WINEDEBUG=+file run_win "$scratch/trace-check.log" \
     "$portable/kiv_vault_check.exe" create "$(winepath -w "$scratch/traced.dat")" "traced"); then
-    found=$(planted_lookups "$scratch/trace-check.log")
-    if [ -z "$found" ] && grep -aq 'trace:file:' "$scratch/trace-check.log"; then
-        ok "kiv_vault_check.exe reads no OpenSSL configuration and no folder of the build machine"
-    else
-        bad "kiv_vault_check.exe reads no OpenSSL configuration and no folder of the build machine"
-        echo "${found:-no file trace was written}" >&2
-    fi
+    trace_is_clean "kiv_vault_check.exe reads no OpenSSL configuration and no folder of the build machine" \
+        "$scratch/trace-check.log"
 else
     bad "kiv_vault_check.exe reads no OpenSSL configuration and no folder of the build machine"
     tail -n 20 "$scratch/trace-check.log.txt" >&2
@@ -286,13 +292,8 @@ cp "$exe" "$ROOT/src/resources/icon.ico" "$portable/"
 WINEDEBUG=+file start_program "$portable/kiv-password-manager.exe"
 if id="$(window "保存先の選択")"; then
     ok "an empty profile opens the data location window"
-    found=$(planted_lookups "$scratch/program.log")
-    if [ -z "$found" ] && grep -aq 'trace:file:' "$scratch/program.log"; then
-        ok "the program reads no folder of the build machine up to its first window"
-    else
-        bad "the program reads no folder of the build machine up to its first window"
-        echo "${found:-no file trace was written}" >&2
-    fi
+    trace_is_clean "the program reads no folder of the build machine up to its first window" \
+        "$scratch/program.log"
     sleep 1
     import -window "$id" "$shots/windows_save_location.png"
     keys "$id" Tab Tab space
