@@ -27,6 +27,12 @@ BUILD=${KIV_WINDOWS_BUILD_DIR:-build-windows}
 
 source scripts/ccache.sh
 
+# A build folder configured against another prefix (a changed build recipe) starts afresh: CMake
+# keeps the package folders it found, and would go on linking the old libraries.
+if [ -f "$BUILD/CMakeCache.txt" ] &&
+    [ "$(sed -n 's/^KIV_WINDOWS_DEPS:[A-Z]*=//p' "$BUILD/CMakeCache.txt")" != "$deps" ]; then
+    rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
+fi
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DKIV_WINDOWS_DEPS="$deps" \
