@@ -13,10 +13,10 @@
 
 #include "quick_unlock/pin_file.h"
 #include "quick_unlock/platform_backends.h"
+#include "ui/settings/pin_file_text.h"
 #include "ui/settings/pin_settings_dialog.h"
 #include "ui/settings/quick_unlock_texts.h"
 #include "ui/settings_test_helpers.h"
-#include "ui/style/pin_file_text.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/status_line.h"
 #include "ui/support/input_fields.h"

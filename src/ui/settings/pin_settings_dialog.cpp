@@ -6,11 +6,11 @@
 
 #include "quick_unlock/pin_file.h"
 #include "quick_unlock/pin_verification.h"
+#include "ui/settings/pin_file_text.h"
 #include "ui/settings/quick_unlock_texts.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/flat_button.h"
-#include "ui/style/pin_file_text.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_frame.h"
 #include "ui/style/status_line.h"

@@ -9,12 +9,12 @@
 #include "ui/settings/clipboard_clear_settings_dialog.h"
 #include "ui/settings/manage_categories_dialog.h"
 #include "ui/settings/password_checkup_dialog.h"
+#include "ui/settings/pin_file_text.h"
 #include "ui/settings/pin_settings_dialog.h"
 #include "ui/settings/recovery_settings_dialog.h"
 #include "ui/settings/restore_backup_dialog.h"
 #include "ui/settings/settings_menu_dialog.h"
 #include "ui/style/dialogs.h"
-#include "ui/style/pin_file_text.h"
 #include "ui/unlock/recovery_code_dialog.h"
 
 namespace kiv::ui {

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <cstring>
+#include <vector>
 
 #include "ui/style/platform_style.h"
 

@@ -1,4 +1,4 @@
-#include "ui/style/pin_file_text.h"
+#include "ui/settings/pin_file_text.h"
 
 #include <QDir>
 
