@@ -14,6 +14,7 @@
 #include "vault/default_categories.h"
 #include "vault/entries.h"
 #include "vault/export_import.h"
+#include "vault/import_formats/csv_writer.h"
 #include "vault/key_derivation.h"
 #include "vault/path_text.h"
 #include "vault/private_folders.h"
@@ -744,6 +745,29 @@ std::tuple<int, int, int> PasswordStore::apply_import(const Json& imported,
     _migrate_entry_categories();
     save();
     return counts;
+}
+
+std::tuple<int, int, int> PasswordStore::apply_import(const Json& imported,
+                                                      std::string_view on_duplicate,
+                                                      const Json& new_categories) {
+    _require_unlocked();
+    export_import::validate_import_list(imported);
+    Json categories = categories_;
+    for (const Json& category : new_categories)
+        categories.push_back(category);
+    const auto counts = export_import::apply_import(entries_, categories, imported, on_duplicate);
+    categories_ = std::move(categories);
+    _migrate_entry_categories();
+    save();
+    return counts;
+}
+
+std::size_t PasswordStore::export_csv(const std::string& path) const {
+    _require_unlocked();
+    import_formats::CsvExport csv = import_formats::csv_export_bytes(entries_);
+    ScrubOnExit scrub(csv.bytes);
+    export_import::write_export_file(files::path_from_utf8(path), csv.bytes);
+    return csv.left_out;
 }
 
 }  // namespace kiv

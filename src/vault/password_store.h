@@ -74,6 +74,13 @@ public:
     // (added, skipped, overwritten)
     std::tuple<int, int, int> apply_import(const Json& imported,
                                            std::string_view on_duplicate = "skip");
+    // The same for entries from another program that bring categories of their own: the new
+    // category records are appended first, then the entries are taken in; one save.
+    std::tuple<int, int, int> apply_import(const Json& imported, std::string_view on_duplicate,
+                                           const Json& new_categories);
+    // Logins as CSV for browsers and other password managers (owner-only file, as the plain
+    // export); answers how many cards and bank accounts had no place in it and were left out.
+    std::size_t export_csv(const std::string& path) const;
 
     // --- internals named after the file format ---
     std::string _payload_bytes() const;

@@ -1,0 +1,31 @@
+#pragma once
+
+// The categories imported entries land in. A source's folder or group goes to the category of
+// the same name (labels compared after trimming, letter case ignored); a folder no category has
+// becomes a new category when the user asked for that, else the entry goes where the user's
+// choice for all sends it. Cards always go to "card", since their category decides their fields.
+
+#include <string>
+
+#include "vault/import_formats/foreign_import.h"
+#include "vault/json_text.h"
+
+namespace kiv::import_formats {
+
+// The choice for all: "" for the category that fits each entry (Webサービス for a login with a
+// URL, else the fallback category), or a category's key.
+struct CategoryChoice {
+    bool folders_as_categories = false;
+    std::string key;
+};
+
+struct CategoryPlan {
+    Json records = Json::array();         // the imported records, each with `category` first
+    Json new_categories = Json::array();  // category records to append before the import
+    ~CategoryPlan();
+};
+
+CategoryPlan assign_categories(const ForeignImport& imported, const Json& categories,
+                               const CategoryChoice& choice);
+
+}  // namespace kiv::import_formats
