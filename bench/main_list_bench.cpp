@@ -4,7 +4,6 @@
 // vaults of 1,000 to 100,000 entries, offscreen.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "support/scratch_folder.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/main_window.h"
 #include "vault/json_text.h"
@@ -25,12 +25,7 @@ void ensure_app() {
     if (QApplication::instance() != nullptr) return;
     // Never a real display, never the real settings folder.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static std::string appdata = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kiv-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) return std::string("/nonexistent-kiv-bench");
-        return tmpl;
-    }();
-    qputenv("APPDATA", QByteArray::fromStdString(appdata));
+    kiv::bench::scratch_folder();
     static int argc = 1;
     static char name[] = "kiv_main_list_bench";
     static char* argv[] = {name, nullptr};

@@ -4,7 +4,6 @@
 // decrypted payload. Vaults live in a private temporary folder that HOME and APPDATA also point
 // to; it is removed at exit.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "app/data_file.h"
+#include "support/scratch_folder.h"
 #include "vault/crypto.h"
 #include "vault/entry.h"
 #include "vault/fernet.h"
@@ -24,34 +24,6 @@
 namespace {
 
 constexpr std::string_view kMaster = "correct horse battery staple";
-
-// A scratch folder for the whole run, with HOME and APPDATA inside it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kiv-store-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        std::filesystem::create_directories(path_ / "home");
-        std::filesystem::create_directories(path_ / "appdata");
-        setenv("HOME", (path_ / "home").c_str(), 1);
-        setenv("APPDATA", (path_ / "appdata").c_str(), 1);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-const std::filesystem::path& scratch() {
-    static ScratchFolder folder;
-    return folder.path();
-}
 
 // N entries of the three kinds with realistic member sizes.
 kiv::Json make_payload(std::size_t n) {
@@ -109,7 +81,7 @@ kiv::Json make_payload(std::size_t n) {
 
 // A fresh unlocked store whose vault file holds N entries, in its own folder.
 void prepare_vault(kiv::PasswordStore& store, std::size_t n) {
-    const auto folder = scratch() / ("vault-" + std::to_string(n));
+    const auto folder = kiv::bench::scratch_folder() / ("vault-" + std::to_string(n));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     kiv::app::DATA_FILE = folder / "kiv_passwords.dat";

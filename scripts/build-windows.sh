@@ -5,7 +5,8 @@
 # scripts/windows-deps.sh (built once, then cached; KIV_WINDOWS_DEPS names a ready prefix).
 #
 #   scripts/build-windows.sh            program, installer and zip
-#   scripts/build-windows.sh --tests    the same, and the test programs (for scripts/test-windows.sh)
+#   scripts/build-windows.sh --tests    the same, and the test and benchmark programs (for
+#                                       scripts/test-windows.sh)
 #
 # KIV_WINDOWS_BUILD_DIR sets the build folder (default ./build-windows). Compiles go through
 # ccache, whose cache lives outside the work tree, so a fresh clone reuses earlier compiles.
@@ -36,9 +37,10 @@ fi
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DKIV_WINDOWS_DEPS="$deps" \
-        -DKIV_BUILD_BENCH=OFF -DKIV_BUILD_TESTS="$with_tests" "${CCACHE_LAUNCHER[@]}"
+        -DKIV_BUILD_BENCH="$with_tests" -DKIV_BUILD_TESTS="$with_tests" "${CCACHE_LAUNCHER[@]}"
 else
-    cmake "$BUILD" -DKIV_WINDOWS_DEPS="$deps" -DKIV_BUILD_TESTS="$with_tests" >/dev/null
+    cmake "$BUILD" -DKIV_WINDOWS_DEPS="$deps" -DKIV_BUILD_TESTS="$with_tests" \
+        -DKIV_BUILD_BENCH="$with_tests" >/dev/null
 fi
 cmake --build "$BUILD" --parallel "$(nproc)"
 

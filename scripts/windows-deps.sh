@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries of the Windows program: Qt 6 (Core, Gui, Widgets, Test; the windows and
 # offscreen platform plugins) and OpenSSL 3 (libcrypto), static, for x86_64-w64-mingw32, from
-# Debian's own source packages (qt6-base, openssl) of the release this machine runs.
+# Debian's own source packages (qt6-base, openssl) of the release this machine runs; and Google
+# Benchmark (benchmark) for the benchmarks of the Windows build.
 #
 # The result is a prefix cached outside the work tree, in a folder named after the versions and
 # a hash of the build recipe below (its options and the toolchain file):
@@ -172,6 +173,26 @@ build_qt() { # source folder, prefix
     cmake --install "$build" >&2
     rm -rf "$build"
 }
+# Google Benchmark, for the benchmarks of the Windows build (never linked into the program).
+build_benchmark() { # source folder, prefix, version
+    # The library's feature checks run test programs, which a cross build cannot: the two that
+    # mingw-w64 has are given (a variable of that name, whatever its value, counts as present; the
+    # POSIX regex checks fail to compile there by themselves), and its version, which it reads
+    # from git, is the source package's.
+    local build="$WORK/benchmark-build"
+    rm -rf "$build"
+    cmake -S "$1" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2" \
+        -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$1=benchmark" \
+        -DGIT_VERSION="$3" -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF \
+        -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+        -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF \
+        -DHAVE_STD_REGEX=ON -DHAVE_STEADY_CLOCK=ON >&2
+    cmake --build "$build" --parallel "$(nproc)" >&2
+    cmake --install "$build" >&2
+    rm -rf "$build"
+}
 # <<< build recipe
 RECIPE_HASH=$(
     {
@@ -205,7 +226,8 @@ done
 
 read -r OPENSSL_VERSION openssl_src < <(fetch_source openssl)
 read -r QT_VERSION qt_src < <(fetch_source qt6-base)
-if [ -z "${openssl_src:-}" ] || [ -z "${qt_src:-}" ]; then exit 1; fi
+read -r BENCHMARK_VERSION benchmark_src < <(fetch_source benchmark)
+if [ -z "${openssl_src:-}" ] || [ -z "${qt_src:-}" ] || [ -z "${benchmark_src:-}" ]; then exit 1; fi
 PREFIX="$CACHE_ROOT/qt-$QT_VERSION-openssl-$OPENSSL_VERSION-$RECIPE_HASH"
 mkdir -p "$PREFIX"
 
@@ -218,6 +240,11 @@ if [ ! -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     log "building Qt $QT_VERSION for $HOST (about 1,100 steps)"
     build_qt "$qt_src" "$PREFIX"
     log "Qt done after $((SECONDS - started)) s"
+fi
+
+if [ ! -f "$PREFIX/lib/cmake/benchmark/benchmarkConfig.cmake" ]; then
+    log "building Google Benchmark for $HOST"
+    build_benchmark "$benchmark_src" "$PREFIX" "$BENCHMARK_VERSION"
 fi
 
 touch "$PREFIX/.complete"
