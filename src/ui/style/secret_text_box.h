@@ -54,7 +54,7 @@ public:
     // The lines the text takes at the box's present width.
     int lines_needed() const;
 
-    // For the tests: the whole buffer, used part and the rest.
+    // For the tests: the whole buffer, the text and what follows it.
     std::span<const char16_t> buffer() const { return buffer_; }
 
     QSize sizeHint() const override;
