@@ -281,15 +281,29 @@ void EntryDialog::_copy_csc() {
 void EntryDialog::_open_generator() {
     if (form_ == nullptr || field_mode_ != entry::STD) return;
     QPointer<FieldSetForm> form = form_;
-    new PasswordGeneratorDialog(this, [form](const QString& password) {
-        if (form && form->secret_field() != nullptr) form->secret_field()->setText(password);
-    });
+    PasswordGeneratorDialog::OnCopy copy;
+    if (qobject_cast<MainWindow*>(opener_.data()) != nullptr) {
+        // The result is copied as the password fields are: through the main window.
+        copy = [this](const QString& password) {
+            _copy_to_main(password, QStringLiteral("パスワード"));
+        };
+    }
+    new PasswordGeneratorDialog(
+        this,
+        [form](const QString& password) {
+            if (form && form->secret_field() != nullptr) form->secret_field()->setText(password);
+        },
+        std::move(copy));
 }
 
 void EntryDialog::_copy_secret(const std::string& mode, const QString& label) {
     if (form_ == nullptr || field_mode_ != mode || form_->secret_field() == nullptr) return;
     const QString text = form_->secret_field()->text();  // exactly as typed
     if (text.isEmpty()) return;
+    _copy_to_main(text, label);
+}
+
+void EntryDialog::_copy_to_main(const QString& text, const QString& label) {
     if (auto* main = qobject_cast<MainWindow*>(opener_.data()))
         main->_copy_to_clipboard(text, label);
 }

@@ -91,7 +91,8 @@ public:
     void _autosize_note();
     void _toggle_pw();
     void _copy_pw();
-    // "生成": the generator over the dialog; "使う" puts its result into the password field.
+    // "生成": the generator over the dialog; "使う" puts its result into the password field, and
+    // its copies go the way the password field's do.
     void _open_generator();
     void _toggle_csc();
     void _copy_csc();
@@ -122,6 +123,8 @@ private:
     // than it is, never taller than the screen's free area); the width stays.
     void _fit_height();
     void _copy_secret(const std::string& mode, const QString& label);
+    // Copies `text` as a secret through the main window (marks, countdown, clearing).
+    void _copy_to_main(const QString& text, const QString& label);
     // Closes and deletes the dialog without any question.
     void _destroy();
     // Empties the fields and the note and overwrites the remembered values.

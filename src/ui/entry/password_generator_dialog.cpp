@@ -3,24 +3,27 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "app/generator_settings.h"
 #include "ui/style/choice_buttons.h"
+#include "ui/style/combo_width.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
+#include "ui/style/secret_text_box.h"
 #include "ui/style/settings_frame.h"
 #include "ui/style/settings_write.h"
-#include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
 
 namespace kiv::ui {
@@ -28,6 +31,11 @@ namespace kiv::ui {
 namespace {
 
 constexpr int METER_FULL_BITS = 128;
+// The result box: rows enough for the longest password (128 characters) and the longest
+// passphrase (10 words of 4 syllables, their separators, a capital and 2 digits) at the dialog's
+// width, and a buffer that holds either.
+constexpr int RESULT_ROWS = 4;
+constexpr qsizetype RESULT_CAPACITY = 256;
 
 struct SeparatorChoice {
     const char* text;
@@ -36,6 +44,8 @@ struct SeparatorChoice {
 constexpr SeparatorChoice SEPARATOR_CHOICES[] = {
     {"-", "- （ハイフン）"}, {" ", "␣ （空白）"}, {".", ". （ピリオド）"}};
 
+// A label and its control on one row. Every such row of both pages has the same height
+// (same_height), so switching the mode does not move the rows.
 QWidget* labelled_row(QWidget* parent, const QString& text, QWidget* field) {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
@@ -45,6 +55,14 @@ QWidget* labelled_row(QWidget* parent, const QString& text, QWidget* field) {
     h->addWidget(field);
     h->addStretch(1);
     return row;
+}
+
+void same_height(std::initializer_list<QWidget*> rows) {
+    int height = 0;
+    for (QWidget* row : rows)
+        height = std::max(height, row->sizeHint().height());
+    for (QWidget* row : rows)
+        row->setFixedHeight(height);
 }
 
 QSpinBox* make_count_box(QWidget* parent, int min, int max, const QString& name) {
@@ -63,8 +81,8 @@ std::pair<QString, const char*> generated_strength(double bits) {
     return {QStringLiteral("強い"), STRENGTH_STRONG};
 }
 
-PasswordGeneratorDialog::PasswordGeneratorDialog(QWidget* parent, OnUse on_use)
-    : QDialog(parent), on_use_(std::move(on_use)) {
+PasswordGeneratorDialog::PasswordGeneratorDialog(QWidget* parent, OnUse on_use, OnCopy on_copy)
+    : QDialog(parent), on_use_(std::move(on_use)), on_copy_(std::move(on_copy)) {
     init_settings_dialog(this, QStringLiteral("パスワードを生成"));
     loaded_ = app::load_generator_options();
     options_ = loaded_;
@@ -74,6 +92,8 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(QWidget* parent, OnUse on_use)
     show();
     raise();
     activateWindow();
+    // The first control of the chosen mode, not the choice of mode.
+    (mode_->chosen() == 1 ? words_ : length_)->setFocus(Qt::OtherFocusReason);
 }
 
 PasswordGeneratorDialog::~PasswordGeneratorDialog() {
@@ -87,7 +107,7 @@ void PasswordGeneratorDialog::_build() {
     body->addWidget(make_settings_title(this, QStringLiteral("🎲 パスワードを生成")));
     body->addSpacing(8);
     body->addWidget(make_settings_text(
-        this, QStringLiteral("ランダムな文字か、覚えやすい言葉の組み合わせを作ります。")));
+        this, QStringLiteral("ランダムな文字か、覚えやすい造語の組み合わせを作ります。")));
     body->addSpacing(12);
 
     mode_ = new ChoiceButtons(
@@ -103,8 +123,10 @@ void PasswordGeneratorDialog::_build() {
     cv->setSpacing(4);
     length_ =
         make_count_box(chars, generator::MIN_LENGTH, generator::MAX_LENGTH, QStringLiteral("長さ"));
+    length_->setSuffix(QStringLiteral("文字"));
     length_->setValue(options_.length);
-    cv->addWidget(labelled_row(chars, QStringLiteral("長さ"), length_));
+    QWidget* length_row = labelled_row(chars, QStringLiteral("長さ"), length_);
+    cv->addWidget(length_row);
     const std::pair<QString, bool> class_boxes[] = {
         {QStringLiteral("大文字（A–Z）"), options_.upper},
         {QStringLiteral("小文字（a–z）"), options_.lower},
@@ -123,6 +145,7 @@ void PasswordGeneratorDialog::_build() {
         make_check_box(chars, QStringLiteral("紛らわしい文字を除く（0 O o 1 l I | など）"), FONT_S);
     ambiguous_->setChecked(options_.exclude_ambiguous);
     cv->addWidget(ambiguous_);
+    cv->addStretch(1);
     pages_->addWidget(chars);
 
     auto* phrase = new QWidget(pages_);
@@ -132,7 +155,8 @@ void PasswordGeneratorDialog::_build() {
     words_ = make_count_box(phrase, generator::MIN_WORDS, generator::MAX_WORDS,
                             QStringLiteral("単語の数"));
     words_->setValue(options_.words);
-    pv->addWidget(labelled_row(phrase, QStringLiteral("単語の数"), words_));
+    QWidget* words_row = labelled_row(phrase, QStringLiteral("単語の数"), words_);
+    pv->addWidget(words_row);
     separator_ = new QComboBox(phrase);
     separator_->setFont(ui::font(FONT_S));
     separator_->setAccessibleName(QStringLiteral("区切り文字"));
@@ -140,8 +164,11 @@ void PasswordGeneratorDialog::_build() {
         separator_->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(choice.text));
         if (options_.separator == choice.text) separator_->setCurrentIndex(separator_->count() - 1);
     }
-    pv->addWidget(labelled_row(phrase, QStringLiteral("区切り文字"), separator_));
-    capital_ = make_check_box(phrase, QStringLiteral("大文字 1 つと数字 2 桁を入れる"), FONT_S);
+    fit_combo_to_items(separator_);
+    QWidget* separator_row = labelled_row(phrase, QStringLiteral("区切り文字"), separator_);
+    pv->addWidget(separator_row);
+    same_height({length_row, words_row, separator_row});
+    capital_ = make_check_box(phrase, QStringLiteral("大文字1つと数字2桁を入れる"), FONT_S);
     capital_->setChecked(options_.capital_and_digits);
     pv->addWidget(capital_);
     pv->addStretch(1);
@@ -150,11 +177,12 @@ void PasswordGeneratorDialog::_build() {
     body->addWidget(pages_);
     body->addSpacing(12);
 
-    result_ = new QLineEdit(this);
-    style_entry(result_);
-    result_->setFont(ui::font(FONT_MONO));
-    result_->setReadOnly(true);
+    result_ = new SecretTextBox(FONT_MONO, RESULT_ROWS, RESULT_CAPACITY, this);
     result_->setAccessibleName(QStringLiteral("生成したパスワード"));
+    result_->offer_copy(static_cast<bool>(on_copy_));
+    connect(result_, &SecretTextBox::copy_requested, this, [this] {
+        if (on_copy_ && !result_->is_empty()) on_copy_(result_->text());
+    });
     body->addWidget(result_);
     body->addSpacing(6);
     auto* meter_row = new QHBoxLayout();
@@ -183,9 +211,16 @@ void PasswordGeneratorDialog::_build() {
     buttons->addStretch(1);
     body->addLayout(buttons);
 
-    const auto changed = [this] { _regenerate(); };
-    connect(mode_, &ChoiceButtons::chosen_changed, this, [this, changed](int index) {
+    // Random characters break anywhere, so that the rows stay full; words at their separators.
+    const auto wrap_for_mode = [this](int index) {
+        result_->set_wrap_mode(index == 1 ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                          : QTextOption::WrapAnywhere);
+    };
+    wrap_for_mode(mode_->chosen());
+    const auto changed = [this] { _option_changed(); };
+    connect(mode_, &ChoiceButtons::chosen_changed, this, [this, changed, wrap_for_mode](int index) {
         pages_->setCurrentIndex(index);
+        wrap_for_mode(index);
         changed();
     });
     connect(length_, &QSpinBox::valueChanged, this, changed);
@@ -204,6 +239,13 @@ void PasswordGeneratorDialog::_build() {
     }
     connect(ambiguous_, &QCheckBox::toggled, this, changed);
     connect(capital_, &QCheckBox::toggled, this, changed);
+}
+
+void PasswordGeneratorDialog::_option_changed() {
+    // Return in a count box reports its value again although nothing changed.
+    const GeneratorOptions shown = options_;
+    _read_options();
+    if (options_ != shown) _regenerate();
 }
 
 void PasswordGeneratorDialog::_read_options() {
@@ -226,7 +268,7 @@ void PasswordGeneratorDialog::_regenerate() {
     _read_options();
     try {
         const Secret pw = generator::generate(options_);
-        result_->setText(QString::fromUtf8(pw.data(), static_cast<qsizetype>(pw.size())));
+        result_->set_text(pw.view());
     } catch (const std::exception& e) {
         result_->clear();
         dialogs().error(this, QStringLiteral("エラー"),
@@ -256,6 +298,21 @@ void PasswordGeneratorDialog::done(int result) {
     _remember_options();
     result_->clear();
     QDialog::done(result);
+}
+
+void PasswordGeneratorDialog::keyPressEvent(QKeyEvent* event) {
+    // The flat buttons are never default buttons and leave Return to the dialog: it presses the
+    // one that has the focus.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+            button != nullptr && isAncestorOf(button)) {
+            if (button->isEnabled()) button->click();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void PasswordGeneratorDialog::_remember_options() {

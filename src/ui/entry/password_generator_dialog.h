@@ -1,10 +1,13 @@
 #pragma once
 
 // "パスワードを生成": makes a password for the entry dialog's password field, either random
-// characters of chosen classes or a passphrase of made-up kana words. Shows the result in the
-// monospaced font with its exact strength in bits and a meter; "再生成" draws again, "使う" hands
-// the result to on_use and closes, "キャンセル" and Escape close without a change. The mode and
-// options are remembered in the settings file when the dialog closes; the passwords never are.
+// characters of chosen classes or a passphrase of made-up kana words. Shows the result whole, in
+// the monospaced font, with its exact strength in bits and a meter; "再生成" draws again, "使う"
+// hands the result to on_use and closes, "キャンセル" and Escape close without a change; Return
+// presses the focused button. The result is kept in one buffer that each draw overwrites and that
+// is wiped when the dialog closes; it can be copied only through on_copy (the program's way of
+// copying secrets), and not at all without it. The mode and options are remembered in the
+// settings file when the dialog closes; the passwords never are.
 
 #include <QDialog>
 #include <QPointer>
@@ -15,8 +18,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -25,6 +28,7 @@ class QStackedWidget;
 namespace kiv::ui {
 
 class ChoiceButtons;
+class SecretTextBox;
 
 // (text, colour) of a strength in bits: under 64 weak, under 100 normal, otherwise strong, in
 // the strength meter's colours.
@@ -34,8 +38,9 @@ class PasswordGeneratorDialog : public QDialog {
     Q_OBJECT
 public:
     using OnUse = std::function<void(const QString&)>;
+    using OnCopy = std::function<void(const QString&)>;
     // Builds and shows the dialog over `parent`, modal, and returns at once.
-    PasswordGeneratorDialog(QWidget* parent, OnUse on_use);
+    PasswordGeneratorDialog(QWidget* parent, OnUse on_use, OnCopy on_copy = {});
     ~PasswordGeneratorDialog() override;
 
     const GeneratorOptions& options() const { return options_; }
@@ -48,7 +53,7 @@ public:
     QSpinBox* words_box() const { return words_; }
     QComboBox* separator_box() const { return separator_; }
     QCheckBox* capital_box() const { return capital_; }
-    QLineEdit* result_field() const { return result_; }
+    SecretTextBox* result_field() const { return result_; }
     QLabel* strength_label() const { return strength_; }
     QProgressBar* strength_bar() const { return bar_; }
     QPushButton* regenerate_button() const { return regenerate_btn_; }
@@ -60,13 +65,17 @@ public:
 
 protected:
     void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void _build();
+    // A control changed: a new password when the options now differ from the shown one's.
+    void _option_changed();
     void _read_options();
     void _remember_options();
 
     OnUse on_use_;
+    OnCopy on_copy_;
     GeneratorOptions options_;
     GeneratorOptions loaded_;
     ChoiceButtons* mode_ = nullptr;
@@ -77,7 +86,7 @@ private:
     QSpinBox* words_ = nullptr;
     QComboBox* separator_ = nullptr;
     QCheckBox* capital_ = nullptr;
-    QLineEdit* result_ = nullptr;
+    SecretTextBox* result_ = nullptr;
     QLabel* strength_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QPushButton* regenerate_btn_ = nullptr;
