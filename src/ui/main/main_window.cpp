@@ -570,8 +570,8 @@ void MainWindow::_build_main(QWidget* parent) {
     const int spare = std::max(
         0, copy_btn_->sizeHint().height() + 2 * 7 - status_label_->minimumSizeHint().height());
     footer_row->setContentsMargins(0, spare / 2, 0, spare - spare / 2);
-    count_label_ = make_label(footer, QString(), FONT_S, FG_ON_DARK_DIM);
-    count_label_->setAccessibleName(QStringLiteral("件数"));
+    // Screen readers read the counts themselves (the line's name), not just what the line is.
+    count_label_ = new StatusLine(footer, 0, Qt::AlignLeft, FG_ON_DARK_DIM, QStringLiteral("件数"));
     footer_row->addSpacing(14);
     footer_row->addWidget(status_label_, 1);
     footer_row->addSpacing(28);
@@ -622,8 +622,10 @@ void MainWindow::_update_counts() {
         const int n = it == counts.end() ? 0 : it->second;
         row->set_count_text(n > 0 ? QString::number(n) : QString());
     }
-    count_label_->setText(
-        QStringLiteral("%1 件表示 / 合計 %2 件").arg(model_->shown()).arg(model_->total()));
+    // Not read out on every keystroke of the search: the name follows, the reader asks for it.
+    count_label_->set_message(
+        QStringLiteral("%1 件表示 / 合計 %2 件").arg(model_->shown()).arg(model_->total()),
+        /*announce=*/false);
 }
 
 std::string MainWindow::_sort_key_for(const std::string& col, const Entry& e,
