@@ -18,6 +18,7 @@
 #include "ui/main_window_test_helpers.h"
 #include "ui/style/choice_buttons.h"
 #include "ui/style/qt_text.h"
+#include "ui/style/wrap_label.h"
 #include "vault/export_import.h"
 
 namespace kiv::test {
@@ -464,6 +465,29 @@ TEST_F(ExportImportTest, DuplicateDialogListsEachPairAndCountsThem) {
     EXPECT_GE(size.height(), 400);
     ASSERT_EQ(dialogs->of_kind(Kind::info).size(), 1u);
     EXPECT_EQ(dialogs->of_kind(Kind::info)[0].text, done_text(1, 2, 0));
+}
+
+// However many duplicates there are, the number and its "件" stay on one line of the
+// explanation as painted.
+TEST_F(ExportImportTest, DuplicateCountKeepsItsCounterOnItsLine) {
+    auto& w = open_window(true);
+    for (const std::size_t n : {1u, 12u}) {
+        SCOPED_TRACE(n);
+        std::vector<std::pair<Json, std::size_t>> dups;
+        for (std::size_t i = 0; i < n; ++i)
+            dups.emplace_back(standard_entry("web", "s", "u"), 0);
+        ui::DuplicateDialog d(&w, dups);
+        d.show();
+        flush_events();
+        ui::WrapLabel* explanation = nullptr;
+        for (auto* label : d.findChildren<ui::WrapLabel*>()) {
+            if (label->text().startsWith(QStringLiteral("サービス名"))) explanation = label;
+        }
+        ASSERT_NE(explanation, nullptr);
+        const QString shown = explanation->shown_text();
+        EXPECT_TRUE(shown.contains(QStringLiteral("%1 件あります。").arg(n)))
+            << shown.toStdString();
+    }
 }
 
 TEST_F(ExportImportTest, EachPolicyCountsWhereItShould) {
