@@ -381,6 +381,10 @@ void MainWindow::_bind_shortcuts() {
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     find->setContext(Qt::WindowShortcut);  // this window only, not its dialogs
     connect(find, &QShortcut::activated, this, &MainWindow::_focus_search);
+    // Locking at once is the auto-lock itself, come early.
+    auto* lock = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    lock->setContext(Qt::WindowShortcut);
+    connect(lock, &QShortcut::activated, this, &MainWindow::_auto_lock);
 
     // Keys of the list and of the search field are taken before the widgets' own handling; so
     // are the list's double-clicks (the viewport's filter is installed with the list).

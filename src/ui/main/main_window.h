@@ -129,6 +129,7 @@ public:
 
     // --- auto-lock and the two timed settings ---
     void _reset_lock_timer();
+    // Fired by the timer; also what Ctrl+L and "🔒 今すぐロック" of the settings menu do.
     void _auto_lock();
     void _open_auto_lock_settings();
     void _apply_auto_lock_minutes(int minutes);
