@@ -127,6 +127,34 @@ TEST_F(EntryDialogTest, CardAndBankSetsAreWhollyVisibleAtOpeningAndAfterASwitch)
     }
 }
 
+// The note follows the last field of every set at its 10 px, in a dialog of the usual size or
+// a taller one: the room to spare lies between the note and the buttons.
+TEST_F(EntryDialogTest, TheNoteFollowsTheLastFieldWhateverRoomIsLeft) {
+    const auto bottom_of_set = [](ui::EntryDialog& d) {
+        int bottom = 0;
+        for (const QWidget* w : d.field_form()->findChildren<QWidget*>()) {
+            if (w->isVisible()) bottom = std::max(bottom, w->mapTo(&d, QPoint(0, w->height())).y());
+        }
+        return bottom;
+    };
+    auto& d = open_dialog();
+    for (const char* cat : {"web", "card", "bank", "web"}) {
+        for (const int extra : {0, 150}) {
+            SCOPED_TRACE(std::string(cat) + " +" + std::to_string(extra));
+            click_chip(cat);
+            d.resize(d.width(), d.height() + extra);
+            flush_events();
+            const int note_top = d.note_label()->mapTo(&d, QPoint(0, 0)).y();
+            EXPECT_EQ(note_top - bottom_of_set(d), 10);
+            const int note_bottom = d.note_box()->mapTo(&d, QPoint(0, d.note_box()->height())).y();
+            EXPECT_LE(note_bottom + 16, d.save_button()->mapTo(&d, QPoint(0, 0)).y());
+            EXPECT_EQ(d.save_button()->mapTo(&d, QPoint(0, d.save_button()->height())).y() + 16,
+                      d.height());
+            d.resize(d.width(), d.height() - extra);
+        }
+    }
+}
+
 TEST_F(EntryDialogTest, GrownDialogStaysWithinTheScreen) {
     Json cats = numbered_categories(24);  // eight chip rows: 760 px before growing
     cats[0]["key"] = "card";

@@ -2,10 +2,16 @@
 // the unsaved-changes question with its three answers, loading entries (with the fallbacks),
 // the required-field warnings, the records stored for each set, and a failed vault write.
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTextCursor>
 #include <filesystem>
+#include <functional>
 
 #include "app/data_file.h"
 #include "ui/entry/note_box.h"
@@ -366,12 +372,89 @@ TEST_F(EntrySwitchingTest, ANoteTheUserDidNotEditIsSavedExactlyAsLoaded) {
     ASSERT_TRUE(dialog_gone());
     EXPECT_EQ(store().entries()[0].value("note"), note);
 
-    // Once edited, the note is saved as the box shows it.
+    // Once edited, every character stays as it stands in the box; the breaks between its lines
+    // (CR, CR LF and U+2029 made such breaks when the note was loaded) are saved as LF.
     auto& d2 = open_dialog("edit", 0);
     d2.note_box()->moveCursor(QTextCursor::End);
     d2.note_box()->insertPlainText(QStringLiteral("g"));
     ASSERT_TRUE(d2._save());
-    EXPECT_EQ(store().entries()[0].value("note"), "a b\nc\nd\ne\nfg");
+    EXPECT_EQ(store().entries()[0].value("note"), "a\u00a0b\u2028c\nd\ne\nfg");
+}
+
+// What the user types or pastes into the note is what is saved, character for character.
+TEST_F(EntrySwitchingTest, ANoteIsSavedAsTypedOrPasted) {
+    const auto press = [](QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(w, &up);
+    };
+    const auto paste = [](ui::NoteBox* box, QMimeData* data) {
+        QGuiApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ui::NoteBox*)> input;
+        std::string saved;
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {"no-break space typed",
+         [&](ui::NoteBox* box) {
+             QTest::keyClicks(box, QStringLiteral("10"));
+             press(box, Qt::Key_nobreakspace, Qt::NoModifier, QStringLiteral("\u00a0"));
+             QTest::keyClicks(box, QStringLiteral("km"));
+         },
+         "10\u00a0km", 2},
+        {"plain text pasted",
+         [&](ui::NoteBox* box) {
+             auto* data = new QMimeData;
+             data->setText(QStringLiteral("PIN\u00a01234\u2028\ufffc\u3000end"));
+             paste(box, data);
+         },
+         "PIN\u00a01234\u2028\ufffc\u3000end", 2},
+        {"markup pasted: its plain text",
+         [&](ui::NoteBox* box) {
+             auto* data = new QMimeData;
+             data->setData(QStringLiteral("text/markdown"), "**bold** ![logo](logo.png)");
+             data->setHtml(QStringLiteral("<b>bold</b> <img src=\"logo.png\">"));
+             data->setText(QStringLiteral("bold\u00a0logo"));
+             paste(box, data);
+         },
+         "bold\u00a0logo", 2},
+        {"Return, with Shift or without, starts a line",
+         [&](ui::NoteBox* box) {
+             QTest::keyClicks(box, QStringLiteral("a"));
+             QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+             QTest::keyClicks(box, QStringLiteral("b"));
+             QTest::keyClick(box, Qt::Key_Return);
+             QTest::keyClicks(box, QStringLiteral("c"));
+             QTest::keyClick(box, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+             QTest::keyClicks(box, QStringLiteral("d"));
+         },
+         "a\nb\nc\nd", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_lists(store(), Json::array({standard_entry("web", "s", "u", "p")}));
+        auto& d = open_dialog("edit", 0);
+        ui::NoteBox* box = d.note_box();
+        box->setFocus();
+        c.input(box);
+        EXPECT_EQ(box->rows(), c.rows);
+        ASSERT_TRUE(d._save());
+        ASSERT_TRUE(dialog_gone());
+        EXPECT_EQ(store().entries()[0].value("note"), c.saved);
+    }
+}
+
+TEST_F(EntrySwitchingTest, TextCopiedFromTheNoteKeepsItsCharacters) {
+    auto& d = open_dialog();
+    d._set_note(QStringLiteral("a\u00a0b\nc"));
+    d.note_box()->selectAll();
+    d.note_box()->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a\u00a0b\nc"));
 }
 
 TEST_F(EntrySwitchingTest, EntryWithoutACategoryOpensInTheFallback) {

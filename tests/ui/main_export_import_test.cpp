@@ -8,8 +8,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 #include <functional>
 
+#include "app/data_file.h"
+#include "app/paths.h"
 #include "ui/main/category_row.h"
 #include "ui/main/duplicate_dialog.h"
 #include "ui/main/export_flow.h"
@@ -18,6 +21,7 @@
 #include "ui/main_window_test_helpers.h"
 #include "ui/style/choice_buttons.h"
 #include "ui/style/qt_text.h"
+#include "ui/style/wrap_label.h"
 #include "vault/export_import.h"
 
 namespace kiv::test {
@@ -53,6 +57,7 @@ const QString ENCRYPTED_PROMPT = QStringLiteral(
     "このバックアップファイルを守るパスワードを決めてください。\n（マスターパスワードと同じでも構い"
     "ません。\n"
     "\u3000インポートするときに、ここで決めたパスワードが必要です）");
+const QString CONFIRM_PROMPT = QStringLiteral("確認のため、もう一度入力してください");
 const QString PLAIN_WARNING = QStringLiteral(
     "平文（暗号化なし）で保存すると、このファイルを開いた人は\nすべてのIDとパスワードを読むことがで"
     "きます。\n\n"
@@ -144,31 +149,36 @@ TEST_F(ExportImportTest, ChooserAnswers) {
     EXPECT_EQ(flow._ask_export_format(), std::nullopt);
 }
 
-TEST_F(ExportImportTest, EncryptedExportAsksOnceSavesAndTellsWhere) {
+TEST_F(ExportImportTest, EncryptedExportAsksTwiceSavesAndTellsWhere) {
     auto& w = open_window(true);
     const QString path = out("passwords_backup.json");
-    dialogs->masked_answers.push_back("export pw");
+    dialogs->masked_answers = {"export pw", "export pw"};
     dialogs->save_answers.push_back(path);
     choose_format(&ui::ExportFormatDialog::encrypted_button);
     QTest::mouseClick(w.export_button(), Qt::LeftButton);
 
-    ASSERT_EQ(dialogs->calls.size(), 3u);
+    ASSERT_EQ(dialogs->calls.size(), 4u);
     const DialogCall& prompt = dialogs->calls[0];
     EXPECT_EQ(prompt.kind, Kind::masked);
     EXPECT_EQ(prompt.title, QStringLiteral("バックアップの保護"));
     EXPECT_EQ(prompt.text, ENCRYPTED_PROMPT);
     EXPECT_EQ(prompt.owner.data(), static_cast<QWidget*>(&w));
-    const DialogCall& save = dialogs->calls[1];
+    const DialogCall& again = dialogs->calls[1];
+    EXPECT_EQ(again.kind, Kind::masked);
+    EXPECT_EQ(again.title, QStringLiteral("バックアップの保護"));
+    EXPECT_EQ(again.text, CONFIRM_PROMPT);
+    EXPECT_EQ(again.owner.data(), static_cast<QWidget*>(&w));
+    const DialogCall& save = dialogs->calls[2];
     EXPECT_EQ(save.kind, Kind::save_file);
     EXPECT_EQ(save.title, QStringLiteral("エクスポート先"));
     EXPECT_EQ(save.file_request.initial_file, QStringLiteral("passwords_backup.json"));
     EXPECT_EQ(save.file_request.default_extension, QStringLiteral(".json"));
-    EXPECT_TRUE(save.file_request.initial_dir.isEmpty());
+    EXPECT_EQ(save.file_request.initial_dir, ui::qpath(shared_vault_path().parent_path()));
     EXPECT_TRUE(save.file_request.confirm_overwrite);  // no question of the flow's own
     ASSERT_EQ(save.file_request.types.size(), 1u);
     EXPECT_EQ(save.file_request.types[0].label, QStringLiteral("JSONファイル"));
     EXPECT_EQ(save.file_request.types[0].pattern, QStringLiteral("*.json"));
-    const DialogCall& done = dialogs->calls[2];
+    const DialogCall& done = dialogs->calls[3];
     EXPECT_EQ(done.kind, Kind::info);
     EXPECT_EQ(done.title, QStringLiteral("完了"));
     EXPECT_EQ(done.text,
@@ -187,25 +197,28 @@ TEST_F(ExportImportTest, EncryptedExportAsksOnceSavesAndTellsWhere) {
 TEST_F(ExportImportTest, EveryCancelOfTheEncryptedExportWritesNothing) {
     struct Case {
         const char* name;
-        std::optional<std::string> password;
+        std::deque<std::optional<std::string>> passwords;
+        std::size_t prompts;
         bool save_dialog_expected;
     };
     const Case cases[] = {
-        {"prompt cancelled", std::nullopt, false},
-        {"empty password", std::string(), false},
-        {"file dialog cancelled", std::string("pw"), true},
+        {"prompt cancelled", {std::nullopt}, 1, false},
+        {"empty password", {std::string()}, 1, false},
+        {"confirmation cancelled", {std::string("pw"), std::nullopt}, 2, false},
+        {"confirmation empty", {std::string("pw"), std::string()}, 2, false},
+        {"file dialog cancelled", {std::string("pw"), std::string("pw")}, 2, true},
     };
     auto& w = open_window(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs->calls.clear();
-        dialogs->masked_answers = {c.password};
+        dialogs->masked_answers = c.passwords;
         dialogs->save_answers = {std::nullopt};
         choose_format(&ui::ExportFormatDialog::encrypted_button);
         QTest::mouseClick(w.export_button(), Qt::LeftButton);
-        EXPECT_EQ(dialogs->of_kind(Kind::masked).size(), 1u);
+        EXPECT_EQ(dialogs->of_kind(Kind::masked).size(), c.prompts);
         EXPECT_EQ(dialogs->of_kind(Kind::save_file).size(), c.save_dialog_expected ? 1u : 0u);
-        EXPECT_EQ(dialogs->calls.size(), c.save_dialog_expected ? 2u : 1u);  // no message
+        EXPECT_EQ(dialogs->calls.size(), c.prompts + (c.save_dialog_expected ? 1u : 0u));
         EXPECT_TRUE(fs::is_empty(dir.path()));
     }
     // The chooser's own cancel button: not even the prompt.
@@ -213,6 +226,65 @@ TEST_F(ExportImportTest, EveryCancelOfTheEncryptedExportWritesNothing) {
     choose_format(&ui::ExportFormatDialog::cancel_button);
     QTest::mouseClick(w.export_button(), Qt::LeftButton);
     EXPECT_TRUE(dialogs->calls.empty());
+}
+
+// A typing error in either prompt would make the backup impossible to open: two passwords that
+// differ (in a letter's case, by a trailing space, by a character) are reported, and nothing is
+// asked or written after that.
+TEST_F(ExportImportTest, TwoDifferentExportPasswordsAreReportedAndNothingIsWritten) {
+    auto& w = open_window(true);
+    for (const char* second : {"Export pw", "export pw ", "export p", "export pw2"}) {
+        SCOPED_TRACE(second);
+        dialogs->calls.clear();
+        dialogs->masked_answers = {std::string("export pw"), std::string(second)};
+        dialogs->save_answers = {out("never.json")};
+        choose_format(&ui::ExportFormatDialog::encrypted_button);
+        QTest::mouseClick(w.export_button(), Qt::LeftButton);
+        ASSERT_EQ(dialogs->calls.size(), 3u);
+        const DialogCall& told = dialogs->calls[2];
+        EXPECT_EQ(told.kind, Kind::warning);
+        EXPECT_EQ(told.title, QStringLiteral("入力エラー"));
+        EXPECT_EQ(told.text,
+                  QStringLiteral("2回入力したパスワードが一致しませんでした。\n"
+                                 "エクスポートはしていません。もう一度やり直してください。"));
+        EXPECT_EQ(told.owner.data(), static_cast<QWidget*>(&w));
+        EXPECT_TRUE(dialogs->of_kind(Kind::save_file).empty());
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
+// Both exports and the import start in the vault file's folder; in Documents when that folder
+// is gone.
+TEST_F(ExportImportTest, FileDialogsStartInTheVaultsFolderElseInDocuments) {
+    auto& w = open_window(true);
+    const auto start_folders = [&] {
+        dialogs->calls.clear();
+        dialogs->masked_answers = {std::string("pw"), std::string("pw")};
+        choose_format(&ui::ExportFormatDialog::encrypted_button);
+        QTest::mouseClick(w.export_button(), Qt::LeftButton);
+        dialogs->yes_no_answers = {true};
+        choose_format(&ui::ExportFormatDialog::plain_button);
+        QTest::mouseClick(w.export_button(), Qt::LeftButton);
+        run_import(w);
+        QStringList folders;
+        for (const DialogCall& c : dialogs->calls) {
+            if (c.kind == Kind::save_file || c.kind == Kind::open_file)
+                folders << c.file_request.initial_dir;
+        }
+        return folders;
+    };
+    const QString vault_folder = ui::qpath(shared_vault_path().parent_path());
+    QStringList seen = start_folders();
+    EXPECT_EQ(seen, QStringList({vault_folder, vault_folder, vault_folder}))
+        << seen.join(QStringLiteral(" | ")).toStdString();
+
+    const fs::path documents = app::paths().DEFAULT_DATA_FILE.parent_path();
+    fs::create_directories(documents);
+    app::DATA_FILE = dir / "removed-folder" / "vault.dat";
+    const QString in_documents = ui::qpath(documents);
+    seen = start_folders();
+    EXPECT_EQ(seen, QStringList({in_documents, in_documents, in_documents}))
+        << seen.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(ExportImportTest, PlainExportWarnsFirstThenSavesWithItsOwnTexts) {
@@ -277,7 +349,7 @@ TEST_F(ExportImportTest, AWriteFailureIsAnErrorWithTheReasonAndNeverDone) {
 
     // The encrypted flow reports the same way.
     dialogs->calls.clear();
-    dialogs->masked_answers.push_back("pw");
+    dialogs->masked_answers = {std::string("pw"), std::string("pw")};
     dialogs->save_answers.push_back(path);
     choose_format(&ui::ExportFormatDialog::encrypted_button);
     QTest::mouseClick(w.export_button(), Qt::LeftButton);
@@ -466,6 +538,29 @@ TEST_F(ExportImportTest, DuplicateDialogListsEachPairAndCountsThem) {
     EXPECT_EQ(dialogs->of_kind(Kind::info)[0].text, done_text(1, 2, 0));
 }
 
+// However many duplicates there are, the number and its "件" stay on one line of the
+// explanation as painted.
+TEST_F(ExportImportTest, DuplicateCountKeepsItsCounterOnItsLine) {
+    auto& w = open_window(true);
+    for (const std::size_t n : {1u, 12u}) {
+        SCOPED_TRACE(n);
+        std::vector<std::pair<Json, std::size_t>> dups;
+        for (std::size_t i = 0; i < n; ++i)
+            dups.emplace_back(standard_entry("web", "s", "u"), 0);
+        ui::DuplicateDialog d(&w, dups);
+        d.show();
+        flush_events();
+        ui::WrapLabel* explanation = nullptr;
+        for (auto* label : d.findChildren<ui::WrapLabel*>()) {
+            if (label->text().startsWith(QStringLiteral("サービス名"))) explanation = label;
+        }
+        ASSERT_NE(explanation, nullptr);
+        const QString shown = explanation->shown_text();
+        EXPECT_TRUE(shown.contains(QStringLiteral("%1 件あります。").arg(n)))
+            << shown.toStdString();
+    }
+}
+
 TEST_F(ExportImportTest, EachPolicyCountsWhereItShould) {
     struct Case {
         int choice;
@@ -516,7 +611,7 @@ TEST_F(ExportImportTest, ANewCategoryFromTheImportAppearsInTheSidebarWithItsCoun
 TEST_F(ExportImportTest, ExportThenImportBackWithSkipCountsEverythingSkipped) {
     auto& w = open_window(true);
     const QString path = out("round.json");
-    dialogs->masked_answers.push_back("round pw");
+    dialogs->masked_answers = {std::string("round pw"), std::string("round pw")};
     dialogs->save_answers.push_back(path);
     choose_format(&ui::ExportFormatDialog::encrypted_button);
     QTest::mouseClick(w.export_button(), Qt::LeftButton);

@@ -1,5 +1,6 @@
-// The auto-lock of the main window: input restarts it, firing locks the store, clears a copied
-// secret, and hands over to a new login window; lock and unlock alternate any number of times.
+// The auto-lock of the main window: input restarts it, firing (or Ctrl+L and the settings menu's
+// lock, at once) locks the store, clears a copied secret, and hands over to a new login window;
+// lock and unlock alternate any number of times.
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,13 +9,18 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "app/config.h"
 #include "app/paths.h"
 #include "ui/main/activity_filter.h"
 #include "ui/main_window_test_helpers.h"
+#include "ui/settings/settings_menu_dialog.h"
 #include "ui/unlock/login_window.h"
 #include "ui/window_switcher.h"
 
@@ -139,6 +145,66 @@ TEST_F(MainLockTest, FiringLocksClearsTheCopiedSecretAndHandsOverToTheLoginWindo
     EXPECT_TRUE(main.isNull());
     EXPECT_TRUE(dialog_ptr.isNull());
     EXPECT_EQ(current_login()->mode(), ui::LoginWindow::Mode::unlock);
+}
+
+// Ctrl+L, wherever the focus is in the main window, and "🔒 今すぐロック" of the settings menu lock
+// at once, exactly as the timer does: the copied secret goes, the store forgets, and the login
+// window takes the place of the main window and its dialogs; the timer itself is not waited for.
+TEST_F(MainLockTest, LockingAtOnceDoesWhatTheAutoLockDoes) {
+    lock_after_ms(60000);
+    app::save_clipboard_clear_seconds(60);
+    load_lists(store(), Json::array({standard_entry("web", "w", "u", "topsecret")}));
+    store().save();
+    switcher->show_main_window(store());
+    const auto ctrl_l_in = [](QWidget* (*target)(ui::MainWindow&)) {
+        return [target](ui::MainWindow& w) {
+            QApplication::setActiveWindow(&w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            QWidget* t = target(w);
+            t->setFocus();
+            QTest::keyClick(t, Qt::Key_L, Qt::ControlModifier);
+        };
+    };
+    const std::vector<std::pair<const char*, std::function<void(ui::MainWindow&)>>> ways = {
+        {"Ctrl+L in the list", ctrl_l_in([](ui::MainWindow& w) -> QWidget* { return w.tree(); })},
+        {"Ctrl+L in the search field",
+         ctrl_l_in([](ui::MainWindow& w) -> QWidget* { return w.search_entry(); })},
+        {"the settings menu",
+         [](ui::MainWindow& w) {
+             QTest::mouseClick(w.settings_button(), Qt::LeftButton);
+             auto* menu = find_top_level<ui::SettingsMenuDialog>();
+             ASSERT_NE(menu, nullptr);
+             QPushButton* lock = menu->item_buttons().back();
+             ASSERT_EQ(lock->text(), QStringLiteral("🔒 今すぐロック"));
+             QTest::mouseClick(lock, Qt::LeftButton);
+         }},
+    };
+    for (const auto& [name, lock_now] : ways) {
+        SCOPED_TRACE(name);
+        QPointer<ui::MainWindow> main = current_main();
+        ASSERT_NE(main, nullptr);
+        select_row(*main, 0);
+        main->_copy_selected_secret();
+        ASSERT_EQ(QGuiApplication::clipboard()->text(), "topsecret");
+        QPointer<QDialog> dialog = new QDialog(main);
+        dialog->show();
+        ASSERT_TRUE(main->_lock_job().isActive());
+
+        lock_now(*main);
+        EXPECT_NE(current_login(), nullptr);
+        EXPECT_FALSE(store().is_unlocked());
+        EXPECT_TRUE(store().entries().empty());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+        flush_events();
+        EXPECT_TRUE(main.isNull());
+        EXPECT_TRUE(dialog.isNull());
+        ASSERT_NE(current_login(), nullptr);
+        EXPECT_EQ(current_login()->mode(), ui::LoginWindow::Mode::unlock);
+
+        current_login()->pw_field()->setText(MASTER);
+        current_login()->_submit();
+        ASSERT_TRUE(store().is_unlocked());
+    }
 }
 
 TEST_F(MainLockTest, LockLeavesAClipboardTheUserChangedAlone) {

@@ -98,5 +98,38 @@ TEST_F(QtDialogsTest, YesNoQuestionShowsTheIconItIsAskedWith) {
     }
 }
 
+// Qt breaks the lines of boxes and prompts itself: each shows its text with a number and the
+// word that counts it joined by a no-break space, everything else as given.
+TEST_F(QtDialogsTest, BoxesAndPromptsKeepANumberWithItsCounter) {
+    const QString text =
+        QStringLiteral("インポートが完了しました\n（新規 1 件、スキップ 20 件）\nPIN 1234 ok");
+    const QString shown = QStringLiteral(
+        "インポートが完了しました\n（新規 1\u00a0件、スキップ 20\u00a0件）\nPIN 1234 ok");
+    ui::Dialogs& seam = dialogs;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"info", [&] { seam.info(nullptr, QStringLiteral("完了"), text); }},
+        {"error", [&] { seam.error(nullptr, QStringLiteral("エラー"), text); }},
+        {"yes/no", [&] { seam.ask_yes_no(nullptr, QStringLiteral("確認"), text); }},
+        {"yes/no/cancel", [&] { seam.ask_yes_no_cancel(nullptr, QStringLiteral("確認"), text); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        QString seen;
+        when_open<QMessageBox>([&](QMessageBox* box) {
+            seen = box->text();
+            box->reject();
+        });
+        call();
+        EXPECT_EQ(seen, shown);
+    }
+    QString label;
+    when_open<QInputDialog>([&](QInputDialog* d) {
+        label = d->labelText();
+        d->reject();
+    });
+    seam.ask_masked(nullptr, QStringLiteral("t"), text);
+    EXPECT_EQ(label, shown);
+}
+
 }  // namespace
 }  // namespace kiv::test

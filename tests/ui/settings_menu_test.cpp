@@ -1,5 +1,5 @@
-// The settings menu over a real main window, its six openers, and the follow-up of a master
-// password change.
+// The settings menu over a real main window, its openers, and the follow-up of a master password
+// change.
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ protected:
     QPointer<SettingsMenuDialog> menu;
 };
 
-TEST_F(SettingsMenuTest, SevenItemsInOrderThenClose) {
+TEST_F(SettingsMenuTest, EightItemsInOrderThenClose) {
     SettingsMenuDialog* m = open_menu();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->windowTitle(), QStringLiteral("設定"));
@@ -82,7 +82,9 @@ TEST_F(SettingsMenuTest, SevenItemsInOrderThenClose) {
             QStringLiteral("🔑 PINでのログイン"), QStringLiteral("⏱ 自動ロック"),
             QStringLiteral("📋 クリップボード自動消去"), QStringLiteral("🔒 マスターパスワード変更"),
             QStringLiteral("🗄 バックアップから復元"),
-            QStringLiteral("🔁 復旧コード設定"), QStringLiteral("🩺 パスワードの点検")}));
+            QStringLiteral("🔁 復旧コード設定"), QStringLiteral("🩺 パスワードの点検"),
+            QStringLiteral("🔒 今すぐロック")}));
+    EXPECT_EQ(m->item_buttons().back()->toolTip(), QStringLiteral("Ctrl+L"));
     EXPECT_EQ(m->close_button()->text(), QStringLiteral("閉じる"));
     EXPECT_GE(m->width(), 300);
     EXPECT_GE(m->height(), 200);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "ui/main/category_row.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/settings/pin_settings_dialog.h"
@@ -207,6 +209,31 @@ TEST_F(StatusLineWindowsTest, MainWindowAndSettings) {
     restore->lb()->clearSelection();
     restore->_restore();
     expect_spoken(restore->msg(), QStringLiteral("復元する項目を選んでください"), "restore");
+}
+
+// The main window's counts are read out as they stand: the count line under the list and each
+// sidebar row's number, named by their numbers and described by what they count. A new count is
+// not announced (the search changes it on every keystroke), but the name follows it.
+TEST_F(StatusLineWindowsTest, CountsAreReadAsTheirNumbers) {
+    open_vault(test::vault_templates().with_recovery, test::LONG_MASTER);
+    auto* main = keep(new MainWindow(store));
+    main->show();
+    const int total = static_cast<int>(store.entries().size());
+    ASSERT_GT(total, 0);
+    QLabel* line = main->count_label();
+    const QString all = QStringLiteral("%1 件表示 / 合計 %1 件").arg(total);
+    EXPECT_EQ(accessible(line, QAccessible::Name), all);
+    EXPECT_EQ(accessible(line, QAccessible::Description), QStringLiteral("件数"));
+    QLabel* all_count = main->cat_buttons().at("all")->count();
+    EXPECT_EQ(accessible(all_count, QAccessible::Name), QString::number(total));
+    EXPECT_EQ(accessible(all_count, QAccessible::Description), QStringLiteral("すべての件数"));
+
+    main->search_entry()->setText(QStringLiteral("no entry has this text"));
+    const QString none = QStringLiteral("0 件表示 / 合計 %1 件").arg(total);
+    EXPECT_EQ(line->text(), none);
+    EXPECT_EQ(accessible(line, QAccessible::Name), none);
+    EXPECT_EQ(log.count(line, QAccessible::NameChanged, none), 1);
+    EXPECT_EQ(log.count(line, QAccessible::Alert, none), 0);
 }
 
 }  // namespace

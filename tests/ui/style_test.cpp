@@ -188,6 +188,25 @@ TEST_F(StyleTest, LinesBreakBetweenWordsAndFitTheirWidth) {
          QFontMetrics(font(FONT_S)).horizontalAdvance(QStringLiteral("one two three f")),
          QStringLiteral("one two three four five six"),
          {QStringLiteral("one two three"), QStringLiteral("four five six")}},
+        // Never at a no-break space...
+        {FONT_S,
+         QFontMetrics(font(FONT_S)).horizontalAdvance(QStringLiteral("one two three f")),
+         QStringLiteral("one two three\u00a0four"),
+         {QStringLiteral("one two"), QStringLiteral("three\u00a0four")}},
+        // ...nor between a number and the Japanese word that counts it...
+        {FONT_S,
+         QFontMetrics(font(FONT_S)).horizontalAdvance(QStringLiteral("同じものが 12")) + 2,
+         QStringLiteral("同じものが 12 件です。"),
+         {QStringLiteral("同じものが"), QStringLiteral("12 件です。")}},
+        {FONT_S,
+         QFontMetrics(font(FONT_S)).horizontalAdvance(QStringLiteral("あと 30")) + 2,
+         QStringLiteral("あと 30 秒"),
+         {QStringLiteral("あと"), QStringLiteral("30 秒")}},
+        // ...but a number before a Latin word is a word like any other.
+        {FONT_S,
+         QFontMetrics(font(FONT_S)).horizontalAdvance(QStringLiteral("version 2")) + 2,
+         QStringLiteral("version 2 is out"),
+         {QStringLiteral("version 2"), QStringLiteral("is out")}},
         // Short enough: unchanged.
         {FONT_S,
          332,

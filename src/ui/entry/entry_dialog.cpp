@@ -50,6 +50,20 @@ QString usable_colour(const QString& colour) {
     return QColor::isValidColorName(colour) ? colour : QString::fromLatin1(ACCENT2);
 }
 
+// The area of the field set: as tall as the set it holds (never capped, never an earlier set's
+// height), and no taller, so that room to spare goes below the note; lower when the dialog is.
+class FieldSetScroll : public QScrollArea {
+public:
+    explicit FieldSetScroll(QWidget* parent) : QScrollArea(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override {
+        QSize size = QScrollArea::sizeHint();
+        if (widget() != nullptr) size.setHeight(widget()->sizeHint().height() + 2 * frameWidth());
+        return size;
+    }
+};
+
 }  // namespace
 
 EntryDialog::EntryDialog(QWidget* parent, PasswordStore& store_, const QString& mode,
@@ -149,7 +163,7 @@ void EntryDialog::_build(const std::string& default_cat) {
     // The dialog grows to show the whole field set (_fit_height); the set scrolls only when the
     // screen, or the user's resizing, leaves too little height, so the note and the buttons
     // always stay in view.
-    auto* scroll = new QScrollArea(body);
+    auto* scroll = new FieldSetScroll(body);
     field_scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -161,7 +175,7 @@ void EntryDialog::_build(const std::string& default_cat) {
     field_area_layout_->setSpacing(0);
     scroll->setWidget(field_area_);
     set_background(scroll->viewport(), DARK_BG);
-    b->addWidget(scroll, 1);
+    b->addWidget(scroll);
 
     b->addSpacing(10);
     note_label_ = make_label(body, entry::note_label_for(entry::STD), FONT_S, FG_DIM);
@@ -170,6 +184,7 @@ void EntryDialog::_build(const std::string& default_cat) {
     note_box_ = new NoteBox(body);
     note_box_->setAccessibleName(note_label_->text());
     b->addWidget(note_box_);
+    b->addStretch(1);
     root->addWidget(body, 1);
 
     root->addSpacing(16);
@@ -343,6 +358,9 @@ void EntryDialog::_apply_category_fields(const std::string& cat_key, bool preser
     note_label_->setText(entry::note_label_for(mode));
     note_box_->setAccessibleName(note_label_->text());
     if (preserve_note) _set_note(note);
+    // The area asks for the new set's height, and so does the body around it.
+    field_scroll_->updateGeometry();
+    field_scroll_->parentWidget()->updateGeometry();
 
     const auto remembered = field_cache_.find(mode);
     if (remembered != field_cache_.end() && entry::any_non_blank(remembered->second)) {

@@ -1,6 +1,8 @@
 #include "ui/entry/note_box.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
@@ -20,8 +22,46 @@ NoteBox::NoteBox(QWidget* parent) : QPlainTextEdit(parent) {
     autosize();
 }
 
+namespace {
+
+// The document's characters with its paragraph breaks as LF; nothing else is changed.
+QString as_typed(QString raw) {
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return raw;
+}
+
+}  // namespace
+
 QString NoteBox::text() const {
-    return document()->toRawText() == given_raw_ ? given_ : toPlainText();
+    const QString raw = document()->toRawText();
+    return raw == given_raw_ ? given_ : as_typed(raw);
+}
+
+void NoteBox::keyPressEvent(QKeyEvent* event) {
+    const bool is_return = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (is_return && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & Qt::KeypadModifier,
+                        event->text(), event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+bool NoteBox::canInsertFromMimeData(const QMimeData* source) const {
+    return source != nullptr && source->hasText();
+}
+
+void NoteBox::insertFromMimeData(const QMimeData* source) {
+    if (source == nullptr || !source->hasText()) return;
+    insertPlainText(source->text());
+}
+
+QMimeData* NoteBox::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(as_typed(textCursor().selectedText()));
+    return data;
 }
 
 void NoteBox::set_text(const QString& value) {

@@ -17,8 +17,9 @@ public:
     explicit NoteBox(QWidget* parent);
 
     // The whole text. While the user has not changed the text since set_text, exactly the text
-    // given there: the widget itself gives a no-break space back as a space and every line
-    // separator (U+2028, U+2029, CR, CR LF) as LF, which would rewrite a note nobody edited.
+    // given there (the widget turns CR and CR LF into paragraph breaks). Once edited, every
+    // character as it stands in the box, no-break spaces, line separators (U+2028) and object
+    // replacement characters included; only the paragraph breaks between lines become LF.
     QString text() const;
     // Replaces the whole text and fits the height.
     void set_text(const QString& value);
@@ -32,6 +33,18 @@ public:
     void autosize();
     // Pixel height of `rows` rows (text, document margins and ring).
     int height_for_rows(int rows) const;
+
+protected:
+    // Return with Shift starts a new line as Return alone does (the widget would put a line
+    // separator there, which neither counts as a line nor is one in the saved note).
+    void keyPressEvent(QKeyEvent* event) override;
+    // Pasted and dropped content arrives as its plain text: markup or an image from another
+    // program would otherwise leave objects in the note that no text can hold.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    // Copied and dragged text leaves as it stands (the widget would turn no-break spaces into
+    // spaces on the way).
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     int rows_ = 0;

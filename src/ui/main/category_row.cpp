@@ -8,6 +8,7 @@
 #include "ui/style/decorations.h"
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
+#include "ui/style/status_line.h"
 
 namespace kiv::ui {
 
@@ -45,16 +46,17 @@ CategoryRow::CategoryRow(const QString& key, const QString& icon, const QString&
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(label_, 1);
 
-    count_ = make_label(this, QString(), FontSpec{UI_FAMILY, 8}, FG_DIM, Qt::AlignRight);
+    // The number is what screen readers read; what it counts is its description.
+    count_ = new StatusLine(this, 0, Qt::AlignRight, FG_DIM, QStringLiteral("%1の件数").arg(label));
+    count_->setFont(ui::font(FontSpec{UI_FAMILY, 8}));
     count_->setContentsMargins(6, 0, 6, 0);
-    count_->setAccessibleName(QStringLiteral("%1の件数").arg(label));
     layout->addWidget(count_);
 
     set_selected(false);
 }
 
 void CategoryRow::set_count_text(const QString& text) {
-    count_->setText(text);
+    count_->set_message(text, /*announce=*/false);
 }
 
 void CategoryRow::set_selected(bool selected) {

@@ -11,6 +11,7 @@ class QLabel;
 namespace kiv::ui {
 
 class ColorDot;
+class StatusLine;
 
 class CategoryRow : public QFrame {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
     // The four widgets of the row, as the window addresses them.
     QFrame* frame() { return this; }
     QLabel* label() const { return label_; }
-    QLabel* count() const { return count_; }
+    StatusLine* count() const { return count_; }
     ColorDot* dot() const { return dot_; }
 
     // Empty text shows no count.
@@ -40,7 +41,7 @@ protected:
 private:
     QString key_;
     QLabel* label_;
-    QLabel* count_;
+    StatusLine* count_;
     ColorDot* dot_;
     bool selected_ = false;
 };

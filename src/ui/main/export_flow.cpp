@@ -7,6 +7,7 @@
 #include "app/data_file.h"
 #include "ui/main/export_format_dialog.h"
 #include "ui/main/main_window.h"
+#include "ui/main/transfer_folder.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/failure_reason.h"
 #include "ui/style/qt_text.h"
@@ -66,6 +67,7 @@ void ExportFlow::_export_encrypted() {
                        "（マスターパスワードと同じでも構いません。\n"
                        "\u3000インポートするときに、ここで決めたパスワードが必要です）"));
     if (!password || password->empty() || !_usable()) return;
+    if (!_confirm_password(*password)) return;
 
     const std::optional<QString> path =
         _ask_target(QStringLiteral("エクスポート先"), QStringLiteral("passwords_backup.json"));
@@ -106,9 +108,27 @@ void ExportFlow::_export_plain() {
             .arg(*path));
 }
 
+bool ExportFlow::_confirm_password(const Secret& password) {
+    std::optional<Secret> again =
+        dialogs().ask_masked(window_, QStringLiteral("バックアップの保護"),
+                             QStringLiteral("確認のため、もう一度入力してください"));
+    // Cancelled or left empty: as at the first prompt, the export ends without a word.
+    if (!again || again->empty() || !_usable()) return false;
+    const bool same = *again == password;
+    again.reset();  // wiped
+    if (!same) {
+        dialogs().warning(
+            window_, QStringLiteral("入力エラー"),
+            QStringLiteral("2回入力したパスワードが一致しませんでした。\n"
+                           "エクスポートはしていません。もう一度やり直してください。"));
+    }
+    return same;
+}
+
 std::optional<QString> ExportFlow::_ask_target(const QString& title, const QString& proposed_name) {
     FileDialogRequest request;
     request.title = title;
+    request.initial_dir = transfer_folder();
     request.initial_file = proposed_name;
     request.default_extension = QStringLiteral(".json");
     request.types = {FileType{QStringLiteral("JSONファイル"), QStringLiteral("*.json")}};

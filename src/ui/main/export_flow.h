@@ -1,7 +1,7 @@
 #pragma once
 
 // What happens after "エクスポート" in the main window: the format chooser, then the encrypted
-// export (its own password, asked once) or the plain one (after a warning), the save dialog, the
+// export (its own password, typed twice) or the plain one (after a warning), the save dialog, the
 // store's export, and "完了" once the file is written completely or "エラー" with the reason.
 // Every cancel ends the flow silently without writing anything.
 
@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "vault/secret.h"
 
 namespace kiv::ui {
 
@@ -31,7 +33,11 @@ private:
     // True while the window is there and its store unlocked (an auto-lock may have struck while
     // a dialog was open).
     bool _usable() const;
-    // Asks for the target file; nothing when cancelled or refused (the vault file itself).
+    // Asks for the export password a second time; false (after saying so, when the two differ)
+    // unless the same password was typed again. The second one is wiped before it returns.
+    bool _confirm_password(const Secret& password);
+    // Asks for the target file (starting in transfer_folder()); nothing when cancelled or refused
+    // (the vault file itself).
     std::optional<QString> _ask_target(const QString& title, const QString& proposed_name);
     // Runs `write`; "完了" with `done_text` when it returned, "エラー" with the reason otherwise.
     void _write_and_report(const std::function<void()>& write, const QString& done_text);

@@ -5,6 +5,7 @@
 
 #include "ui/main/duplicate_dialog.h"
 #include "ui/main/main_window.h"
+#include "ui/main/transfer_folder.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/failure_reason.h"
 #include "ui/style/qt_text.h"
@@ -58,6 +59,7 @@ void ImportFlow::run() {
     // 1. The file.
     FileDialogRequest request;
     request.title = QStringLiteral("インポートするファイル");
+    request.initial_dir = transfer_folder();  // where the export proposed to save
     request.types = {FileType{QStringLiteral("JSONファイル"), QStringLiteral("*.json")}};
     const std::optional<QString> path = dialogs().open_file(window_, request);
     if (!path || path->isEmpty() || !_usable()) return;

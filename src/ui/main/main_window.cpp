@@ -381,6 +381,10 @@ void MainWindow::_bind_shortcuts() {
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     find->setContext(Qt::WindowShortcut);  // this window only, not its dialogs
     connect(find, &QShortcut::activated, this, &MainWindow::_focus_search);
+    // Locking at once is the auto-lock itself, come early.
+    auto* lock = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    lock->setContext(Qt::WindowShortcut);
+    connect(lock, &QShortcut::activated, this, &MainWindow::_auto_lock);
 
     // Keys of the list and of the search field are taken before the widgets' own handling; so
     // are the list's double-clicks (the viewport's filter is installed with the list).
@@ -570,8 +574,8 @@ void MainWindow::_build_main(QWidget* parent) {
     const int spare = std::max(
         0, copy_btn_->sizeHint().height() + 2 * 7 - status_label_->minimumSizeHint().height());
     footer_row->setContentsMargins(0, spare / 2, 0, spare - spare / 2);
-    count_label_ = make_label(footer, QString(), FONT_S, FG_ON_DARK_DIM);
-    count_label_->setAccessibleName(QStringLiteral("件数"));
+    // Screen readers read the counts themselves (the line's name), not just what the line is.
+    count_label_ = new StatusLine(footer, 0, Qt::AlignLeft, FG_ON_DARK_DIM, QStringLiteral("件数"));
     footer_row->addSpacing(14);
     footer_row->addWidget(status_label_, 1);
     footer_row->addSpacing(28);
@@ -622,8 +626,10 @@ void MainWindow::_update_counts() {
         const int n = it == counts.end() ? 0 : it->second;
         row->set_count_text(n > 0 ? QString::number(n) : QString());
     }
-    count_label_->setText(
-        QStringLiteral("%1 件表示 / 合計 %2 件").arg(model_->shown()).arg(model_->total()));
+    // Not read out on every keystroke of the search: the name follows, the reader asks for it.
+    count_label_->set_message(
+        QStringLiteral("%1 件表示 / 合計 %2 件").arg(model_->shown()).arg(model_->total()),
+        /*announce=*/false);
 }
 
 std::string MainWindow::_sort_key_for(const std::string& col, const Entry& e,

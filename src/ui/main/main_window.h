@@ -79,7 +79,7 @@ public:
     QLineEdit* search_entry() const { return search_entry_; }
     QTreeView* tree() const { return tree_; }
     EntryListModel* tree_model() const { return model_; }
-    QLabel* count_label() const { return count_label_; }
+    StatusLine* count_label() const { return count_label_; }
     StatusLine* status_label() const { return status_label_; }
     QLabel* data_path_lbl() const { return data_path_lbl_; }
     QWidget* cat_list_frame() const;
@@ -129,6 +129,7 @@ public:
 
     // --- auto-lock and the two timed settings ---
     void _reset_lock_timer();
+    // Fired by the timer; also what Ctrl+L and "🔒 今すぐロック" of the settings menu do.
     void _auto_lock();
     void _open_auto_lock_settings();
     void _apply_auto_lock_minutes(int minutes);
@@ -181,7 +182,7 @@ private:
 
     QLineEdit* search_entry_ = nullptr;
     QTreeView* tree_ = nullptr;
-    QLabel* count_label_ = nullptr;
+    StatusLine* count_label_ = nullptr;
     StatusLine* status_label_ = nullptr;
     QLabel* data_path_lbl_ = nullptr;
     CategoryListArea* cat_list_area_ = nullptr;

@@ -11,6 +11,11 @@
 #include "ui/style/window_geometry.h"
 
 namespace kiv::ui {
+namespace {
+
+const QString LOCK_NOW = QStringLiteral("🔒 今すぐロック");
+
+}  // namespace
 
 SettingsMenuDialog::SettingsMenuDialog(MainWindow* parent_win_)
     : QDialog(parent_win_), parent_win(parent_win_) {
@@ -39,12 +44,15 @@ void SettingsMenuDialog::_build() {
         {QStringLiteral("🗄 バックアップから復元"), _open_restore_backup},
         {QStringLiteral("🔁 復旧コード設定"), _open_recovery_settings},
         {QStringLiteral("🩺 パスワードの点検"), _open_password_checkup},
+        // The auto-lock at once, as Ctrl+L in the main window.
+        {LOCK_NOW, [](MainWindow& w) { w._auto_lock(); }},
     };
     for (const auto& [text, opener] : items) {
         auto* b = make_btn(
             this, text, [this, cmd = opener] { _choose(cmd); },
             ButtonStyle{.bg = ACCENT2, .width = 24});
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (text == LOCK_NOW) b->setToolTip(QStringLiteral("Ctrl+L"));
         body->addSpacing(3);
         body->addWidget(b);
         body->addSpacing(3);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The small menu behind "⚙ 設定": seven items (the settings and maintenance dialogs, then the
-// password check-up), each closing the menu before its opener runs, so
+// The small menu behind "⚙ 設定": eight items (the settings and maintenance dialogs, the
+// password check-up, then locking at once), each closing the menu before its opener runs, so
 // the chosen dialog opens over the main window and the menu does not come back.
 
 #include <QDialog>

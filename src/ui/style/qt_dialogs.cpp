@@ -8,6 +8,7 @@
 
 #include "ui/style/qt_text.h"
 #include "ui/style/style_entry.h"
+#include "ui/style/wrap_label.h"
 
 namespace kiv::ui {
 namespace {
@@ -17,8 +18,10 @@ const QString NO = QStringLiteral("いいえ");
 const QString CANCEL = QStringLiteral("キャンセル");
 const QString OK = QStringLiteral("OK");
 
+// Qt breaks the lines of the boxes' and prompts' texts itself: each text goes through
+// keep_counts_whole, so that a number stays on the line of the word that counts it.
 void show_box(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+    QMessageBox box(icon, title, keep_counts_whole(text), QMessageBox::Ok, owner);
     box.button(QMessageBox::Ok)->setText(OK);
     box.exec();
 }
@@ -53,7 +56,7 @@ void QtDialogs::error(QWidget* owner, const QString& title, const QString& text)
 bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text,
                            QuestionIcon icon) {
     QMessageBox box(icon == QuestionIcon::warning ? QMessageBox::Warning : QMessageBox::Question,
-                    title, text, QMessageBox::Yes | QMessageBox::No, owner);
+                    title, keep_counts_whole(text), QMessageBox::Yes | QMessageBox::No, owner);
     box.button(QMessageBox::Yes)->setText(YES);
     box.button(QMessageBox::No)->setText(NO);
     box.setEscapeButton(QMessageBox::No);
@@ -62,7 +65,7 @@ bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& 
 
 YesNoCancel QtDialogs::ask_yes_no_cancel(QWidget* owner, const QString& title,
                                          const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text,
+    QMessageBox box(QMessageBox::Question, title, keep_counts_whole(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
     box.button(QMessageBox::Yes)->setText(YES);
     box.button(QMessageBox::No)->setText(NO);
@@ -82,7 +85,7 @@ std::optional<Secret> QtDialogs::ask_masked(QWidget* owner, const QString& title
                                             const QString& text) {
     QInputDialog dialog(owner);
     dialog.setWindowTitle(title);
-    dialog.setLabelText(text);
+    dialog.setLabelText(keep_counts_whole(text));
     dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setOkButtonText(OK);
     dialog.setCancelButtonText(CANCEL);
@@ -110,7 +113,7 @@ std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
                                            const QString& text, const QString& initial) {
     QInputDialog dialog(owner);
     dialog.setWindowTitle(title);
-    dialog.setLabelText(text);
+    dialog.setLabelText(keep_counts_whole(text));
     dialog.setTextEchoMode(QLineEdit::Normal);
     if (auto* field = dialog.findChild<QLineEdit*>()) lift_length_limit(field);
     dialog.setTextValue(initial);

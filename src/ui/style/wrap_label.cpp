@@ -12,8 +12,20 @@
 namespace kiv::ui {
 namespace {
 
-// Japanese has no spaces between words: a line may end after these marks...
-bool breaks_after(QChar c) {
+bool is_no_break_space(QChar c) {
+    return c == QChar::Nbsp || c == QChar(0x2007) || c == QChar(0x202F);
+}
+
+bool is_japanese_letter(QChar c) {
+    const QChar::Script script = c.script();
+    return script == QChar::Script_Han || script == QChar::Script_Hiragana ||
+           script == QChar::Script_Katakana;
+}
+
+// Japanese has no spaces between words: a line may end after these marks, or at a space...
+bool breaks_after(const QString& text, qsizetype i) {
+    const QChar c = text.at(i);
+    if (is_no_break_space(c) || is_count_space(text, i)) return false;
     return c.isSpace() || QStringView(u"、。，．！？」』）〕】〉》：；").contains(c);
 }
 // ...or before these.
@@ -25,13 +37,14 @@ bool breaks_before(QChar c) {
 QStringList phrases_of(const QString& paragraph) {
     QStringList out;
     QString current;
-    for (const QChar c : paragraph) {
+    for (qsizetype i = 0; i < paragraph.size(); ++i) {
+        const QChar c = paragraph.at(i);
         if (!current.isEmpty() && breaks_before(c)) {
             out << current;
             current.clear();
         }
         current += c;
-        if (breaks_after(c)) {
+        if (breaks_after(paragraph, i)) {
             out << current;
             current.clear();
         }
@@ -40,10 +53,10 @@ QStringList phrases_of(const QString& paragraph) {
     return out;
 }
 
-// A piece wider than a line, broken wherever it must be.
+// A piece wider than a line, broken wherever it must be (a number still keeps its counter).
 QStringList break_anywhere(const QString& text, const QFont& f, int width) {
     QStringList out;
-    QTextLayout layout(text, f);
+    QTextLayout layout(keep_counts_whole(text), f);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -93,6 +106,19 @@ int painted_height(const QString& shown, const QFont& f) {
 }
 
 }  // namespace
+
+bool is_count_space(const QString& text, qsizetype i) {
+    if (i <= 0 || i + 1 >= text.size() || text.at(i) != QLatin1Char(' ')) return false;
+    return text.at(i - 1).isDigit() && is_japanese_letter(text.at(i + 1));
+}
+
+QString keep_counts_whole(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (is_count_space(text, i)) out[i] = QChar::Nbsp;
+    }
+    return out;
+}
 
 WrapLabel::WrapLabel(const QString& text, int wrap_width, QWidget* parent)
     : QLabel(text, parent), wrap_width_(wrap_width) {
