@@ -25,10 +25,8 @@ QString weakness_text(CheckupReport::Weakness why) {
     switch (why) {
         case CheckupReport::Weakness::Common:
             return QStringLiteral("よく使われるパスワード");
-        case CheckupReport::Weakness::Short:
-            return QStringLiteral("12文字未満");
-        case CheckupReport::Weakness::OneClass:
-            return QStringLiteral("1種類の文字だけ");
+        case CheckupReport::Weakness::LowStrength:
+            return QStringLiteral("推定の強さが足りない");
     }
     return {};
 }
