@@ -202,14 +202,19 @@ CheckupReport run(const EntryList& entries, std::string_view now) {
     const auto today = leading_date(now);
 
     // The entries with a password, sorted by it (list order within one password): equal
-    // passwords are neighbours. Only indices are kept, so nothing derived from a password
-    // is left behind in memory.
-    std::vector<std::size_t> with_password;
+    // passwords are neighbours. The list holds views of the entries' own text, so nothing
+    // derived from a password is left behind in memory.
+    struct WithPassword {
+        std::string_view password;
+        std::size_t entry;
+    };
+    std::vector<WithPassword> with_password;
+    with_password.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         const std::string_view password = e.text_ref("password");
         if (!password.empty()) {
-            with_password.push_back(i);
+            with_password.push_back({password, i});
             if (const auto why = weakness(password)) {
                 report.weak.push_back({i, *why, estimated_bits(password)});
             }
@@ -235,20 +240,21 @@ CheckupReport run(const EntryList& entries, std::string_view now) {
             }
         }
     }
-    const auto password_of = [&](std::size_t i) { return entries[i].text_ref("password"); };
-    std::sort(with_password.begin(), with_password.end(), [&](std::size_t a, std::size_t b) {
-        const int order = password_of(a).compare(password_of(b));
-        return order != 0 ? order < 0 : a < b;
-    });
+    std::sort(with_password.begin(), with_password.end(),
+              [](const WithPassword& a, const WithPassword& b) {
+                  const int order = a.password.compare(b.password);
+                  return order != 0 ? order < 0 : a.entry < b.entry;
+              });
     for (std::size_t from = 0; from < with_password.size();) {
         std::size_t to = from + 1;
         while (to < with_password.size() &&
-               password_of(with_password[to]) == password_of(with_password[from])) {
+               with_password[to].password == with_password[from].password) {
             ++to;
         }
         if (to - from >= 2) {
-            report.reused.emplace_back(with_password.begin() + static_cast<std::ptrdiff_t>(from),
-                                       with_password.begin() + static_cast<std::ptrdiff_t>(to));
+            auto& group = report.reused.emplace_back();
+            for (std::size_t k = from; k < to; ++k)
+                group.push_back(with_password[k].entry);
         }
         from = to;
     }
