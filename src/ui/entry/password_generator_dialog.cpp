@@ -22,12 +22,20 @@
 #include "ui/style/settings_write.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
+#include "vault/password_checkup.h"
 
 namespace kiv::ui {
 
 namespace {
 
 constexpr int METER_FULL_BITS = 128;
+
+// What the password check-up calls weak, for the strength line.
+QString checkup_rule() {
+    return QStringLiteral(
+               "%1 ビット未満のものとよく使われるものは、パスワードの点検で弱いと判定されます")
+        .arg(static_cast<int>(generator::WEAK_BELOW_BITS));
+}
 
 struct SeparatorChoice {
     const char* text;
@@ -58,7 +66,7 @@ QSpinBox* make_count_box(QWidget* parent, int min, int max, const QString& name)
 }  // namespace
 
 std::pair<QString, const char*> generated_strength(double bits) {
-    if (bits < 64) return {QStringLiteral("弱い"), DANGER};
+    if (bits < generator::WEAK_BELOW_BITS) return {QStringLiteral("弱い"), DANGER};
     if (bits < 100) return {QStringLiteral("普通"), STRENGTH_MEDIUM};
     return {QStringLiteral("強い"), STRENGTH_STRONG};
 }
@@ -224,9 +232,11 @@ void PasswordGeneratorDialog::_read_options() {
 
 void PasswordGeneratorDialog::_regenerate() {
     _read_options();
+    bool flagged = false;  // the check-up would list it as weak
     try {
         const Secret pw = generator::generate(options_);
         result_->setText(QString::fromUtf8(pw.data(), static_cast<qsizetype>(pw.size())));
+        flagged = checkup::weakness(pw.view()).has_value();
     } catch (const std::exception& e) {
         result_->clear();
         dialogs().error(this, QStringLiteral("エラー"),
@@ -235,8 +245,12 @@ void PasswordGeneratorDialog::_regenerate() {
     }
     const double bits = generator::strength_bits(options_);
     const auto [word, colour] = generated_strength(bits);
-    strength_->setText(QStringLiteral("%1 ビット（%2）")
-                           .arg(QString::number(static_cast<int>(std::floor(bits))), word));
+    strength_->setText(
+        QStringLiteral("%1 ビット（%2）%3")
+            .arg(QString::number(static_cast<int>(std::floor(bits))), word,
+                 flagged ? QStringLiteral("・点検で弱いと判定されます") : QString()));
+    strength_->setToolTip(checkup_rule());
+    strength_->setAccessibleDescription(checkup_rule());
     strength_->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
     strength_->setAccessibleName(strength_->text());
     bar_->setValue(std::min(METER_FULL_BITS, static_cast<int>(std::floor(bits))));
