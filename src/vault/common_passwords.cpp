@@ -51,14 +51,32 @@ int compare_lowered(std::string_view listed, std::string_view password) {
     return listed.size() == password.size() ? 0 : (listed.size() < password.size() ? -1 : 1);
 }
 
-}  // namespace
-
-bool is_common_password(std::string_view password) {
+bool on_list(std::string_view password) {
     const auto it = std::lower_bound(COMMON.begin(), COMMON.end(), password,
                                      [](std::string_view listed, std::string_view pw) {
                                          return compare_lowered(listed, pw) < 0;
                                      });
     return it != COMMON.end() && compare_lowered(*it, password) == 0;
+}
+
+// The password without the ASCII digits and symbols at its end: "Password2024!" -> "Password".
+std::string_view base_word(std::string_view password) {
+    std::size_t end = password.size();
+    while (end > 0) {
+        const auto c = static_cast<unsigned char>(password[end - 1]);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (c >= 0x80 || letter) break;
+        --end;
+    }
+    return password.substr(0, end);
+}
+
+}  // namespace
+
+bool is_common_password(std::string_view password) {
+    if (on_list(password)) return true;
+    const std::string_view base = base_word(password);
+    return !base.empty() && base.size() < password.size() && on_list(base);
 }
 
 }  // namespace kiv::checkup

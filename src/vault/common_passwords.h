@@ -7,7 +7,8 @@
 
 namespace kiv::checkup {
 
-// True when the password, with ASCII letters taken in lower case, is on the list.
+// True when the password, with ASCII letters taken in lower case, is on the list, or is a word on
+// it followed by digits and symbols ("Password2024!", "Sakura2024!!").
 bool is_common_password(std::string_view password);
 
 }  // namespace kiv::checkup

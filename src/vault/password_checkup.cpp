@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <tuple>
 
 #include "vault/common_passwords.h"
+#include "vault/password_generator.h"
 #include "vault/text.h"
 
 namespace kiv::checkup {
@@ -22,6 +24,22 @@ CharClass class_of(char32_t cp) {
     return CharClass::Other;
 }
 
+std::size_t alphabet_of(CharClass c) {
+    switch (c) {
+        case CharClass::Upper:
+            return generator::UPPER.size();
+        case CharClass::Lower:
+            return generator::LOWER.size();
+        case CharClass::Digit:
+            return generator::DIGITS.size();
+        case CharClass::Symbol:
+            return generator::SYMBOLS.size();
+        case CharClass::Other:
+            return OTHER_ALPHABET;
+    }
+    return 0;
+}
+
 // Digits half or full width ("０"-"９" are U+FF10-U+FF19).
 std::optional<int> digit_value(char32_t cp) {
     if (cp >= '0' && cp <= '9') return static_cast<int>(cp - '0');
@@ -29,9 +47,15 @@ std::optional<int> digit_value(char32_t cp) {
     return std::nullopt;
 }
 
+// "/", "-", "." and their full-width forms; the hyphens and dashes U+2010-U+2015, the minus sign
+// and the long-vowel mark (full and half width), which Japanese input often gives for "-".
 bool is_expiry_separator(char32_t cp) {
-    return cp == '/' || cp == '-' || cp == '.' || cp == 0xFF0F || cp == 0xFF0D || cp == 0xFF0E;
+    return cp == '/' || cp == '-' || cp == '.' || cp == 0xFF0F || cp == 0xFF0D || cp == 0xFF0E ||
+           (cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0x30FC || cp == 0xFF70;
 }
+
+constexpr char32_t YEAR_MARK = 0x5E74;   // 年
+constexpr char32_t MONTH_MARK = 0x6708;  // 月
 
 struct Date {
     int year, month, day;
@@ -75,99 +99,166 @@ std::optional<CheckupReport::Expiry> expiry_state(const YearMonth& expiry, const
     return std::nullopt;
 }
 
+// The pieces of an expiry text: runs of digits and the marks between them. Spaces only part
+// digits; a space between two runs with no other mark counts as a separator.
+struct ExpiryToken {
+    enum Kind { Digits, Separator, Year, Month } kind;
+    int value = 0;
+    int digits = 0;
+};
+
+std::optional<std::vector<ExpiryToken>> expiry_tokens(std::string_view text) {
+    std::vector<ExpiryToken> tokens;
+    bool spaced = false;  // a space since the last token
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = text::decode_one(text, i);
+        if (const auto d = digit_value(cp)) {
+            if (!tokens.empty() && tokens.back().kind == ExpiryToken::Digits) {
+                if (spaced) {
+                    tokens.push_back({ExpiryToken::Separator});
+                } else {
+                    ExpiryToken& run = tokens.back();
+                    if (++run.digits > 6) return std::nullopt;
+                    run.value = run.value * 10 + *d;
+                    continue;
+                }
+            }
+            tokens.push_back({ExpiryToken::Digits, *d, 1});
+        } else if (text::is_space(cp)) {
+            spaced = true;
+            continue;
+        } else if (is_expiry_separator(cp)) {
+            tokens.push_back({ExpiryToken::Separator});
+        } else if (cp == YEAR_MARK) {
+            tokens.push_back({ExpiryToken::Year});
+        } else if (cp == MONTH_MARK) {
+            tokens.push_back({ExpiryToken::Month});
+        } else {
+            return std::nullopt;
+        }
+        spaced = false;
+    }
+    return tokens;
+}
+
+std::optional<YearMonth> year_month(int year, int year_digits, int month, int month_digits) {
+    if (month_digits > 2 || month < 1 || month > 12) return std::nullopt;
+    if (year_digits == 2) {
+        year += 2000;
+    } else if (year_digits != 4) {
+        return std::nullopt;
+    }
+    return YearMonth{year, month};
+}
+
 }  // namespace
+
+double estimated_bits(std::string_view password) {
+    bool used[5] = {};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < password.size(); ++count)
+        used[static_cast<int>(class_of(text::decode_one(password, i)))] = true;
+    std::size_t alphabet = 0;
+    for (int c = 0; c < 5; ++c) {
+        if (used[c]) alphabet += alphabet_of(static_cast<CharClass>(c));
+    }
+    if (alphabet == 0) return 0;
+    return static_cast<double>(count) * std::log2(static_cast<double>(alphabet));
+}
 
 std::optional<CheckupReport::Weakness> weakness(std::string_view password) {
     if (password.empty()) return std::nullopt;
     if (is_common_password(password)) return CheckupReport::Weakness::Common;
-    std::size_t count = 0;
-    bool one_class = true;
-    CharClass first = CharClass::Other;
-    for (std::size_t i = 0; i < password.size();) {
-        const CharClass c = class_of(text::decode_one(password, i));
-        if (count == 0) first = c;
-        if (c != first) one_class = false;
-        ++count;
+    if (estimated_bits(password) < generator::WEAK_BELOW_BITS) {
+        return CheckupReport::Weakness::LowStrength;
     }
-    if (count < MIN_STRONG_LENGTH) return CheckupReport::Weakness::Short;
-    if (one_class) return CheckupReport::Weakness::OneClass;
     return std::nullopt;
 }
 
 std::optional<YearMonth> parse_expiry(std::string_view raw) {
-    const std::string trimmed = text::trim(raw);
-    std::vector<int> month_digits, year_digits;
-    bool separated = false;
-    for (std::size_t i = 0; i < trimmed.size();) {
-        const char32_t cp = text::decode_one(trimmed, i);
-        if (const auto d = digit_value(cp)) {
-            (separated ? year_digits : month_digits).push_back(*d);
-        } else if (is_expiry_separator(cp) && !separated && !month_digits.empty()) {
-            separated = true;
-        } else {
-            return std::nullopt;
-        }
+    const auto tokens = expiry_tokens(raw);
+    if (!tokens) return std::nullopt;
+    const auto& t = *tokens;
+    using K = ExpiryToken;
+    // "MMYY"
+    if (t.size() == 1 && t[0].kind == K::Digits && t[0].digits == 4) {
+        return year_month(t[0].value % 100, 2, t[0].value / 100, 2);
     }
-    if (!separated) {
-        // "MMYY" without a separator.
-        if (month_digits.size() != 4) return std::nullopt;
-        year_digits.assign(month_digits.begin() + 2, month_digits.end());
-        month_digits.resize(2);
+    if (t.size() < 3 || t.size() > 4 || t[0].kind != K::Digits || t[2].kind != K::Digits) {
+        return std::nullopt;
     }
-    if (month_digits.empty() || month_digits.size() > 2) return std::nullopt;
-    if (year_digits.size() != 2 && year_digits.size() != 4) return std::nullopt;
-    int month = 0, year = 0;
-    for (int d : month_digits)
-        month = month * 10 + d;
-    for (int d : year_digits)
-        year = year * 10 + d;
-    if (year_digits.size() == 2) year += 2000;
-    if (month < 1 || month > 12) return std::nullopt;
-    return YearMonth{year, month};
+    // "YYYY年M月", "YY年M月" (the month mark may be left off)
+    if (t[1].kind == K::Year && (t.size() == 3 || t[3].kind == K::Month)) {
+        return year_month(t[0].value, t[0].digits, t[2].value, t[2].digits);
+    }
+    if (t.size() != 3 || t[1].kind != K::Separator) return std::nullopt;
+    // "YYYY-MM" when the first part is a year, else "MM/YY" or "MM/YYYY"
+    if (t[0].digits == 4) return year_month(t[0].value, 4, t[2].value, t[2].digits);
+    return year_month(t[2].value, t[2].digits, t[0].value, t[0].digits);
 }
 
 CheckupReport run(const EntryList& entries, std::string_view now) {
     CheckupReport report;
     const auto today = leading_date(now);
 
-    // Each password's first entry, and its group once a second entry shares it.
-    struct Seen {
-        std::size_t first;
-        std::size_t group = SIZE_MAX;
+    // The entries with a password, sorted by it (list order within one password): equal
+    // passwords are neighbours. The list holds views of the entries' own text, so nothing
+    // derived from a password is left behind in memory.
+    struct WithPassword {
+        std::string_view password;
+        std::size_t entry;
     };
-    std::unordered_map<std::string_view, Seen> by_password;
-    by_password.reserve(entries.size());
+    std::vector<WithPassword> with_password;
+    with_password.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         const std::string_view password = e.text_ref("password");
         if (!password.empty()) {
-            auto [it, added] = by_password.try_emplace(password, Seen{i});
-            if (!added) {
-                Seen& seen = it->second;
-                if (seen.group == SIZE_MAX) {
-                    seen.group = report.reused.size();
-                    report.reused.push_back({seen.first});
-                }
-                report.reused[seen.group].push_back(i);
+            with_password.push_back({password, i});
+            if (const auto why = weakness(password)) {
+                report.weak.push_back({i, *why, estimated_bits(password)});
             }
-            if (const auto why = weakness(password)) report.weak.push_back({i, *why});
         }
-        if (today) {
+        if (!today) continue;
+        if (!password.empty()) {
             if (const auto updated = leading_date(e.text_ref("updated"));
                 updated && older_than_a_year(*updated, *today)) {
                 report.old.push_back(i);
             }
-            if (e.text_ref("category") == "card") {
-                const auto expiry = parse_expiry(e.text_ref("expiry_mm_yy"));
-                if (!expiry) {
-                    report.cards.push_back({i, CheckupReport::Expiry::Unreadable});
-                } else if (const auto state = expiry_state(*expiry, *today)) {
-                    report.cards.push_back({i, *state});
-                }
+        }
+        if (e.text_ref("category") == "card") {
+            // Only an expiry that was typed and cannot be read is listed as unreadable.
+            const auto member = e.find("expiry_mm_yy");
+            if (!member || (member->kind == Entry::Kind::Json && member->value == "null")) continue;
+            if (member->kind == Entry::Kind::Text && text::trim(member->value).empty()) continue;
+            // A value that is not text is read by its JSON: a number may still be "MMYY".
+            const auto expiry = parse_expiry(member->value);
+            if (!expiry) {
+                report.cards.push_back({i, CheckupReport::Expiry::Unreadable, std::nullopt});
+            } else if (const auto state = expiry_state(*expiry, *today)) {
+                report.cards.push_back({i, *state, *expiry});
             }
         }
     }
-    // Groups were opened at their second entry; list them by their first.
+    std::sort(with_password.begin(), with_password.end(),
+              [](const WithPassword& a, const WithPassword& b) {
+                  const int order = a.password.compare(b.password);
+                  return order != 0 ? order < 0 : a.entry < b.entry;
+              });
+    for (std::size_t from = 0; from < with_password.size();) {
+        std::size_t to = from + 1;
+        while (to < with_password.size() &&
+               with_password[to].password == with_password[from].password) {
+            ++to;
+        }
+        if (to - from >= 2) {
+            auto& group = report.reused.emplace_back();
+            for (std::size_t k = from; k < to; ++k)
+                group.push_back(with_password[k].entry);
+        }
+        from = to;
+    }
+    // Groups in the order of their first entry.
     std::sort(report.reused.begin(), report.reused.end(),
               [](const auto& a, const auto& b) { return a.front() < b.front(); });
     return report;

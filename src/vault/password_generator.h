@@ -45,6 +45,8 @@ inline constexpr int MIN_WORDS = 4;
 inline constexpr int MAX_WORDS = 10;
 inline constexpr int DEFAULT_WORDS = 5;
 inline constexpr int MIN_SYLLABLES = 2;
+// Fewer bits than this are weak, for the generator's strength line and for the check-up alike.
+inline constexpr double WEAK_BELOW_BITS = 64;
 inline constexpr int MAX_SYLLABLES = 4;
 // The separators a passphrase may use.
 inline constexpr std::string_view SEPARATORS[] = {"-", " ", "."};

@@ -34,6 +34,7 @@
 #include "ui/style/palette.h"
 #include "ui/style/secret_text_box.h"
 #include "ui/support/secret_marks.h"
+#include "vault/password_checkup.h"
 
 namespace kiv::test {
 namespace {
@@ -182,7 +183,7 @@ TEST_F(PasswordGeneratorTest, StrengthInBitsWithTheMetersColours) {
         const char* colour;
     };
     const Case cases[] = {
-        {8, false, false, true, false, "26 ビット（弱い）", ui::DANGER},
+        {8, false, false, true, false, "26 ビット（弱い）・点検で弱いと判定されます", ui::DANGER},
         {12, true, true, true, false, "71 ビット（普通）", ui::STRENGTH_MEDIUM},
         {20, true, true, true, true, "130 ビット（強い）", ui::STRENGTH_STRONG},
     };
@@ -207,6 +208,60 @@ TEST_F(PasswordGeneratorTest, StrengthInBitsWithTheMetersColours) {
     g->class_box(3)->setChecked(false);
     EXPECT_TRUE(g->class_box(3)->isChecked());
     g->close();
+}
+
+// The generator and the check-up agree: whatever the settings, the password shown either passes
+// the check-up or its strength line says the check-up will call it weak (and only then).
+TEST_F(PasswordGeneratorTest, EveryOutputPassesTheCheckUpOrIsWarnedAbout) {
+    open_dialog();
+    ui::PasswordGeneratorDialog* g = click_generate();
+    ASSERT_NE(g, nullptr);
+    const QString warning = QStringLiteral("点検で弱いと判定されます");
+    int warned = 0, passed = 0;
+    const auto check = [&](const std::string& setting) {
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) QTest::mouseClick(g->regenerate_button(), Qt::LeftButton);
+            const std::string shown = g->result_field()->text().toStdString();
+            const bool flagged = checkup::weakness(shown).has_value();
+            EXPECT_EQ(g->strength_label()->text().contains(warning), flagged)
+                << setting << ": " << shown << " / " << g->strength_label()->text().toStdString();
+            (flagged ? warned : passed) += 1;
+        }
+    };
+    ASSERT_EQ(g->mode_buttons()->chosen(), 0);
+    for (unsigned classes = 1; classes < 16; ++classes) {
+        for (int i = 0; i < 4; ++i)
+            if (classes & (1u << i)) g->class_box(i)->setChecked(true);
+        for (int i = 0; i < 4; ++i)
+            if (!(classes & (1u << i))) g->class_box(i)->setChecked(false);
+        for (bool ambiguous : {false, true}) {
+            g->ambiguous_box()->setChecked(ambiguous);
+            for (int length : {8, 9, 10, 11, 12, 13, 14, 16, 19, 20, 21, 24, 32, 64, 128}) {
+                g->length_box()->setValue(length);
+                check("classes " + std::to_string(classes) + " ambiguous " +
+                      std::to_string(ambiguous) + " length " + std::to_string(length));
+            }
+        }
+    }
+    QTest::mouseClick(g->mode_buttons()->button(1), Qt::LeftButton);
+    for (int words = g->words_box()->minimum(); words <= g->words_box()->maximum(); ++words) {
+        g->words_box()->setValue(words);
+        for (int sep = 0; sep < g->separator_box()->count(); ++sep) {
+            g->separator_box()->setCurrentIndex(sep);
+            for (bool capital : {false, true}) {
+                g->capital_box()->setChecked(capital);
+                check("words " + std::to_string(words) + " separator " + std::to_string(sep) +
+                      " capital " + std::to_string(capital));
+            }
+        }
+    }
+    // Both outcomes were seen: short passwords of few classes are warned about.
+    EXPECT_GT(warned, 0);
+    EXPECT_GT(passed, 0);
+    EXPECT_TRUE(g->strength_label()->toolTip().contains(QStringLiteral("64 ビット未満")));
+    g->close();
+    // The options it remembered are not the next test's.
+    app::_save_config(Json{{app::GENERATOR_KEY, nullptr}});
 }
 
 TEST_F(PasswordGeneratorTest, OptionsAreRememberedButPasswordsNever) {

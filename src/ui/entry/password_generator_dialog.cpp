@@ -25,6 +25,7 @@
 #include "ui/style/settings_frame.h"
 #include "ui/style/settings_write.h"
 #include "ui/style/window_geometry.h"
+#include "vault/password_checkup.h"
 
 namespace kiv::ui {
 
@@ -36,6 +37,13 @@ constexpr int METER_FULL_BITS = 128;
 // width, and a buffer that holds either.
 constexpr int RESULT_ROWS = 4;
 constexpr qsizetype RESULT_CAPACITY = 256;
+
+// What the password check-up calls weak, for the strength line.
+QString checkup_rule() {
+    return QStringLiteral(
+               "%1 ビット未満のものとよく使われるものは、パスワードの点検で弱いと判定されます")
+        .arg(static_cast<int>(generator::WEAK_BELOW_BITS));
+}
 
 struct SeparatorChoice {
     const char* text;
@@ -76,7 +84,7 @@ QSpinBox* make_count_box(QWidget* parent, int min, int max, const QString& name)
 }  // namespace
 
 std::pair<QString, const char*> generated_strength(double bits) {
-    if (bits < 64) return {QStringLiteral("弱い"), DANGER};
+    if (bits < generator::WEAK_BELOW_BITS) return {QStringLiteral("弱い"), DANGER};
     if (bits < 100) return {QStringLiteral("普通"), STRENGTH_MEDIUM};
     return {QStringLiteral("強い"), STRENGTH_STRONG};
 }
@@ -266,9 +274,11 @@ void PasswordGeneratorDialog::_read_options() {
 
 void PasswordGeneratorDialog::_regenerate() {
     _read_options();
+    bool flagged = false;  // the check-up would list it as weak
     try {
         const Secret pw = generator::generate(options_);
         result_->set_text(pw.view());
+        flagged = checkup::weakness(pw.view()).has_value();
     } catch (const std::exception& e) {
         result_->clear();
         dialogs().error(this, QStringLiteral("エラー"),
@@ -277,8 +287,12 @@ void PasswordGeneratorDialog::_regenerate() {
     }
     const double bits = generator::strength_bits(options_);
     const auto [word, colour] = generated_strength(bits);
-    strength_->setText(QStringLiteral("%1 ビット（%2）")
-                           .arg(QString::number(static_cast<int>(std::floor(bits))), word));
+    strength_->setText(
+        QStringLiteral("%1 ビット（%2）%3")
+            .arg(QString::number(static_cast<int>(std::floor(bits))), word,
+                 flagged ? QStringLiteral("・点検で弱いと判定されます") : QString()));
+    strength_->setToolTip(checkup_rule());
+    strength_->setAccessibleDescription(checkup_rule());
     strength_->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
     strength_->setAccessibleName(strength_->text());
     bar_->setValue(std::min(METER_FULL_BITS, static_cast<int>(std::floor(bits))));

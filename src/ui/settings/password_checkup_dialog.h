@@ -2,21 +2,26 @@
 
 // "パスワードの点検": the check-up of the vault's passwords in groups, each with its count:
 // passwords used by more than one entry, weak passwords, entries not updated for more than a
-// year, and cards whose expiry has passed, is near or cannot be read. A row shows the entry's
-// title and user as the entry list does, never a password; a double click opens the entry
-// dialog on it, and the check-up runs again after that entry is saved. Nothing is written.
+// year, and cards whose expiry has passed, is near or cannot be read; one line instead when
+// nothing is found. A row shows the entry's title and user as the entry list does, never a
+// password. A double click, Return or the platform's activate key on a row opens the entry dialog
+// on it; after that entry is saved the check-up runs again and the list keeps its scroll position
+// and its picked row (the entry, or its neighbour when it has left the group). Nothing is
+// written.
 
 #include <QDialog>
 #include <QPointer>
 
 #include "vault/password_checkup.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QLabel;
+class QModelIndex;
 class QPushButton;
+class QTreeView;
 
 namespace kiv::ui {
 
+class CheckupListModel;
 class MainWindow;
 
 class PasswordCheckupDialog : public QDialog {
@@ -25,22 +30,27 @@ public:
     // Builds, runs the check-up and shows the dialog over `win`; returns at once.
     explicit PasswordCheckupDialog(MainWindow* win);
 
-    QTreeWidget* tree() const { return tree_; }
+    QTreeView* tree() const { return tree_; }
+    CheckupListModel* model() const { return model_; }
+    QLabel* nothing_found_label() const { return nothing_found_; }
     QPushButton* close_button() const { return close_btn_; }
-    const CheckupReport& report() const { return report_; }
+    const CheckupReport& report() const;
 
-    // Runs the check-up on the store as it is now and shows the result.
+    // Runs the check-up on the store as it is now and shows the result where the list was.
     void _run();
-    // Opens the entry dialog on the row's entry (group rows do nothing).
-    void _open_entry(QTreeWidgetItem* item);
+    // Opens the entry dialog on the row's entry (the other rows do nothing).
+    void _open_entry(const QModelIndex& row);
 
 private:
     void _build();
-    QTreeWidgetItem* _entry_row(QTreeWidgetItem* parent, std::size_t idx, const QString& what);
+    // The row to pick after a new report, for the row that was picked before it.
+    struct Place;
+    QModelIndex _row_for(const Place& before) const;
 
     QPointer<MainWindow> win_;
-    CheckupReport report_;
-    QTreeWidget* tree_ = nullptr;
+    CheckupListModel* model_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    QLabel* nothing_found_ = nullptr;
     QPushButton* close_btn_ = nullptr;
 };
 

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -22,6 +20,7 @@
 #include "vault/fernet.h"
 #include "vault/key_derivation.h"
 #include "vault/password_store.h"
+#include "vault/posix/memory_search_helpers.h"
 #include "vault/vault_file.h"
 #include "vault/vault_test_helpers.h"
 
@@ -51,45 +50,19 @@ int occurrences(const Masked& secret) {
     const std::string& needle = secret.bytes;
     std::vector<std::string> patterns{needle};
     if (needle.size() > 32) patterns.push_back(needle.substr(16));
-
-    std::ifstream maps("/proc/self/maps");
-    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    if (mem < 0) throw std::runtime_error("cannot open /proc/self/mem");
-    std::vector<char> buffer(1 << 20);
     int found = 0;
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream fields(line);
-        std::string range, perms, offset, dev, inode, name;
-        fields >> range >> perms >> offset >> dev >> inode >> name;
-        if (perms.size() < 2 || perms[0] != 'r' || perms[1] != 'w') continue;
-        if (name == "[vvar]" || name == "[vsyscall]") continue;
-        const auto dash = range.find('-');
-        const std::uintptr_t start = std::stoull(range.substr(0, dash), nullptr, 16);
-        const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-        if (end - start > (std::uintptr_t{1} << 30)) continue;  // sanitizer shadow
-        const std::size_t overlap = needle.size();
-        for (std::uintptr_t at = start; at < end;) {
-            const std::size_t want = std::min<std::uintptr_t>(buffer.size(), end - at);
-            const ssize_t got = ::pread(mem, buffer.data(), want, static_cast<off_t>(at));
-            if (got <= 0) break;
-            const auto n = static_cast<std::size_t>(got);
-            for (std::size_t i = 0; i < n; ++i)
-                buffer[i] = static_cast<char>(buffer[i] ^ MASK);
-            for (const auto& p : patterns) {
-                for (auto it = buffer.begin(); it != buffer.begin() + static_cast<long>(n);) {
-                    it = std::search(it, buffer.begin() + static_cast<long>(n), p.begin(), p.end());
-                    if (it == buffer.begin() + static_cast<long>(n)) break;
-                    ++found;
-                    it += static_cast<long>(p.size());
-                }
+    test::scan_writable_memory(needle.size(), [&](std::uintptr_t, char* data, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            data[i] = static_cast<char>(data[i] ^ MASK);
+        for (const auto& p : patterns) {
+            for (char* it = data; it != data + n;) {
+                it = std::search(it, data + n, p.begin(), p.end());
+                if (it == data + n) break;
+                ++found;
+                it += p.size();
             }
-            std::fill(buffer.begin(), buffer.begin() + static_cast<long>(n), 0);
-            at += n > overlap ? n - overlap : n;
-            if (n <= overlap) break;
         }
-    }
-    ::close(mem);
+    });
     return found;
 }
 
