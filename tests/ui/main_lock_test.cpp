@@ -158,6 +158,9 @@ TEST_F(MainLockTest, LockingAtOnceDoesWhatTheAutoLockDoes) {
     switcher->show_main_window(store());
     const auto ctrl_l_in = [](QWidget* (*target)(ui::MainWindow&)) {
         return [target](ui::MainWindow& w) {
+            // The dialog just shown asks to be activated; that request lands first, then the
+            // main window is made the active one again, as when the user clicks into it.
+            flush_events();
             QApplication::setActiveWindow(&w);
             ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
             QWidget* t = target(w);
