@@ -3,7 +3,8 @@
 # 1. the Windows platform backends (mutex, DPAPI PIN file, consent verifier) on their own
 #    (tests/windows, ./build-win);
 # 2. the whole program cross-built with scripts/build-windows.sh --tests (./build-windows), its
-#    app, vault and ui test programs (the ui tests on Qt's offscreen platform);
+#    app, vault and ui test programs (the ui tests on Qt's offscreen platform), and its key
+#    derivation and login benchmarks beside the Linux build's (figures only);
 # 3. vault files handed between the Linux build (./build, made by scripts/build.sh first) and the
 #    Windows build, both ways;
 # 4. nothing planted is read: under Wine's file trace, portable copies of kiv_vault_check.exe and
@@ -150,6 +151,31 @@ for t in app vault ui; do
         tail -n 60 "$scratch/$t.log.txt" >&2
     fi
 done
+
+step "benchmarks of the Windows build"
+# The key derivation and the login, under Wine beside the Linux build at the same moment: figures
+# only (the README keeps them), no time limits. The step fails when a benchmark does not run.
+bench_args=(--benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+bench_ok=1
+for b in "kiv_kdf_bench:BM_Pbkdf2_(OpenSSL|Ours)$" "kiv_store_bench:BM_Store_Login"; do
+    program=${b%%:*}
+    filter=${b#*:}
+    if run_win "$scratch/$program.log" "$WINBUILD/bench/$program.exe" \
+        --benchmark_filter="$filter" "${bench_args[@]}" &&
+        grep -q '_median' "$scratch/$program.log.txt"; then
+        echo "Windows build under Wine, $program:" >&2
+        grep '_median' "$scratch/$program.log.txt" >&2
+    else
+        bench_ok=0
+        tail -n 20 "$scratch/$program.log.txt" >&2
+    fi
+    if [ -x "build/bench/$program" ]; then
+        echo "Linux build, $program:" >&2
+        "build/bench/$program" --benchmark_filter="$filter" "${bench_args[@]}" 2>/dev/null |
+            grep '_median' >&2 || true
+    fi
+done
+if [ "$bench_ok" = 1 ]; then ok "benchmarks"; else bad "benchmarks"; fi
 
 step "vault files between the Linux and the Windows build"
 # The password reaches both programs through the environment (Unicode on Windows too).
