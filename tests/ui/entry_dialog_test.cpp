@@ -23,17 +23,13 @@
 #include "ui/style/qt_text.h"
 #include "ui/style/window_geometry.h"
 #include "ui/support/input_fields.h"
+#include "ui/support/secret_marks.h"
 #include "vault/categories.h"
 
 namespace kiv::test {
 namespace {
 
 using Kind = DialogCall::Kind;
-
-QString clipboard_text() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr && data->hasText() ? data->text() : QString();
-}
 
 std::vector<QString> labels_of(const ui::EntryDialog& d) {
     std::vector<QString> out;

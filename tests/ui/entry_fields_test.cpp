@@ -7,6 +7,7 @@
 
 #include "ui/entry/entry_record.h"
 #include "ui/style/qt_text.h"
+#include "ui/support/member_names.h"
 #include "vault/json_text.h"
 
 namespace kiv::test {
@@ -16,13 +17,6 @@ using ui::entry::build_entry_record;
 using ui::entry::cross_map_fields;
 using ui::entry::FieldValues;
 using ui::entry::values_from_entry;
-
-std::vector<std::string> keys_of(const Json& j) {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : j.items())
-        out.push_back(k);
-    return out;
-}
 
 TEST(EntryFields, FieldSetFollowsTheKeyAlone) {
     EXPECT_EQ(ui::entry::field_mode_for("card"), "card");

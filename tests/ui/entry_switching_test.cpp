@@ -17,19 +17,13 @@
 #include "ui/entry/note_box.h"
 #include "ui/entry_dialog_test_helpers.h"
 #include "ui/support/input_fields.h"
+#include "ui/support/member_names.h"
 
 namespace kiv::test {
 namespace {
 
 using Kind = DialogCall::Kind;
 using ui::YesNoCancel;
-
-std::vector<std::string> keys_of(const Json& j) {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : j.items())
-        out.push_back(k);
-    return out;
-}
 
 class EntrySwitchingTest : public EntryDialogFixture {};
 

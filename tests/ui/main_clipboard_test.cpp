@@ -15,11 +15,6 @@
 namespace kiv::test {
 namespace {
 
-QString clipboard_text() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr && data->hasText() ? data->text() : QString();
-}
-
 // Every text the status line shows from now until the clipboard's clearing has run (at most 3 s).
 std::vector<QString> status_texts_until_cleared(ui::MainWindow& w) {
     std::vector<QString> seen{w.status_label()->text()};

@@ -53,11 +53,6 @@ std::string settings_text() {
     return s.str();
 }
 
-QString clipboard_text() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr && data->hasText() ? data->text() : QString();
-}
-
 // Opens the context menu of `w` as a right-click does; returns the texts of its entries and
 // chooses the one that is `choose` (if any).
 QStringList context_menu(QWidget* w, const QString& choose = QString()) {

@@ -17,7 +17,6 @@ namespace kiv::ui {
 namespace fs = std::filesystem;
 namespace {
 
-const QString ERROR_TITLE = QStringLiteral("エラー");
 const QString DONE_TITLE = QStringLiteral("完了");
 
 // True when `chosen` names the vault file (the same path, or another name of the same file):
@@ -135,7 +134,7 @@ std::optional<QString> ExportFlow::_ask_target(const QString& title, const QStri
     std::optional<QString> path = dialogs().save_file(window_, request);
     if (!path || path->isEmpty() || window_.isNull()) return std::nullopt;
     if (is_vault_file(to_path(*path))) {
-        dialogs().error(window_, ERROR_TITLE,
+        dialogs().error(window_, QStringLiteral("エラー"),
                         QStringLiteral("データファイルそのものにはエクスポートできません。\n"
                                        "別のファイルを選んでください。\n\n%1")
                             .arg(*path));
@@ -150,7 +149,7 @@ void ExportFlow::_write_and_report(const std::function<void()>& write, const QSt
     } catch (const std::exception& e) {
         if (!window_.isNull()) {
             dialogs().error(
-                window_, ERROR_TITLE,
+                window_, QStringLiteral("エラー"),
                 QStringLiteral("エクスポートに失敗しました:\n%1").arg(failure_reason(e)));
         }
         return;

@@ -17,8 +17,6 @@
 namespace kiv::ui {
 namespace {
 
-const QString ERROR_TITLE = QStringLiteral("エラー");
-
 QString failure_text(const std::exception& e) {
     return QStringLiteral("インポート失敗:\n%1").arg(failure_reason(e));
 }
@@ -80,7 +78,7 @@ void ImportFlow::run() {
         imported.value = store.parse_import_file(utf8(*path), password);
     } catch (const std::exception& e) {
         password.reset();
-        dialogs().error(window_, ERROR_TITLE, failure_text(e));
+        dialogs().error(window_, QStringLiteral("エラー"), failure_text(e));
         return;
     }
     password.reset();
@@ -106,11 +104,11 @@ void ImportFlow::run() {
         std::tie(added, skipped, overwritten) = store.apply_import(imported.value, policy);
     } catch (const ImportError& e) {
         // Refused before anything was taken in: the store and the vault file are unchanged.
-        dialogs().error(window_, ERROR_TITLE, failure_text(e));
+        dialogs().error(window_, QStringLiteral("エラー"), failure_text(e));
         return;
     } catch (const std::exception& e) {
         // The entries are in memory but the vault file could not be written.
-        dialogs().error(window_, ERROR_TITLE, store_error_text(e));
+        dialogs().error(window_, QStringLiteral("エラー"), store_error_text(e));
         saved = false;
     }
     if (window_.isNull()) return;
