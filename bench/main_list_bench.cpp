@@ -13,24 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "support/scratch_folder.h"
+#include "support/offscreen_app.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/main_window.h"
 #include "vault/json_text.h"
 #include "vault/password_store.h"
 
 namespace {
-
-void ensure_app() {
-    if (QApplication::instance() != nullptr) return;
-    // Never a real display, never the real settings folder.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    kiv::bench::scratch_folder();
-    static int argc = 1;
-    static char name[] = "kiv_main_list_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 const char* const CATEGORIES[] = {"web", "app", "work", "pc", "sns", "private", "other"};
 
@@ -86,7 +75,7 @@ Fixture& fixture(int n) {
     auto& slot = made[n];
     if (!slot) {
         made.clear();  // one big vault in memory at a time
-        ensure_app();
+        kiv::bench::ensure_offscreen_app();
         made[n] = std::make_unique<Fixture>(n);
         return *made[n];
     }

@@ -3,35 +3,19 @@
 // at most 200 ms for each.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "support/offscreen_app.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/password_checkup_dialog.h"
 #include "vault/json_text.h"
 #include "vault/password_store.h"
 
 namespace {
-
-void ensure_app() {
-    if (QApplication::instance() != nullptr) return;
-    // Never a real display, never the real settings folder.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static std::string appdata = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kiv-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) return std::string("/nonexistent-kiv-bench");
-        return tmpl;
-    }();
-    qputenv("APPDATA", QByteArray::fromStdString(appdata));
-    static int argc = 1;
-    static char name[] = "kiv_ui_checkup_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // Logins and cards in which every group of the check-up is large: every 7th login shares one of
 // 50 passwords, every 13th is weak, two thirds were last updated years ago, cards run out.
@@ -79,7 +63,7 @@ Fixture& fixture() {
     // Kept to the end of the process like the application itself: windows destroyed by static
     // destructors would outlive the parts of Qt they need.
     static Fixture* made = [] {
-        ensure_app();
+        kiv::bench::ensure_offscreen_app();
         return new Fixture(100000);
     }();
     return *made;
