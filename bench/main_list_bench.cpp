@@ -54,18 +54,8 @@ kiv::Json make_entries(int n) {
 }
 
 // One window on a store of n entries, kept for every benchmark of that size.
-struct Fixture {
-    explicit Fixture(int n) {
-        kiv::Json raw = kiv::Json::object();
-        raw["entries"] = make_entries(n);
-        raw["categories"] = nullptr;  // the default categories
-        store._load_payload(raw);
-        window = std::make_unique<kiv::ui::MainWindow>(store);
-        window->show();
-        QCoreApplication::processEvents();
-    }
-    kiv::PasswordStore store;
-    std::unique_ptr<kiv::ui::MainWindow> window;
+struct Fixture : kiv::bench::WindowOnStore {
+    explicit Fixture(int n) : WindowOnStore(make_entries(n)) {}
 };
 
 Fixture& fixture(int n) {

@@ -1,6 +1,7 @@
 #include "support/offscreen_app.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include "support/scratch_folder.h"
 
@@ -14,6 +15,16 @@ void ensure_offscreen_app() {
     static char name[] = "kiv_bench";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+}
+
+WindowOnStore::WindowOnStore(Json entries) {
+    Json raw = Json::object();
+    raw["entries"] = std::move(entries);
+    raw["categories"] = nullptr;  // the default categories
+    store._load_payload(raw);
+    window = std::make_unique<ui::MainWindow>(store);
+    window->show();
+    QCoreApplication::processEvents();
 }
 
 }  // namespace kiv::bench

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "vault/generator_test_options.h"
 #include "vault/password_generator.h"
 
 namespace kiv {
@@ -81,14 +82,7 @@ TEST(Checkup, NoPasswordTheGeneratorCallsStrongEnoughIsWeakForItsStrength) {
     for (unsigned classes = 1; classes < 16; ++classes) {
         for (bool ambiguous : {false, true}) {
             for (int length = generator::MIN_LENGTH; length <= generator::MAX_LENGTH; ++length) {
-                GeneratorOptions o;
-                o.length = length;
-                o.upper = classes & 1;
-                o.lower = classes & 2;
-                o.digits = classes & 4;
-                o.symbols = classes & 8;
-                o.exclude_ambiguous = ambiguous;
-                check(o, seeded);
+                check(test::character_options(classes, length, ambiguous), seeded);
             }
         }
     }

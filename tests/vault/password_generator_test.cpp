@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "vault/generator_test_options.h"
+
 namespace kiv {
 namespace {
 
@@ -98,14 +100,7 @@ TEST(Generator, StrengthIsTheExactCountOfPossibleResults) {
     for (int length : {8, 20, 57, 128}) {
         for (unsigned classes = 1; classes < 16; ++classes) {
             for (bool ambiguous : {false, true}) {
-                GeneratorOptions o;
-                o.length = length;
-                o.upper = classes & 1;
-                o.lower = classes & 2;
-                o.digits = classes & 4;
-                o.symbols = classes & 8;
-                o.exclude_ambiguous = ambiguous;
-                options.push_back(o);
+                options.push_back(test::character_options(classes, length, ambiguous));
             }
         }
     }
