@@ -3,7 +3,8 @@
 // A label that wraps its lines at a fixed pixel width (0: no wrapping; FIT_WIDTH: at the width the
 // layout gives it) and asks for exactly the size its text needs, so layouts can centre it. Lines
 // break between words: in Japanese after punctuation and closing brackets or before opening
-// ones, elsewhere at spaces; only a phrase wider than the line is broken inside.
+// ones, elsewhere at spaces; only a phrase wider than the line is broken inside, after a path
+// separator ("/" or "\") where it has one.
 
 #include <QLabel>
 
