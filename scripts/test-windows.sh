@@ -113,6 +113,9 @@ cp -L "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
 # Wine passes no QT_* variable of the Linux environment on to Windows programs: the font folder
 # goes into the prefix's user environment instead.
 wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d "$(winepath -w "$fonts")" /f >/dev/null 2>&1
+# Wine reports every dot-name as hidden by itself; Windows lists them like any other name. Shown
+# as Windows shows them, the hidden attribute the program sets is what the tests see.
+wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1
 wineserver -w
 
 # Runs a Windows program; its CR LF output is passed on plain.

@@ -118,7 +118,8 @@ std::optional<std::filesystem::path> load_saved_data_file_path() {
     if (it == config.end() || !it->is_string()) return std::nullopt;
     const auto& text = it->get_ref<const std::string&>();
     if (text.empty()) return std::nullopt;
-    return files::path_from_utf8(text);
+    // Written with "/" by hand or by an earlier version: read in the system's own form.
+    return files::path_from_utf8(text).make_preferred();
 }
 
 void save_data_file_path(const std::filesystem::path& path) {

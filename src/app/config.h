@@ -27,7 +27,9 @@ Json _load_config();
 // the settings cannot be serialised) naming the cause.
 void _save_config(const Json& patch);
 
-// `data_file` when it is non-empty text; nothing when absent, null, "" or not text.
+// `data_file` when it is non-empty text; nothing when absent, null, "" or not text. The path is
+// read in the system's own form ("/" is read as "\" on Windows) and written as given (the
+// program's paths are in that form already).
 std::optional<std::filesystem::path> load_saved_data_file_path();
 void save_data_file_path(const std::filesystem::path& path);
 

@@ -7,6 +7,7 @@
 #include "vault/atomic_file.h"
 #include "vault/clock.h"
 #include "vault/file_copy.h"
+#include "vault/hidden_files.h"
 #include "vault/path_text.h"
 
 namespace kiv::backups {
@@ -88,6 +89,8 @@ void snapshot_current_data_file() {
         const fs::path dir = backup_dir_path();
         fs::create_directories(dir, ec);
         if (ec) return;
+        // Also a folder an earlier version left in view.
+        files::mark_hidden(dir);
         const fs::path target =
             dir / (std::string(PREFIX) + Clock::now_local(STAMP_PATTERN) + std::string(SUFFIX));
         // The copy refuses an existing name: of several saves within one second, only the

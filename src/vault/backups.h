@@ -11,7 +11,8 @@ namespace kiv::backups {
 
 inline constexpr int MAX_BACKUP_GENERATIONS = 10;
 
-// Folder of DATA_FILE (taken now) joined with ".kiv_backup".
+// Folder of DATA_FILE (taken now) joined with ".kiv_backup"; hidden where the dot alone does not
+// hide it (files::mark_hidden), whenever a backup goes into it.
 std::filesystem::path backup_dir_path();
 // Copies the current vault file into the backup folder; never fails, never throws.
 void snapshot_current_data_file();

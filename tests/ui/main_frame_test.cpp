@@ -2,6 +2,7 @@
 // data location box, the keyboard shortcuts and the buttons whose windows live elsewhere.
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,9 +169,11 @@ TEST_F(MainFrameTest, LongDataPathWrapsInsideTheFixedSidebar) {
     w._show_data_path();  // as after a change of location
     QCoreApplication::processEvents();
     EXPECT_GT(w.data_path_lbl()->text().count('\n'), 1);
+    // Shown with the system's own separators.
     EXPECT_EQ(w.data_path_lbl()->text().remove('\n'),
-              QStringLiteral("/very/long/folder/name/that/keeps/going/and/going/for/a/while/"
-                             "passwords_vault_file.dat"));
+              QDir::toNativeSeparators(
+                  QStringLiteral("/very/long/folder/name/that/keeps/going/and/going/for/a/while/"
+                                 "passwords_vault_file.dat")));
     EXPECT_EQ(w.findChild<QWidget*>("sidebar")->width(), 200);
     EXPECT_LE(w.data_path_lbl()->width(), 200);
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -104,12 +107,51 @@ TEST_F(SaveLocationWindowTest, BrowseAsksWithTitleTypesAndExtensionThenClosingRe
     EXPECT_EQ(req.types[0].pattern, QStringLiteral("*.dat"));
     EXPECT_EQ(req.types[1].label, QStringLiteral("すべてのファイル"));
     EXPECT_EQ(req.types[1].pattern, QStringLiteral("*.*"));
+    EXPECT_FALSE(req.confirm_overwrite);  // an existing vault is what one picks to open it
     EXPECT_EQ(w->path_field()->text(), picked);
 
     w->close();
     test::flush_events();
     EXPECT_EQ(decided, to_path(picked));
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+}
+
+// With the program's own file dialog (not the double): picking an existing vault asks nothing
+// (no "already exists" question) and shows it; nothing is written to it.
+TEST_F(SaveLocationWindowTest, QtsFileDialogAsksNothingForAnExistingVault) {
+    const std::filesystem::path existing = dir / "Dropbox" / "kiv_passwords.dat";
+    std::filesystem::create_directories(existing.parent_path());
+    test::write_file(existing, "vault bytes");
+    SaveLocationWindow* w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    set_dialogs(nullptr);
+    int boxes = 0;  // Qt's question or any other box
+    bool picked = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ++boxes;
+            box->reject();
+        } else if (auto* file_dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (picked) {  // still open after a question: give up
+                file_dialog->reject();
+                return;
+            }
+            picked = true;
+            file_dialog->selectFile(qpath(existing));
+            // Queued, so that this handler has returned when a question opens.
+            QMetaObject::invokeMethod(file_dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    driver.start(20);
+    QTest::mouseClick(test::find_button(w, QStringLiteral("参照...")), Qt::LeftButton);
+    driver.stop();
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(std::filesystem::weakly_canonical(w->chosen_path()),
+              std::filesystem::weakly_canonical(existing));
+    EXPECT_EQ(test::read_file(existing), "vault bytes");
 }
 
 TEST_F(SaveLocationWindowTest, CancelledBrowseKeepsThePath) {

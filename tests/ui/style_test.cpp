@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTextLayout>
@@ -260,6 +261,51 @@ TEST_F(StyleTest, PhraseWiderThanTheLineIsBrokenInsideAndNothingIsLost) {
     EXPECT_EQ(lines.join(QString()), text);
     for (const QString& line : lines)
         EXPECT_LE(QFontMetrics(f).horizontalAdvance(line), 80) << line.toStdString();
+}
+
+// A path breaks after its separators, "\\" as "/", whichever system shows it: a line ends with a
+// separator unless it ends inside a name wider than a whole line.
+TEST_F(StyleTest, PathsBreakAfterTheirSeparators) {
+    const QFont f = font(FontSpec{MONO_FAMILY, 9, true});  // the data location box
+    const QFontMetrics fm(f);
+    const int width = 160;
+    const QStringList paths = {
+        QStringLiteral("C:\\Users\\yamada\\Documents\\kiv_passwords.dat"),
+        QStringLiteral("C:\\Users\\山田太郎\\OneDrive\\ドキュメント\\kiv_passwords.dat"),
+        QStringLiteral("/home/yamada/Documents/kiv_passwords.dat"),
+        QStringLiteral("D:\\a_folder_name_far_wider_than_one_line_of_the_box\\kiv.dat"),
+    };
+    const auto is_separator = [](QChar c) { return c == u'\\' || c == u'/'; };
+    // The name (between separators) that holds the character at `pos`.
+    const auto name_at = [&](const QString& path, qsizetype pos) {
+        qsizetype from = pos, to = pos;
+        while (from > 0 && !is_separator(path[from - 1]))
+            --from;
+        while (to < path.size() && !is_separator(path[to]))
+            ++to;
+        return path.mid(from, to - from);
+    };
+    for (const QString& path : paths) {
+        const QStringList lines = wrap_text(path, f, width).split(QLatin1Char('\n'));
+        EXPECT_GT(lines.size(), 1) << path.toStdString();
+        EXPECT_EQ(lines.join(QString()), path) << path.toStdString();
+        qsizetype end = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            EXPECT_LE(fm.horizontalAdvance(line), width) << line.toStdString();
+            end += line.size();
+            if (i + 1 == lines.size() || is_separator(line.back())) continue;
+            EXPECT_GT(fm.horizontalAdvance(name_at(path, end - 1)), width)
+                << path.toStdString() << ": a line ends in a short name: " << line.toStdString();
+        }
+        // As many folders as fit on the first line: not the drive alone when its first folder
+        // fits beside it.
+        const qsizetype first_folder_end =
+            path.indexOf(QRegularExpression(QStringLiteral("[\\\\/]")), 3);
+        if (fm.horizontalAdvance(path.left(first_folder_end + 1)) <= width) {
+            EXPECT_GE(lines[0].size(), first_folder_end + 1) << path.toStdString();
+        }
+    }
 }
 
 TEST_F(StyleTest, ButtonRunsItsCommandOnClick) {

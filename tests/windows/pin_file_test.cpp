@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -216,4 +217,46 @@ KIV_TEST(deleting_twice_raises_nothing) {
     CHECK(!qu::pin_file_exists());
     qu::delete_pin_file();
     CHECK(!qu::load_pin_master());
+}
+
+namespace {
+
+bool is_hidden(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
+}  // namespace
+
+// Windows shows the dot-name plainly: the PIN file carries the hidden attribute, and a rewrite
+// (which replaces the file) works over the hidden file and keeps it hidden, also with a hidden
+// temporary file left by a write that broke off.
+KIV_TEST(the_pin_file_is_hidden_and_can_be_rewritten) {
+    const std::filesystem::path home = fresh_home();
+    // Wine hides dot-names by itself unless told to show them (ShowDotFiles=Y, set by the
+    // Windows stage): then the attribute cannot be told from the name.
+    const std::filesystem::path probe = home / ".probe";
+    std::filesystem::create_directory(probe);
+    if (is_hidden(probe)) {
+        std::printf("    skipped: this system hides dot-names by itself\n");
+        return;
+    }
+    qu::save_pin_master(kiv::Secret("一回目"));
+    CHECK(is_hidden(qu::PIN_FILE()));
+    qu::save_pin_master(kiv::Secret("二回目"));
+    CHECK(is_hidden(qu::PIN_FILE()));
+    CHECK_EQ(loaded(), std::string("二回目"));
+
+    const std::filesystem::path tmp = home / ".kiv_pin.dat.tmp";
+    HANDLE left = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN, nullptr);
+    REQUIRE(left != INVALID_HANDLE_VALUE);
+    ::CloseHandle(left);
+    REQUIRE(is_hidden(tmp));
+    qu::save_pin_master(kiv::Secret("三回目"));
+    CHECK_EQ(loaded(), std::string("三回目"));
+    CHECK(is_hidden(qu::PIN_FILE()));
+    CHECK(!std::filesystem::exists(tmp));
+    CHECK(qu::delete_pin_file());
+    CHECK(!qu::pin_file_exists());
 }

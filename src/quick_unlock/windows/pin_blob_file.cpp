@@ -41,8 +41,11 @@ void write_pin_blob(const std::filesystem::path& path, std::string_view blob) {
     {
         FileHandle file;
         // Not shared while we write it, for the current user alone; replaces a temporary file left
-        // by an earlier broken write.
-        file.h = files::windows::create_owner_only_file(tmp, GENERIC_WRITE, 0, CREATE_ALWAYS);
+        // by an earlier broken write. Hidden, as Windows shows the dot-name plainly: the rename
+        // below carries the attribute to the PIN file (and CREATE_ALWAYS over a hidden file left
+        // behind works only when the new attributes say hidden too).
+        file.h = files::windows::create_owner_only_file(tmp, GENERIC_WRITE, 0, CREATE_ALWAYS,
+                                                        FILE_ATTRIBUTE_HIDDEN);
         if (file.h == INVALID_HANDLE_VALUE) fail_write(path, ::GetLastError());
         auto abandon = [&](DWORD err) {
             ::CloseHandle(file.h);

@@ -18,8 +18,8 @@ struct PinBlobFileError : std::runtime_error {
 
 // Writes `blob` to a temporary file beside `path` that only the current user may open, forces it
 // to disk and moves it over `path` in one step (waiting a moment for a file another program holds
-// open), so a write that breaks off never leaves a half-written PIN file. Throws PinBlobFileError
-// on every failure.
+// open), so a write that breaks off never leaves a half-written PIN file. The file is hidden
+// (FILE_ATTRIBUTE_HIDDEN), a rewrite included. Throws PinBlobFileError on every failure.
 void write_pin_blob(const std::filesystem::path& path, std::string_view blob);
 
 // The whole file, or nothing: missing, not a plain file, larger than any PIN blob, unreadable.

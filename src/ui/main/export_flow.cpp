@@ -131,16 +131,18 @@ std::optional<QString> ExportFlow::_ask_target(const QString& title, const QStri
     request.initial_file = proposed_name;
     request.default_extension = QStringLiteral(".json");
     request.types = {FileType{QStringLiteral("JSONファイル"), QStringLiteral("*.json")}};
-    std::optional<QString> path = dialogs().save_file(window_, request);
-    if (!path || path->isEmpty() || window_.isNull()) return std::nullopt;
-    if (is_vault_file(to_path(*path))) {
+    const std::optional<QString> answer = dialogs().save_file(window_, request);
+    if (!answer || answer->isEmpty() || window_.isNull()) return std::nullopt;
+    // Written to and shown in the system's own form (Qt's dialog answers with "/").
+    const fs::path target = to_path(*answer);
+    if (is_vault_file(target)) {
         dialogs().error(window_, QStringLiteral("エラー"),
                         QStringLiteral("データファイルそのものにはエクスポートできません。\n"
                                        "別のファイルを選んでください。\n\n%1")
-                            .arg(*path));
+                            .arg(qpath(target)));
         return std::nullopt;
     }
-    return path;
+    return qpath(target);
 }
 
 void ExportFlow::_write_and_report(const std::function<void()>& write, const QString& done_text) {

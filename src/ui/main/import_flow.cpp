@@ -1,6 +1,7 @@
 #include "ui/main/import_flow.h"
 
 #include <exception>
+#include <filesystem>
 #include <tuple>
 
 #include "ui/main/duplicate_dialog.h"
@@ -12,6 +13,7 @@
 #include "ui/style/store_error_text.h"
 #include "vault/export_import.h"
 #include "vault/password_store.h"
+#include "vault/path_text.h"
 #include "vault/wipe.h"
 
 namespace kiv::ui {
@@ -59,12 +61,15 @@ void ImportFlow::run() {
     request.title = QStringLiteral("インポートするファイル");
     request.initial_dir = transfer_folder();  // where the export proposed to save
     request.types = {FileType{QStringLiteral("JSONファイル"), QStringLiteral("*.json")}};
-    const std::optional<QString> path = dialogs().open_file(window_, request);
-    if (!path || path->isEmpty() || !_usable()) return;
+    const std::optional<QString> answer = dialogs().open_file(window_, request);
+    if (!answer || answer->isEmpty() || !_usable()) return;
+    // In the system's own form, as messages about the file show it (Qt's dialog answers with
+    // "/").
+    const std::filesystem::path file = to_path(*answer);
 
     // 2. Its password, for an encrypted export only.
     std::optional<Secret> password;
-    if (is_encrypted_export_file(to_path(*path))) {
+    if (is_encrypted_export_file(file)) {
         password = dialogs().ask_masked(
             window_, QStringLiteral("バックアップのパスワード"),
             QStringLiteral("このバックアップファイルのパスワードを入力してください。"));
@@ -75,7 +80,7 @@ void ImportFlow::run() {
     PasswordStore& store = window_->store;
     WipedJson imported;
     try {
-        imported.value = store.parse_import_file(utf8(*path), password);
+        imported.value = store.parse_import_file(files::utf8_of(file), password);
     } catch (const std::exception& e) {
         password.reset();
         dialogs().error(window_, QStringLiteral("エラー"), failure_text(e));

@@ -1,7 +1,5 @@
 #include "ui/settings/pin_file_text.h"
 
-#include <QDir>
-
 #include "quick_unlock/pin_file.h"
 #include "ui/style/qt_text.h"
 
@@ -9,8 +7,7 @@ namespace kiv::ui {
 namespace {
 
 QString pin_file_place() {
-    return QStringLiteral("ファイル: %1")
-        .arg(QDir::toNativeSeparators(qpath(quick_unlock::PIN_FILE())));
+    return QStringLiteral("ファイル: %1").arg(qpath(quick_unlock::PIN_FILE()));
 }
 
 }  // namespace

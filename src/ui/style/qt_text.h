@@ -3,6 +3,7 @@
 // Conversions between the core's UTF-8 std::string and Qt's QString, at the widget boundary.
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <filesystem>
 #include <string>
@@ -29,12 +30,16 @@ inline Secret to_secret(const QString& text) {
     return secret;
 }
 
+// A path as the user sees it: with the system's own separators ("\" on Windows), whichever form
+// it was given in.
 inline QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdU16String(p.u16string());
+    return QDir::toNativeSeparators(QString::fromStdU16String(p.u16string()));
 }
 
+// The path named by `text`, in the system's own form: Qt's file dialogs answer with "/" on every
+// system, which Windows reads but users do not expect to see or find in the settings file.
 inline std::filesystem::path to_path(const QString& text) {
-    return std::filesystem::path(text.toStdU16String());
+    return std::filesystem::path(text.toStdU16String()).make_preferred();
 }
 
 }  // namespace kiv::ui

@@ -69,6 +69,43 @@ QStringList break_anywhere(const QString& text, const QFont& f, int width) {
     return out;
 }
 
+// Paths break after their separators, "\" as "/" on every system, so that a Windows path does
+// not lose its drive to a line of its own.
+bool is_path_separator(QChar c) {
+    return c == u'/' || c == u'\\';
+}
+
+// A piece wider than a line: as many of its parts up to a path separator as fit on each line; a
+// part wider than a line is broken wherever it must be.
+QStringList break_inside(const QString& text, const QFont& f, int width) {
+    QStringList parts;
+    QString part;
+    for (const QChar c : text) {
+        part += c;
+        if (is_path_separator(c)) {
+            parts << part;
+            part.clear();
+        }
+    }
+    if (!part.isEmpty()) parts << part;
+    const QFontMetricsF fm(f);
+    QStringList out;
+    QString line;
+    for (const QString& p : parts) {
+        if (fm.horizontalAdvance(line + p) <= width) {
+            line += p;
+            continue;
+        }
+        if (!line.isEmpty()) out << line;
+        QStringList pieces =
+            fm.horizontalAdvance(p) <= width ? QStringList{p} : break_anywhere(p, f, width);
+        line = pieces.takeLast();
+        out << pieces;
+    }
+    out << line;
+    return out;
+}
+
 QStringList wrap_paragraph(const QString& paragraph, const QFont& f, int width) {
     const QFontMetricsF fm(f);
     const auto fits = [&](const QString& s) { return fm.horizontalAdvance(s.trimmed()) <= width; };
@@ -85,7 +122,7 @@ QStringList wrap_paragraph(const QString& paragraph, const QFont& f, int width) 
             line = phrase;
             continue;
         }
-        QStringList pieces = break_anywhere(phrase, f, width);
+        QStringList pieces = break_inside(phrase, f, width);
         line = pieces.takeLast();
         for (const QString& piece : pieces)
             lines << piece.trimmed();

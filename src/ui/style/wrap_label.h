@@ -3,8 +3,9 @@
 // A label that wraps its lines at a fixed pixel width (0: no wrapping; FIT_WIDTH: at the width the
 // layout gives it) and asks for exactly the size its text needs, so layouts can centre it. Lines
 // break between words: in Japanese after punctuation and closing brackets or before opening
-// ones, elsewhere at spaces; only a phrase wider than the line is broken inside. Never at a
-// no-break space, nor between a number and the Japanese word that counts it ("1 件", "30 秒").
+// ones, elsewhere at spaces; only a phrase wider than the line is broken inside, after a path
+// separator ("/" or "\") where it has one. Never at a no-break space, nor between a number and
+// the Japanese word that counts it ("1 件", "30 秒").
 
 #include <QLabel>
 

@@ -114,6 +114,8 @@ void SaveLocationWindow::_browse() {
     request.default_extension = QStringLiteral(".dat");
     request.types = {{QStringLiteral("パスワードデータ"), QStringLiteral("*.dat")},
                      {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}};
+    // Qt asks nothing: an existing vault is picked to be opened, and nothing is written here.
+    request.confirm_overwrite = false;
     const auto picked = dialogs().save_file(this, request);
     if (!picked || picked->isEmpty()) return;
     chosen_path_ = to_path(*picked);

@@ -58,15 +58,14 @@ DWORD OwnerOnlySecurity::apply_to(HANDLE file) const {
 }
 
 HANDLE create_owner_only_file(const std::filesystem::path& path, DWORD access, DWORD share,
-                              DWORD disposition) {
+                              DWORD disposition, DWORD attributes) {
     OwnerOnlySecurity security;
     if (security.error()) {
         ::SetLastError(security.error());
         return INVALID_HANDLE_VALUE;
     }
-    const HANDLE file =
-        ::CreateFileW(path.c_str(), access | WRITE_DAC, share, security.attributes(), disposition,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(path.c_str(), access | WRITE_DAC, share,
+                                      security.attributes(), disposition, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE) return file;
     // An existing file keeps its own access list when opened: replace it too, as the file's
     // content is about to be secrets.

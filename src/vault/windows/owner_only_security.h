@@ -34,12 +34,14 @@ private:
     DWORD error_ = 0;
 };
 
-// CreateFileW(path, access, share, ..., disposition) for a file only the current user may open: a
-// file it creates carries the owner-only access list from the start, and an existing file it
-// opens (OPEN_ALWAYS, CREATE_ALWAYS) is given that list before the handle is returned. Where the
-// file system keeps no access lists the file is opened all the same. INVALID_HANDLE_VALUE on
-// failure, the reason in GetLastError().
+// CreateFileW(path, access, share, ..., disposition, attributes) for a file only the current user
+// may open: a file it creates carries the owner-only access list from the start, and an existing
+// file it opens (OPEN_ALWAYS, CREATE_ALWAYS) is given that list before the handle is returned.
+// Where the file system keeps no access lists the file is opened all the same. CREATE_ALWAYS
+// over an existing hidden file succeeds only when `attributes` includes FILE_ATTRIBUTE_HIDDEN
+// (Windows refuses it otherwise with ERROR_ACCESS_DENIED). INVALID_HANDLE_VALUE on failure, the
+// reason in GetLastError().
 HANDLE create_owner_only_file(const std::filesystem::path& path, DWORD access, DWORD share,
-                              DWORD disposition);
+                              DWORD disposition, DWORD attributes = FILE_ATTRIBUTE_NORMAL);
 
 }  // namespace kiv::files::windows

@@ -123,6 +123,27 @@ TEST_F(WindowsSettingsFile, AVaultPathInAnyScriptRoundTrips) {
     EXPECT_EQ(DATA_FILE.native(), L"D:\\保管庫🔐\\ユーザー😀\\kiv_passwords.dat");
 }
 
+// A settings file written with "/" (by hand, or by an earlier version) names the same vault,
+// read with Windows' own separators; the next write of the path keeps them.
+TEST_F(WindowsSettingsFile, AVaultPathWrittenWithSlashesIsReadWithBackslashes) {
+    fs::create_directories(paths().CONFIG_DIR);
+    test::write_file(paths().CONFIG_FILE,
+                     "{\"data_file\": \"C:/Users/山田/Documents/kiv_passwords.dat\", "
+                     "\"auto_lock_minutes\": 5}");
+    const auto loaded = load_saved_data_file_path();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->native(), L"C:\\Users\\山田\\Documents\\kiv_passwords.dat");
+    EXPECT_EQ(ensure_data_file_configured([](const fs::path& p) { return p; }).source,
+              DataFileSetup::Source::settings);
+    EXPECT_EQ(DATA_FILE.native(), L"C:\\Users\\山田\\Documents\\kiv_passwords.dat");
+    EXPECT_EQ(load_auto_lock_minutes(), 5);
+
+    save_data_file_path(DATA_FILE);
+    EXPECT_EQ(test::read_file(paths().CONFIG_FILE),
+              "{\"data_file\": \"C:\\\\Users\\\\山田\\\\Documents\\\\kiv_passwords.dat\", "
+              "\"auto_lock_minutes\": 5}");
+}
+
 TEST_F(WindowsSettingsFile, ALegacyVaultInAUnicodeProfileIsFoundAndRemembered) {
     test::write_file(paths().LEGACY_DATA_FILE, "legacy");
     EXPECT_EQ(ensure_data_file_configured([](const fs::path& p) { return p; }).source,
