@@ -3,7 +3,9 @@
 // CSV as RFC 4180 writes it: fields separated by commas, records by CR LF or LF (a lone CR ends a
 // record as well), fields in double quotes may hold commas, line breaks and doubled quotes. What
 // spreadsheets write beyond that is read as they mean it: a quote inside an unquoted field is
-// kept as it stands, text after a closing quote is added to the field. Blank lines are skipped.
+// kept as it stands, text after a closing quote is added to the field. Blank lines (empty, or
+// nothing but spaces and tabs) are skipped. Fields keep their bytes as written: a line break
+// inside quotes stays CR LF, LF or CR.
 //
 // A record that cannot be read is left out and reported with the line it began on: one with more
 // than MAX_CSV_FIELDS fields, or a quoted field still open at the end of the text (reading ends
