@@ -62,11 +62,13 @@ MappedRow chrome_row(const CsvRow& row, const std::string& now) {
 }
 
 MappedRow firefox_row(const CsvRow& row, const std::string& now) {
-    return {
-        login_record(
-            {.url = row.get("url"), .user = row.get("username"), .password = row.get("password")},
-            {}, stamp_or(time_from_millis(row.get("timePasswordChanged")), now)),
-        {}};
+    return {login_record({.title = {},
+                          .url = row.get("url"),
+                          .user = row.get("username"),
+                          .password = row.get("password"),
+                          .notes = {}},
+                         {}, stamp_or(time_from_millis(row.get("timePasswordChanged")), now)),
+            {}};
 }
 
 MappedRow safari_row(const CsvRow& row, const std::string& now) {
