@@ -69,16 +69,22 @@ public:
     }
     bool info_with_check(QWidget* owner, const QString& title, const QString& text,
                          const QString& check_text, bool checked) override {
-        DialogCall call{DialogCall::Kind::info_with_check, title, text, owner, {}, {}};
-        call.check_text = check_text;
-        call.checked = checked;
-        calls.push_back(call);
+        calls.push_back(DialogCall{DialogCall::Kind::info_with_check,
+                                   title,
+                                   text,
+                                   owner,
+                                   {},
+                                   {},
+                                   ui::QuestionIcon::question,
+                                   check_text,
+                                   checked});
         if (on_call) on_call(calls.back());
         return pop(check_answers, checked);
     }
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
                     ui::QuestionIcon icon) override {
-        calls.push_back(DialogCall{DialogCall::Kind::yes_no, title, text, owner, {}, {}, icon});
+        calls.push_back(
+            DialogCall{DialogCall::Kind::yes_no, title, text, owner, {}, {}, icon, {}, false});
         if (on_call) on_call(calls.back());
         return pop(yes_no_answers, false);
     }
@@ -96,7 +102,15 @@ public:
     }
     std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& text,
                                     const QString& initial) override {
-        calls.push_back(DialogCall{DialogCall::Kind::text, title, text, owner, {}, initial});
+        calls.push_back(DialogCall{DialogCall::Kind::text,
+                                   title,
+                                   text,
+                                   owner,
+                                   {},
+                                   initial,
+                                   ui::QuestionIcon::question,
+                                   {},
+                                   false});
         if (on_call) on_call(calls.back());
         return pop(text_answers, std::optional<QString>());
     }
@@ -131,7 +145,8 @@ private:
     }
     void record(DialogCall::Kind kind, QWidget* owner, const QString& title, const QString& text,
                 const ui::FileDialogRequest& request = {}) {
-        calls.push_back(DialogCall{kind, title, text, owner, request, QString()});
+        calls.push_back(DialogCall{
+            kind, title, text, owner, request, {}, ui::QuestionIcon::question, {}, false});
         if (on_call) on_call(calls.back());
     }
 };
