@@ -70,7 +70,28 @@ PAYLOADS = {
 }
 
 
+def csv_seeds():
+    """The seeds of fuzz_csv, which carry no tokens: `import make_seeds; make_seeds.csv_seeds()`
+    writes them alone."""
+    chrome = ("name,url,username,password,note\r\n"
+              "Example,https://example.com/login,taro@example.com,\"p,w\"\"1\",\"一行目\r\n二行目\"\r\n"
+              "社内ポータル,https://intra.example.jp,花子,,\r\n")
+    write("fuzz_csv", "chrome.csv", chrome)
+    write("fuzz_csv", "bom_lf.csv", "\ufeff" + chrome.replace("\r\n", "\n"))
+    write("fuzz_csv", "utf16le.csv", "\ufeff".encode("utf-16-le") + chrome.encode("utf-16-le"))
+    write("fuzz_csv", "utf16be.csv", "\ufeff".encode("utf-16-be") + chrome.encode("utf-16-be"))
+    write("fuzz_csv", "cp932.csv",
+          "サービス名,ユーザー名,パスワード,メモ\r\n表ソ,太郎,～①\\,\"ｶﾀｶﾅ\r\nメモ\"\r\n".encode("cp932"))
+    write("fuzz_csv", "lenient.csv", 'a,b"c,"d"e,\r\r\n  \n"x""y"\rlast,"open\nquote')
+    write("fuzz_csv", "firefox.csv",
+          "url,username,password,httpRealm,formActionOrigin,guid,timeCreated,timeLastUsed,"
+          "timePasswordChanged\n"
+          "https://example.com,u,p,,https://example.com,{0c6b0f5e-1},1700000000000,"
+          "1700000000000,1700000000000\n")
+
+
 def main():
+    csv_seeds()
     master = derive(MASTER, SALT)
     code = derive(CODE, RECOVERY_SALT)
     master_kek = base64.urlsafe_b64encode(master)

@@ -63,6 +63,21 @@ TEST(FileModes, ANewExportIsOwnerOnly) {
     EXPECT_EQ(test::file_mode(target), 0600u);
 }
 
+TEST(FileModes, ACsvExportIsOwnerOnlyAndLeavesCardsOut) {
+    test::VaultPath path;
+    path.write(test::format2_vault(json_text::parse(
+        R"([{"category": "web", "site": "https://example.com", "user": "u", "password": "p,q"},)"
+        R"( {"category": "card", "card_number": "4111111111111111"}])")));
+    PasswordStore store;
+    ASSERT_TRUE(store.login(test::VaultKeys::get().master));
+    const fs::path target = path.folder() / "logins.csv";
+    EXPECT_EQ(store.export_csv(target.string()), 1u);
+    EXPECT_EQ(test::file_mode(target), 0600u);
+    EXPECT_EQ(test::read_file(target),
+              "name,url,username,password,note\r\n"
+              "https://example.com,https://example.com,u,\"p,q\",\r\n");
+}
+
 TEST(FileModes, AnExportOverAFileOpenToOthersMakesItOwnerOnly) {
     test::TempDir dir;
     const fs::path target = dir / "export.json";
