@@ -217,7 +217,7 @@ QWidget* ForeignImportDialog::_make_column_choices() {
                                             QStringLiteral("ユーザー名"),
                                             QStringLiteral("パスワード"), QStringLiteral("メモ")};
     const std::array<std::optional<std::size_t>*, 4> fields = {&columns_.site, &columns_.user,
-                                                              &columns_.password, &columns_.note};
+                                                               &columns_.password, &columns_.note};
     for (std::size_t t = 0; t < targets.size(); ++t) {
         const int r = static_cast<int>(t) + 1;
         grid->addWidget(make_text(frame, targets[t]), r, 0);
