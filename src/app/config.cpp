@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/paths.h"
 #include "vault/atomic_file.h"
@@ -17,6 +18,27 @@ namespace {
 constexpr const char* DATA_FILE_KEY = "data_file";
 constexpr const char* AUTO_LOCK_KEY = "auto_lock_minutes";
 constexpr const char* CLIPBOARD_CLEAR_KEY = "clipboard_clear_seconds";
+constexpr const char* CSV_COLUMNS_KEY = "csv_columns";
+
+// The four targets of a CSV's columns, as members of one saved assignment.
+using ColumnSlot = std::optional<std::size_t> import_formats::ColumnAssignment::*;
+constexpr std::pair<const char*, ColumnSlot> COLUMN_SLOTS[] = {
+    {"site", &import_formats::ColumnAssignment::site},
+    {"user", &import_formats::ColumnAssignment::user},
+    {"password", &import_formats::ColumnAssignment::password},
+    {"note", &import_formats::ColumnAssignment::note},
+};
+
+// The member name of a header: its cells joined by a unit separator, which no header cell of a
+// text file carries.
+std::string header_key(const std::vector<std::string>& header) {
+    std::string key;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (i > 0) key += '\x1f';
+        key += header[i];
+    }
+    return key;
+}
 
 int clamp_to_int(long long v) {
     if (v > INT_MAX) return INT_MAX;
@@ -140,6 +162,45 @@ void save_auto_lock_minutes(int minutes) {
 
 void save_clipboard_clear_seconds(int seconds) {
     _save_config(Json{{CLIPBOARD_CLEAR_KEY, seconds < 0 ? 0 : seconds}});
+}
+
+std::optional<import_formats::ColumnAssignment> load_csv_columns(
+    const std::vector<std::string>& header) {
+    const Json config = _load_config();
+    const auto all = config.find(CSV_COLUMNS_KEY);
+    if (all == config.end() || !all->is_object()) return std::nullopt;
+    const auto saved = all->find(header_key(header));
+    if (saved == all->end() || !saved->is_object()) return std::nullopt;
+    import_formats::ColumnAssignment columns;
+    for (const auto& [name, slot] : COLUMN_SLOTS) {
+        const auto it = saved->find(name);
+        if (it == saved->end() || !it->is_number_unsigned()) continue;
+        const auto column = it->get<std::uint64_t>();
+        if (column < header.size()) columns.*slot = static_cast<std::size_t>(column);
+    }
+    return columns;
+}
+
+void save_csv_columns(const std::vector<std::string>& header,
+                      const import_formats::ColumnAssignment& columns) {
+    const Json config = _load_config();
+    const std::string key = header_key(header);
+    Json all = Json::object();
+    if (const auto it = config.find(CSV_COLUMNS_KEY); it != config.end() && it->is_object()) {
+        // The header used now goes last; the ones used longest ago give way first.
+        std::vector<std::pair<std::string, Json>> kept;
+        for (const auto& [name, value] : it->items())
+            if (name != key) kept.emplace_back(name, value);
+        const std::size_t room = MAX_SAVED_CSV_HEADERS - 1;
+        const std::size_t first = kept.size() > room ? kept.size() - room : 0;
+        for (std::size_t i = first; i < kept.size(); ++i)
+            all[kept[i].first] = kept[i].second;
+    }
+    Json saved = Json::object();
+    for (const auto& [name, slot] : COLUMN_SLOTS)
+        saved[name] = columns.*slot ? Json(*(columns.*slot)) : Json(nullptr);
+    all[key] = std::move(saved);
+    _save_config(Json{{CSV_COLUMNS_KEY, std::move(all)}});
 }
 
 }  // namespace kiv::app

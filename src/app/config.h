@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "vault/import_formats/foreign_import.h"
 #include "vault/json_text.h"
 
 namespace kiv::app {
@@ -43,6 +46,16 @@ int load_clipboard_clear_seconds();
 // Negative values are written as 0.
 void save_auto_lock_minutes(int minutes);
 void save_clipboard_clear_seconds(int seconds);
+
+// Where the columns of a CSV of no known source went when one with the same header (its cells as
+// written, in order) was last imported: `csv_columns`, one member per header. Column numbers
+// beyond the header, or anything that cannot be read, count as not assigned; nothing when that
+// header was never saved. Saving keeps the MAX_SAVED_CSV_HEADERS headers used last.
+inline constexpr std::size_t MAX_SAVED_CSV_HEADERS = 20;
+std::optional<import_formats::ColumnAssignment> load_csv_columns(
+    const std::vector<std::string>& header);
+void save_csv_columns(const std::vector<std::string>& header,
+                      const import_formats::ColumnAssignment& columns);
 
 // The reading rule above for one settings value (exposed for the readers and their tests).
 int _whole_number_setting(const Json& value, int default_value);

@@ -39,6 +39,8 @@ const char* kind_name(kiv::test::DialogCall::Kind kind) {
             return "save_file";
         case Kind::text:
             return "text";
+        case Kind::info_with_check:
+            return "info_with_check";
     }
     return "?";
 }

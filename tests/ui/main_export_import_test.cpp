@@ -30,26 +30,8 @@ namespace {
 using Kind = DialogCall::Kind;
 namespace fs = std::filesystem;
 
-// Runs `act` on the dialog of type T as soon as it is up (polled from the event loop, so also
-// while a flow waits in the dialog's own loop). Gives up after about two seconds.
-template <typename T>
-void when_open(std::function<void(T*)> act, bool* seen = nullptr) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries] {
-        T* d = find_top_level<T>();
-        if (d == nullptr && ++*tries < 400) return;
-        timer->stop();
-        timer->deleteLater();
-        if (seen != nullptr) *seen = d != nullptr;
-        if (d != nullptr) act(d);
-    });
-    timer->start();
-}
-
 void choose_format(QPushButton* (ui::ExportFormatDialog::*button)() const) {
-    when_open<ui::ExportFormatDialog>(
+    when_up<ui::ExportFormatDialog>(
         [button](ui::ExportFormatDialog* d) { QTest::mouseClick((d->*button)(), Qt::LeftButton); });
 }
 
@@ -113,7 +95,7 @@ TEST_F(ExportImportTest, ChooserLooksAsSpecifiedAndItsCloseButtonExportsNothing)
     QStringList texts;
     QSize size;
     bool fixed = false;
-    when_open<ui::ExportFormatDialog>(
+    when_up<ui::ExportFormatDialog>(
         [&](ui::ExportFormatDialog* d) {
             title = d->windowTitle();
             for (auto* b : {d->encrypted_button(), d->plain_button(), d->cancel_button()})
@@ -383,9 +365,13 @@ TEST_F(ExportImportTest, PlainFileImportsWithoutPasswordOrDuplicateQuestion) {
     const DialogCall& open = dialogs->calls[0];
     EXPECT_EQ(open.kind, Kind::open_file);
     EXPECT_EQ(open.title, QStringLiteral("インポートするファイル"));
-    ASSERT_EQ(open.file_request.types.size(), 1u);
-    EXPECT_EQ(open.file_request.types[0].label, QStringLiteral("JSONファイル"));
-    EXPECT_EQ(open.file_request.types[0].pattern, QStringLiteral("*.json"));
+    ASSERT_EQ(open.file_request.types.size(), 3u);
+    EXPECT_EQ(open.file_request.types[0].label, QStringLiteral("インポートできるファイル"));
+    EXPECT_EQ(open.file_request.types[0].pattern, QStringLiteral("*.json *.csv"));
+    EXPECT_EQ(open.file_request.types[1].label, QStringLiteral("JSONファイル"));
+    EXPECT_EQ(open.file_request.types[1].pattern, QStringLiteral("*.json"));
+    EXPECT_EQ(open.file_request.types[2].label, QStringLiteral("CSVファイル"));
+    EXPECT_EQ(open.file_request.types[2].pattern, QStringLiteral("*.csv"));
     EXPECT_EQ(dialogs->calls[1].kind, Kind::info);
     EXPECT_EQ(dialogs->calls[1].title, QStringLiteral("完了"));
     EXPECT_EQ(dialogs->calls[1].text, done_text(2, 0, 0));
@@ -482,7 +468,7 @@ TEST_F(ExportImportTest, EveryCancelOfTheImportWritesNothing) {
         dialogs->calls.clear();
         dialogs->open_answers = {dup};
         bool seen = false;
-        when_open<ui::DuplicateDialog>(
+        when_up<ui::DuplicateDialog>(
             [by_close_button](ui::DuplicateDialog* d) {
                 if (by_close_button) {
                     d->close();
@@ -513,7 +499,7 @@ TEST_F(ExportImportTest, DuplicateDialogListsEachPairAndCountsThem) {
     QString text;
     int chosen = -1;
     QSize size;
-    when_open<ui::DuplicateDialog>([&](ui::DuplicateDialog* d) {
+    when_up<ui::DuplicateDialog>([&](ui::DuplicateDialog* d) {
         title = d->windowTitle();
         for (int i = 0; i < d->list()->count(); ++i)
             lines << d->list()->item(i)->text();
@@ -581,7 +567,7 @@ TEST_F(ExportImportTest, EachPolicyCountsWhereItShould) {
         dialogs->calls.clear();
         dialogs->open_answers = {plain_file(Json::array(
             {standard_entry("web", "mail", "BOB", "new pw"), standard_entry("web", "New", "n")}))};
-        when_open<ui::DuplicateDialog>([&](ui::DuplicateDialog* d) {
+        when_up<ui::DuplicateDialog>([&](ui::DuplicateDialog* d) {
             QTest::mouseClick(d->choices()->button(c.choice), Qt::LeftButton);
             EXPECT_EQ(d->chosen(), ui::DuplicateDialog::POLICIES()[c.choice]);
             QTest::mouseClick(d->import_button(), Qt::LeftButton);
@@ -618,7 +604,7 @@ TEST_F(ExportImportTest, ExportThenImportBackWithSkipCountsEverythingSkipped) {
     dialogs->calls.clear();
     dialogs->open_answers.push_back(path);
     dialogs->masked_answers.push_back("round pw");
-    when_open<ui::DuplicateDialog>(
+    when_up<ui::DuplicateDialog>(
         [](ui::DuplicateDialog* d) { QTest::mouseClick(d->import_button(), Qt::LeftButton); });
     run_import(w);
     ASSERT_EQ(dialogs->of_kind(Kind::info).size(), 1u);

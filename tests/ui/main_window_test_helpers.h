@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QString>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +52,24 @@ std::vector<QString> column_texts(const ui::MainWindow& w, int column);
 std::vector<int> shown_indexes(const ui::MainWindow& w);
 // Selects display row `row` as a click would.
 void select_row(ui::MainWindow& w, int row);
+
+// Runs `act` on the dialog of type T as soon as it is up (polled from the event loop, so also
+// while a flow waits in the dialog's own loop). Gives up after about two seconds.
+template <typename T>
+inline void when_up(std::function<void(T*)> act, bool* seen = nullptr) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries] {
+        T* d = find_top_level<T>();
+        if (d == nullptr && ++*tries < 400) return;
+        timer->stop();
+        timer->deleteLater();
+        if (seen != nullptr) *seen = d != nullptr;
+        if (d != nullptr) act(d);
+    });
+    timer->start();
+}
 
 class MainWindowFixture : public ::testing::Test {
 protected:

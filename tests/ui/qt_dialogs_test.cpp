@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -129,6 +130,31 @@ TEST_F(QtDialogsTest, BoxesAndPromptsKeepANumberWithItsCounter) {
     });
     seam.ask_masked(nullptr, QStringLiteral("t"), text);
     EXPECT_EQ(label, shown);
+}
+
+TEST_F(QtDialogsTest, InfoWithCheckShowsItsTickBoxAndAnswersItsState) {
+    for (const bool untick : {false, true}) {
+        SCOPED_TRACE(untick);
+        QString text;
+        QString tick_text;
+        bool came_up_ticked = false;
+        when_open<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            ASSERT_NE(box->checkBox(), nullptr);
+            tick_text = box->checkBox()->text();
+            came_up_ticked = box->checkBox()->isChecked();
+            if (untick) box->checkBox()->click();
+            box->accept();
+        });
+        const bool answer = dialogs.info_with_check(nullptr, QStringLiteral("完了"),
+                                                    QStringLiteral("取り込みました"),
+                                                    QStringLiteral("元のCSVファイルを削除する"),
+                                                    /*checked=*/true);
+        EXPECT_EQ(text, QStringLiteral("取り込みました"));
+        EXPECT_EQ(tick_text, QStringLiteral("元のCSVファイルを削除する"));
+        EXPECT_TRUE(came_up_ticked);
+        EXPECT_EQ(answer, !untick);
+    }
 }
 
 }  // namespace

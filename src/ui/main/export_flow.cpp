@@ -47,6 +47,8 @@ void ExportFlow::run() {
         _export_encrypted();
     } else if (*format == ExportFormatDialog::PLAIN) {
         _export_plain();
+    } else if (*format == ExportFormatDialog::CSV) {
+        _export_csv();
     }
 }
 
@@ -72,21 +74,20 @@ void ExportFlow::_export_encrypted() {
         _ask_target(QStringLiteral("エクスポート先"), QStringLiteral("passwords_backup.json"));
     if (!path || !_usable()) return;  // the password is wiped on the way out
 
-    _write_and_report(
-        [&] {
-            // The password goes as soon as the store has used it, also when the write failed.
-            const Secret used = std::move(*password);
-            password.reset();
-            window_->store.export_json(utf8(*path), used.view());
-        },
-        QStringLiteral("エクスポートしました:\n%1\n\nこのファイルは暗号化されています。\n"
-                       "インポート時に先ほどのパスワードが必要です。")
-            .arg(*path));
+    _write_and_report([&] {
+        // The password goes as soon as the store has used it, also when the write failed.
+        const Secret used = std::move(*password);
+        password.reset();
+        window_->store.export_json(utf8(*path), used.view());
+        return QStringLiteral(
+                   "エクスポートしました:\n%1\n\nこのファイルは暗号化されています。\n"
+                   "インポート時に先ほどのパスワードが必要です。")
+            .arg(*path);
+    });
 }
 
-void ExportFlow::_export_plain() {
-    if (!_usable()) return;
-    const bool go_on = dialogs().ask_yes_no(
+bool ExportFlow::_confirm_plain() {
+    return dialogs().ask_yes_no(
         window_, QStringLiteral("確認"),
         QStringLiteral("平文（暗号化なし）で保存すると、このファイルを開いた人は\n"
                        "すべてのIDとパスワードを読むことができます。\n\n"
@@ -94,17 +95,48 @@ void ExportFlow::_export_plain() {
                        "クラウドストレージやメール添付での送信は避けてください。\n\n"
                        "本当に平文で保存しますか？"),
         QuestionIcon::warning);
-    if (!go_on || !_usable()) return;
+}
+
+void ExportFlow::_export_plain() {
+    if (!_usable()) return;
+    if (!_confirm_plain() || !_usable()) return;
 
     const std::optional<QString> path = _ask_target(QStringLiteral("エクスポート先（平文）"),
                                                     QStringLiteral("passwords_backup_plain.json"));
     if (!path || !_usable()) return;
 
-    _write_and_report(
-        [&] { window_->store.export_json_plain(utf8(*path)); },
-        QStringLiteral("エクスポートしました（平文）:\n%1\n\n"
-                       "このファイルは暗号化されていません。取り扱いにご注意ください。")
-            .arg(*path));
+    _write_and_report([&] {
+        window_->store.export_json_plain(utf8(*path));
+        return QStringLiteral(
+                   "エクスポートしました（平文）:\n%1\n\n"
+                   "このファイルは暗号化されていません。取り扱いにご注意ください。")
+            .arg(*path);
+    });
+}
+
+void ExportFlow::_export_csv() {
+    if (!_usable()) return;
+    if (!_confirm_plain() || !_usable()) return;
+
+    const std::optional<QString> path =
+        _ask_target(QStringLiteral("エクスポート先（CSV）"), QStringLiteral("passwords_export.csv"),
+                    /*csv=*/true);
+    if (!path || !_usable()) return;
+
+    _write_and_report([&] {
+        const std::size_t left_out = window_->store.export_csv(utf8(*path));
+        QString text = QStringLiteral(
+                           "エクスポートしました（CSV）:\n%1\n\n"
+                           "このファイルは暗号化されていません。取り扱いにご注意ください。")
+                           .arg(*path);
+        if (left_out > 0) {
+            text += QStringLiteral(
+                        "\n\nカードと銀行口座の %1 件は、CSVに入れる欄がないため"
+                        "書き出していません（平文のJSONにはすべて入ります）。")
+                        .arg(static_cast<qulonglong>(left_out));
+        }
+        return text;
+    });
 }
 
 bool ExportFlow::_confirm_password(const Secret& password) {
@@ -124,13 +156,15 @@ bool ExportFlow::_confirm_password(const Secret& password) {
     return same;
 }
 
-std::optional<QString> ExportFlow::_ask_target(const QString& title, const QString& proposed_name) {
+std::optional<QString> ExportFlow::_ask_target(const QString& title, const QString& proposed_name,
+                                               bool csv) {
     FileDialogRequest request;
     request.title = title;
     request.initial_dir = transfer_folder();
     request.initial_file = proposed_name;
-    request.default_extension = QStringLiteral(".json");
-    request.types = {FileType{QStringLiteral("JSONファイル"), QStringLiteral("*.json")}};
+    request.default_extension = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
+    request.types = {csv ? FileType{QStringLiteral("CSVファイル"), QStringLiteral("*.csv")}
+                         : FileType{QStringLiteral("JSONファイル"), QStringLiteral("*.json")}};
     const std::optional<QString> answer = dialogs().save_file(window_, request);
     if (!answer || answer->isEmpty() || window_.isNull()) return std::nullopt;
     // Written to and shown in the system's own form (Qt's dialog answers with "/").
@@ -145,9 +179,10 @@ std::optional<QString> ExportFlow::_ask_target(const QString& title, const QStri
     return qpath(target);
 }
 
-void ExportFlow::_write_and_report(const std::function<void()>& write, const QString& done_text) {
+void ExportFlow::_write_and_report(const std::function<QString()>& write) {
+    QString done_text;
     try {
-        write();
+        done_text = write();
     } catch (const std::exception& e) {
         if (!window_.isNull()) {
             dialogs().error(

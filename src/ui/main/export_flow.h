@@ -1,9 +1,9 @@
 #pragma once
 
 // What happens after "エクスポート" in the main window: the format chooser, then the encrypted
-// export (its own password, typed twice) or the plain one (after a warning), the save dialog, the
-// store's export, and "完了" once the file is written completely or "エラー" with the reason.
-// Every cancel ends the flow silently without writing anything.
+// export (its own password, typed twice), the plain one or the CSV (both after a warning), the
+// save dialog, the store's export, and "完了" once the file is written completely or "エラー" with
+// the reason. Every cancel ends the flow silently without writing anything.
 
 #include <QPointer>
 #include <QString>
@@ -21,13 +21,16 @@ class ExportFlow {
 public:
     explicit ExportFlow(MainWindow& window);
 
-    // MainWindow::_export: the chooser, then one of the two flows.
+    // MainWindow::_export: the chooser, then one of the three flows.
     void run();
 
-    // The chooser modal over the window: "encrypted", "plain" or nothing.
+    // The chooser modal over the window: "encrypted", "plain", "csv" or nothing.
     std::optional<std::string> _ask_export_format();
     void _export_encrypted();
     void _export_plain();
+    // Logins only, for browsers and other password managers; says how many cards and bank
+    // accounts were left out.
+    void _export_csv();
 
 private:
     // True while the window is there and its store unlocked (an auto-lock may have struck while
@@ -36,11 +39,15 @@ private:
     // Asks for the export password a second time; false (after saying so, when the two differ)
     // unless the same password was typed again. The second one is wiped before it returns.
     bool _confirm_password(const Secret& password);
-    // Asks for the target file (starting in transfer_folder()); nothing when cancelled or refused
-    // (the vault file itself).
-    std::optional<QString> _ask_target(const QString& title, const QString& proposed_name);
-    // Runs `write`; "完了" with `done_text` when it returned, "エラー" with the reason otherwise.
-    void _write_and_report(const std::function<void()>& write, const QString& done_text);
+    // The warning before a file without encryption: true to go on.
+    bool _confirm_plain();
+    // Asks for the target file (starting in transfer_folder()) (a CSV file when `csv`, else JSON);
+    // nothing when cancelled or refused (the vault file itself).
+    std::optional<QString> _ask_target(const QString& title, const QString& proposed_name,
+                                       bool csv = false);
+    // Runs `write`; "完了" with the text it answers when it returned, "エラー" with the reason
+    // otherwise.
+    void _write_and_report(const std::function<QString()>& write);
 
     QPointer<MainWindow> window_;
 };

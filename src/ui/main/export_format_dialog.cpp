@@ -40,6 +40,8 @@ ExportFormatDialog::ExportFormatDialog(QWidget* parent) : QDialog(parent) {
                                 std::string(ENCRYPTED), 3, 3);
     plain_btn_ =
         add_choice(QStringLiteral("⚠ 平文で保存（暗号化なし）"), ACCENT2, std::string(PLAIN), 3, 3);
+    csv_btn_ = add_choice(QStringLiteral("CSV（ブラウザなどに取り込める形式）"), ACCENT2,
+                          std::string(CSV), 3, 3);
     cancel_btn_ = add_choice(QStringLiteral("キャンセル"), ACCENT2, std::nullopt, 10, 0);
 
     place_on_screen(this, fitted_size(this, QSize(360, 200)));

@@ -1,6 +1,7 @@
 #pragma once
 
-// The chooser between an encrypted and a plain export. ask() shows it modal over the main window
+// The chooser between an encrypted export, a plain one and a CSV for browsers and other password
+// managers. ask() shows it modal over the main window
 // and waits (events keep being processed) until it has closed.
 
 #include <QDialog>
@@ -16,15 +17,17 @@ class ExportFormatDialog : public QDialog {
 public:
     static constexpr const char* ENCRYPTED = "encrypted";
     static constexpr const char* PLAIN = "plain";
+    static constexpr const char* CSV = "csv";
 
     explicit ExportFormatDialog(QWidget* parent);
 
-    // Shows the chooser and waits: "encrypted", "plain", or nothing for "キャンセル" and the
+    // Shows the chooser and waits: "encrypted", "plain", "csv", or nothing for "キャンセル" and the
     // close button.
     std::optional<std::string> ask();
 
     QPushButton* encrypted_button() const { return encrypted_btn_; }
     QPushButton* plain_button() const { return plain_btn_; }
+    QPushButton* csv_button() const { return csv_btn_; }
     QPushButton* cancel_button() const { return cancel_btn_; }
 
 private:
@@ -33,6 +36,7 @@ private:
     std::optional<std::string> result_;
     QPushButton* encrypted_btn_ = nullptr;
     QPushButton* plain_btn_ = nullptr;
+    QPushButton* csv_btn_ = nullptr;
     QPushButton* cancel_btn_ = nullptr;
 };
 

@@ -2,16 +2,23 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <system_error>
 #include <tuple>
 
+#include "app/config.h"
 #include "ui/main/duplicate_dialog.h"
+#include "ui/main/foreign_import_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/main/transfer_folder.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/failure_reason.h"
 #include "ui/style/qt_text.h"
+#include "ui/style/settings_write.h"
 #include "ui/style/store_error_text.h"
+#include "vault/clock.h"
 #include "vault/export_import.h"
+#include "vault/import_formats/category_assignment.h"
 #include "vault/password_store.h"
 #include "vault/path_text.h"
 #include "vault/wipe.h"
@@ -21,6 +28,14 @@ namespace {
 
 QString failure_text(const std::exception& e) {
     return QStringLiteral("インポート失敗:\n%1").arg(failure_reason(e));
+}
+
+QString done_text(const std::tuple<int, int, int>& counts) {
+    const auto& [added, skipped, overwritten] = counts;
+    return QStringLiteral("インポートが完了しました\n（新規 %1 件、スキップ %2 件、上書き %3 件）")
+        .arg(added)
+        .arg(skipped)
+        .arg(overwritten);
 }
 
 // The imported records hold passwords in the clear: wiped when the flow ends, whichever way.
@@ -60,12 +75,30 @@ void ImportFlow::run() {
     FileDialogRequest request;
     request.title = QStringLiteral("インポートするファイル");
     request.initial_dir = transfer_folder();  // where the export proposed to save
-    request.types = {FileType{QStringLiteral("JSONファイル"), QStringLiteral("*.json")}};
+    request.types = {
+        FileType{QStringLiteral("インポートできるファイル"), QStringLiteral("*.json *.csv")},
+        FileType{QStringLiteral("JSONファイル"), QStringLiteral("*.json")},
+        FileType{QStringLiteral("CSVファイル"), QStringLiteral("*.csv")}};
     const std::optional<QString> answer = dialogs().open_file(window_, request);
     if (!answer || answer->isEmpty() || !_usable()) return;
     // In the system's own form, as messages about the file show it (Qt's dialog answers with
     // "/").
     const std::filesystem::path file = to_path(*answer);
+
+    // A file of another program goes through the preview; the program's own exports do not.
+    if (!is_encrypted_export_file(file)) {
+        std::optional<import_formats::ForeignFile> foreign;
+        try {
+            foreign = import_formats::read_foreign_file(file);
+        } catch (const std::exception& e) {
+            dialogs().error(window_, QStringLiteral("エラー"), failure_text(e));
+            return;
+        }
+        if (foreign) {
+            _import_foreign(file, std::move(*foreign));
+            return;
+        }
+    }
 
     // 2. Its password, for an encrypted export only.
     std::optional<Secret> password;
@@ -88,49 +121,112 @@ void ImportFlow::run() {
     }
     password.reset();
 
+    // 5. to 7.
+    const auto counts = _take_in(imported.value, nullptr);
+    if (!counts) return;
+
+    // 8. The result.
+    dialogs().info(window_, QStringLiteral("完了"), done_text(*counts));
+}
+
+void ImportFlow::_import_foreign(const std::filesystem::path& file,
+                                 import_formats::ForeignFile foreign) {
+    namespace imp = import_formats;
+    const imp::Source source = foreign.source;
+    const std::vector<std::string> header = foreign.header;
+    imp::ColumnAssignment columns;
+    if (source == imp::Source::generic_csv) {
+        columns = app::load_csv_columns(header).value_or(imp::guess_columns(header));
+    }
+
+    std::unique_ptr<imp::CategoryPlan> plan;
+    {
+        QPointer<ForeignImportDialog> preview = new ForeignImportDialog(
+            window_, std::move(foreign), window_->store.categories(), columns, Clock::now());
+        if (preview->ask() && !preview.isNull()) {
+            plan = preview->take_plan();
+            columns = preview->columns();
+        }
+        delete preview.data();  // null when the window took it along
+    }
+    if (plan == nullptr || !_usable()) return;
+
+    // Where the columns went, for the next file with this header.
+    if (source == imp::Source::generic_csv) {
+        write_settings_or_report(window_, [&] { app::save_csv_columns(header, columns); });
+        if (!_usable()) return;
+    }
+
+    const auto counts = _take_in(plan->records, &plan->new_categories);
+    plan.reset();  // wiped
+    if (!counts || window_.isNull()) return;
+    _offer_deletion(file, source, *counts);
+}
+
+std::optional<std::tuple<int, int, int>> ImportFlow::_take_in(const Json& imported,
+                                                              const Json* new_categories) {
+    PasswordStore& store = window_->store;
+
     // 5. Duplicates and the policy for all of them.
     std::string policy = "skip";
     {
         WipedDuplicates dups;
-        dups.value = store.find_duplicates(imported.value);
+        dups.value = store.find_duplicates(imported);
         if (!dups.value.empty()) {
             std::optional<std::string> chosen = _ask_duplicate_action(dups.value);
-            if (!chosen || !_usable()) return;
+            if (!chosen || !_usable()) return std::nullopt;
             policy = *chosen;
         }
     }
 
     // 6. The import; the store writes the vault file.
-    int added = 0;
-    int skipped = 0;
-    int overwritten = 0;
+    std::tuple<int, int, int> counts{0, 0, 0};
     bool saved = true;
     try {
-        std::tie(added, skipped, overwritten) = store.apply_import(imported.value, policy);
+        counts = new_categories == nullptr ? store.apply_import(imported, policy)
+                                           : store.apply_import(imported, policy, *new_categories);
     } catch (const ImportError& e) {
         // Refused before anything was taken in: the store and the vault file are unchanged.
         dialogs().error(window_, QStringLiteral("エラー"), failure_text(e));
-        return;
+        return std::nullopt;
     } catch (const std::exception& e) {
         // The entries are in memory but the vault file could not be written.
         dialogs().error(window_, QStringLiteral("エラー"), store_error_text(e));
         saved = false;
     }
-    if (window_.isNull()) return;
+    if (window_.isNull()) return std::nullopt;
 
     // 7. New categories may have come with the entries: sidebar and list show what the store
     // holds, also after a failed save.
     window_->_rebuild_sidebar_categories();
     window_->_refresh_list();
-    if (!saved) return;
+    if (!saved) return std::nullopt;
+    return counts;
+}
 
-    // 8. The result.
-    dialogs().info(window_, QStringLiteral("完了"),
-                   QStringLiteral("インポートが完了しました\n"
-                                  "（新規 %1 件、スキップ %2 件、上書き %3 件）")
-                       .arg(added)
-                       .arg(skipped)
-                       .arg(overwritten));
+void ImportFlow::_offer_deletion(const std::filesystem::path& file, import_formats::Source source,
+                                 const std::tuple<int, int, int>& counts) {
+    const bool csv = source != import_formats::Source::bitwarden_json;
+    const QString text =
+        done_text(counts) + QStringLiteral(
+                                "\n\n読み込んだファイルには、すべてのパスワードが暗号化されずに"
+                                "残っています:\n%1\n\n"
+                                "不要になったら削除してください。"
+                                "SSDでは削除しても内容が完全に消えるとは限りません。")
+                                .arg(qpath(file));
+    const bool remove =
+        dialogs().info_with_check(window_, QStringLiteral("完了"), text,
+                                  csv ? QStringLiteral("元のCSVファイルを削除する")
+                                      : QStringLiteral("元のJSONファイルを削除する"),
+                                  /*checked=*/true);
+    if (!remove || window_.isNull()) return;
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (ec) {
+        dialogs().error(window_, QStringLiteral("エラー"),
+                        QStringLiteral("ファイルを削除できませんでした:\n%1\n\n%2")
+                            .arg(qpath(file), failure_reason(std::system_error(ec))));
+    }
 }
 
 std::optional<std::string> ImportFlow::_ask_duplicate_action(

@@ -3,16 +3,21 @@
 // What happens after "インポート" in the main window: the open dialog, the file's password when
 // it is an encrypted export, parsing ("インポート失敗" with the reason), the duplicate question
 // when imported entries match existing ones, the store's import, the sidebar and list rebuilt,
-// and the result with its three counts. Every cancel ends the flow silently; the vault file is
-// written only by the import itself.
+// and the result with its three counts. A file of another program (a browser's or a password
+// manager's CSV, Bitwarden's JSON) is shown in a preview first and, once taken in, offered for
+// deletion. Every cancel ends the flow silently; the vault file is written only by the import
+// itself.
 
 #include <QPointer>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "vault/import_formats/foreign_import.h"
 #include "vault/json_text.h"
 
 namespace kiv::ui {
@@ -34,6 +39,16 @@ private:
     // True while the window is there and its store unlocked (an auto-lock may have struck while
     // a dialog was open).
     bool _usable() const;
+    // The preview of a file of another program, then the import of what it shows.
+    void _import_foreign(const std::filesystem::path& file, import_formats::ForeignFile foreign);
+    // The duplicate question, the store's import (with the categories to create first, when
+    // given), the sidebar and the list rebuilt: the three counts once the vault file is written,
+    // nothing after a cancel or a failure (reported here).
+    std::optional<std::tuple<int, int, int>> _take_in(const Json& imported,
+                                                      const Json* new_categories);
+    // After a foreign file was taken in: the result and the offer to delete the file.
+    void _offer_deletion(const std::filesystem::path& file, import_formats::Source source,
+                         const std::tuple<int, int, int>& counts);
 
     QPointer<MainWindow> window_;
 };

@@ -44,6 +44,10 @@ public:
     virtual void info(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
+    // An information box with one tick box under its text, ticked when `checked`: whether the
+    // tick box was ticked when the box was closed.
+    virtual bool info_with_check(QWidget* owner, const QString& title, const QString& text,
+                                 const QString& check_text, bool checked) = 0;
 
     // Questions: true for yes. Closing a yes/no box counts as no; yes/no/cancel: as cancel.
     virtual bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,

@@ -1,5 +1,6 @@
 #include "ui/style/qt_dialogs.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -51,6 +52,19 @@ void QtDialogs::warning(QWidget* owner, const QString& title, const QString& tex
 
 void QtDialogs::error(QWidget* owner, const QString& title, const QString& text) {
     show_box(owner, QMessageBox::Critical, title, text);
+}
+
+bool QtDialogs::info_with_check(QWidget* owner, const QString& title, const QString& text,
+                                const QString& check_text, bool checked) {
+    QMessageBox box(QMessageBox::Information, title, keep_counts_whole(text), QMessageBox::Ok,
+                    owner);
+    box.button(QMessageBox::Ok)->setText(OK);
+    auto* tick = new QCheckBox(keep_counts_whole(check_text), &box);
+    tick->setAccessibleName(check_text);
+    tick->setChecked(checked);
+    box.setCheckBox(tick);  // the box owns it from here
+    box.exec();
+    return tick->isChecked();
 }
 
 bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text,

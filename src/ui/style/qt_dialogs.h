@@ -11,6 +11,8 @@ public:
     void info(QWidget* owner, const QString& title, const QString& text) override;
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
+    bool info_with_check(QWidget* owner, const QString& title, const QString& text,
+                         const QString& check_text, bool checked) override;
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
                     QuestionIcon icon) override;
     YesNoCancel ask_yes_no_cancel(QWidget* owner, const QString& title,

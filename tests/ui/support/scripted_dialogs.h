@@ -26,7 +26,8 @@ struct DialogCall {
         masked,
         open_file,
         save_file,
-        text
+        text,
+        info_with_check
     };
     Kind kind;
     QString title;
@@ -35,6 +36,8 @@ struct DialogCall {
     ui::FileDialogRequest file_request;  // file dialogs only
     QString initial;                     // the clear-text prompt only: the text filled in
     ui::QuestionIcon icon = ui::QuestionIcon::question;  // yes/no questions only
+    QString check_text;                                  // the box with a tick box only: its text
+    bool checked = false;                                // and whether it came up ticked
 };
 
 class ScriptedDialogs : public ui::Dialogs {
@@ -46,6 +49,9 @@ public:
     std::deque<std::optional<QString>> open_answers;
     std::deque<std::optional<QString>> save_answers;
     std::deque<std::optional<QString>> text_answers;
+    // The box with a tick box: the tick box's state when it is closed; with an empty queue it is
+    // closed as it came up.
+    std::deque<bool> check_answers;
 
     // Called after each call has been recorded, while the "box" is open.
     std::function<void(const DialogCall&)> on_call;
@@ -61,9 +67,24 @@ public:
     void error(QWidget* owner, const QString& title, const QString& text) override {
         record(DialogCall::Kind::error, owner, title, text);
     }
+    bool info_with_check(QWidget* owner, const QString& title, const QString& text,
+                         const QString& check_text, bool checked) override {
+        calls.push_back(DialogCall{DialogCall::Kind::info_with_check,
+                                   title,
+                                   text,
+                                   owner,
+                                   {},
+                                   {},
+                                   ui::QuestionIcon::question,
+                                   check_text,
+                                   checked});
+        if (on_call) on_call(calls.back());
+        return pop(check_answers, checked);
+    }
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
                     ui::QuestionIcon icon) override {
-        calls.push_back(DialogCall{DialogCall::Kind::yes_no, title, text, owner, {}, {}, icon});
+        calls.push_back(
+            DialogCall{DialogCall::Kind::yes_no, title, text, owner, {}, {}, icon, {}, false});
         if (on_call) on_call(calls.back());
         return pop(yes_no_answers, false);
     }
@@ -81,7 +102,15 @@ public:
     }
     std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& text,
                                     const QString& initial) override {
-        calls.push_back(DialogCall{DialogCall::Kind::text, title, text, owner, {}, initial});
+        calls.push_back(DialogCall{DialogCall::Kind::text,
+                                   title,
+                                   text,
+                                   owner,
+                                   {},
+                                   initial,
+                                   ui::QuestionIcon::question,
+                                   {},
+                                   false});
         if (on_call) on_call(calls.back());
         return pop(text_answers, std::optional<QString>());
     }
@@ -116,7 +145,8 @@ private:
     }
     void record(DialogCall::Kind kind, QWidget* owner, const QString& title, const QString& text,
                 const ui::FileDialogRequest& request = {}) {
-        calls.push_back(DialogCall{kind, title, text, owner, request, QString()});
+        calls.push_back(DialogCall{
+            kind, title, text, owner, request, {}, ui::QuestionIcon::question, {}, false});
         if (on_call) on_call(calls.back());
     }
 };

@@ -1,0 +1,361 @@
+#include "ui/main/foreign_import_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "ui/style/char_width.h"
+#include "ui/style/combo_width.h"
+#include "ui/style/decorations.h"
+#include "ui/style/flat_button.h"
+#include "ui/style/qt_text.h"
+#include "ui/style/settings_frame.h"
+#include "ui/style/window_geometry.h"
+#include "vault/categories.h"
+#include "vault/entries.h"
+
+namespace kiv::ui {
+namespace imp = import_formats;
+namespace {
+
+const QSize MINIMUM_SIZE(560, 440);
+
+QString list_sheet(const char* widget) {
+    return QStringLiteral(
+               "%1 { background-color: %2; color: %3; border: 1px solid %4;"
+               " outline: none; }")
+        .arg(QString::fromLatin1(widget), QString::fromLatin1(ENTRY_BG), QString::fromLatin1(FG),
+             QString::fromLatin1(BORDER));
+}
+
+bool is_card(const Json& record) {
+    return record.is_object() && record.contains("card_number");
+}
+
+bool is_address(const std::string& text) {
+    return text.find("://") != std::string::npos && text.find('\n') == std::string::npos;
+}
+
+// What a row of the preview calls the entry: its `site`, or for a card without one the card's
+// brand and last digits as the list shows them.
+QString title_of(const Json& record) {
+    std::string site = entry_text(record, "site");
+    if (site.empty() && is_card(record)) {
+        site =
+            card_display_site(entry_text(record, "card_brand"), entry_text(record, "card_number"));
+    }
+    return qs(site);
+}
+
+QString problem_line(imp::Source source, const imp::RowProblem& problem) {
+    const QString where = source == imp::Source::bitwarden_json
+                              ? QStringLiteral("%1 番目の項目").arg(problem.line)
+                              : QStringLiteral("%1 行目").arg(problem.line);
+    return QStringLiteral("  %1: %2").arg(where, qs(problem.reason));
+}
+
+QComboBox* make_combo(QWidget* parent, const QString& name) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    combo->setAccessibleName(name);
+    combo->setFont(ui::font(FONT_S));
+    return combo;
+}
+
+WrapLabel* make_text(QWidget* parent, const QString& text, const char* colour = FG) {
+    auto* label = make_label(parent, text, FONT_S, colour, Qt::AlignLeft, WrapLabel::FIT_WIDTH);
+    label->setAccessibleName(text);
+    return label;
+}
+
+void set_text(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleName(text);
+    label->updateGeometry();
+}
+
+}  // namespace
+
+QString ForeignImportDialog::counts_text(const Json& records) {
+    std::size_t logins = 0;
+    std::size_t cards = 0;
+    std::size_t notes = 0;
+    for (const Json& record : records) {
+        if (is_card(record)) {
+            ++cards;
+        } else if (!entry_text(record, "password").empty() || !entry_text(record, "user").empty()) {
+            ++logins;
+        } else {
+            ++notes;
+        }
+    }
+    QStringList parts;
+    const auto add = [&](const QString& label, std::size_t n) {
+        if (n > 0) parts << QStringLiteral("%1 %2 件").arg(label).arg(static_cast<qulonglong>(n));
+    };
+    add(QStringLiteral("ログイン"), logins);
+    add(QStringLiteral("カード"), cards);
+    add(QStringLiteral("メモ"), notes);
+    return parts.join(QStringLiteral("、"));
+}
+
+QString ForeignImportDialog::url_of(const Json& record) {
+    const std::string site = entry_text(record, "site");
+    if (is_address(site)) return qs(site);
+    const std::string note = entry_text(record, "note");
+    const std::string first = note.substr(0, note.find('\n'));
+    return is_address(first) ? qs(first) : QString();
+}
+
+ForeignImportDialog::ForeignImportDialog(QWidget* parent, imp::ForeignFile file,
+                                         const Json& categories,
+                                         const imp::ColumnAssignment& columns,
+                                         std::chrono::system_clock::time_point now)
+    : QDialog(parent),
+      file_(std::move(file)),
+      categories_(categories),
+      now_(now),
+      columns_(columns) {
+    init_settings_dialog(this, QStringLiteral("インポートの確認"));
+    // The caller reads the answer after the window has closed, then deletes it.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    imported_.emplace(imp::map_foreign(file_, columns_, now_));
+
+    auto* body = new QVBoxLayout(this);
+    body->setContentsMargins(24, 20, 24, 20);
+    body->setSpacing(0);
+    body->addWidget(make_settings_title(this, QStringLiteral("📥 インポートの確認")));
+    body->addSpacing(6);
+    source_label_ = make_text(this, qs(std::string(imp::source_sentence(file_.source))));
+    body->addWidget(source_label_);
+    body->addSpacing(4);
+    counts_label_ = make_text(this, QString());
+    body->addWidget(counts_label_);
+    body->addSpacing(10);
+
+    if (file_.source == imp::Source::generic_csv) {
+        body->addWidget(_make_column_choices());
+        body->addSpacing(10);
+    }
+
+    rows_ = new QTreeWidget(this);
+    rows_->setAccessibleName(QStringLiteral("取り込むデータの先頭"));
+    rows_->setFont(ui::font(FONT_S));
+    rows_->setRootIsDecorated(false);
+    rows_->setSelectionMode(QAbstractItemView::NoSelection);
+    rows_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rows_->setStyleSheet(list_sheet("QTreeWidget"));
+    rows_->setHeaderLabels({QStringLiteral("サービス名・URL"), QStringLiteral("ユーザー名"),
+                            QStringLiteral("URL"), QStringLiteral("カテゴリ")});
+    rows_->header()->setStretchLastSection(true);
+    rows_->setColumnWidth(0, chars_width(rows_->font(), 16));
+    rows_->setColumnWidth(1, chars_width(rows_->font(), 12));
+    rows_->setColumnWidth(2, chars_width(rows_->font(), 16));
+    const int line = rows_->fontMetrics().height() + 6;
+    rows_->setFixedHeight((PREVIEW_ROWS + 1) * line + 8);
+    body->addWidget(rows_);
+    body->addSpacing(2);
+    more_label_ = make_text(this, QString(), FG_DIM);
+    body->addWidget(more_label_);
+    body->addSpacing(8);
+
+    problems_title_ = make_text(this, QString());
+    body->addWidget(problems_title_);
+    body->addSpacing(4);
+    problems_ = new QListWidget(this);
+    problems_->setAccessibleName(QStringLiteral("読み込めなかった行"));
+    problems_->setFont(ui::font(FONT_S));
+    problems_->setSelectionMode(QAbstractItemView::NoSelection);
+    problems_->setStyleSheet(list_sheet("QListWidget"));
+    problems_->setFixedHeight(3 * (problems_->fontMetrics().height() + 4) + 8);
+    body->addWidget(problems_);
+    body->addSpacing(10);
+
+    body->addWidget(_make_category_choice(categories_));
+    body->addStretch(1);
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 14, 0, 0);
+    row->setSpacing(0);
+    import_btn_ = make_btn(
+        this, QStringLiteral("取り込む"), [this] { accept(); }, ButtonStyle{.width = 12});
+    import_btn_->setAccessibleName(import_btn_->text());
+    row->addWidget(import_btn_);
+    row->addSpacing(8);
+    cancel_btn_ = make_btn(
+        this, QStringLiteral("キャンセル"), [this] { reject(); },
+        ButtonStyle{.bg = ACCENT2, .width = 10});
+    cancel_btn_->setAccessibleName(cancel_btn_->text());
+    row->addWidget(cancel_btn_);
+    row->addStretch(1);
+    body->addLayout(row);
+
+    _show_problems();
+    _replan();
+    place_on_screen(this, fitted_size(this, MINIMUM_SIZE));
+}
+
+QWidget* ForeignImportDialog::_make_column_choices() {
+    auto* frame = new QWidget(this);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    const QString intro = QStringLiteral("どの列を取り込むか選んでください。");
+    grid->addWidget(make_text(frame, intro, FG_DIM), 0, 0, 1, 2);
+
+    const std::array<QString, 4> targets = {QStringLiteral("サービス名・URL"),
+                                            QStringLiteral("ユーザー名"),
+                                            QStringLiteral("パスワード"), QStringLiteral("メモ")};
+    const std::array<std::optional<std::size_t>*, 4> fields = {&columns_.site, &columns_.user,
+                                                               &columns_.password, &columns_.note};
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const int r = static_cast<int>(t) + 1;
+        grid->addWidget(make_text(frame, targets[t]), r, 0);
+        QComboBox* combo = make_combo(frame, targets[t]);
+        combo->addItem(QStringLiteral("（使わない）"));
+        for (std::size_t c = 0; c < file_.header.size(); ++c) {
+            const QString name = qs(file_.header[c]).trimmed();
+            combo->addItem(name.isEmpty() ? QStringLiteral("（%1 列目）").arg(c + 1) : name);
+        }
+        const std::optional<std::size_t>& chosen = *fields[t];
+        combo->setCurrentIndex(
+            chosen && *chosen < file_.header.size() ? static_cast<int>(*chosen) + 1 : 0);
+        fit_combo_to_items(combo);
+        std::optional<std::size_t>* slot = fields[t];
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, slot](int index) {
+            *slot = index > 0 ? std::optional<std::size_t>(static_cast<std::size_t>(index - 1))
+                              : std::nullopt;
+            _remap();
+        });
+        grid->addWidget(combo, r, 1, Qt::AlignLeft);
+        column_combos_[t] = combo;
+    }
+    grid->setColumnStretch(1, 1);
+    return frame;
+}
+
+QWidget* ForeignImportDialog::_make_category_choice(const Json& categories) {
+    auto* frame = new QWidget(this);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    auto* line = new QHBoxLayout();
+    line->setSpacing(10);
+    line->addWidget(make_text(frame, QStringLiteral("カテゴリ")));
+    category_combo_ = make_combo(frame, QStringLiteral("カテゴリ"));
+    category_combo_->addItem(QStringLiteral("内容に合わせる"), QString());
+    // Logins and notes keep the standard fields: the card and bank categories would give them
+    // fields of another kind. Cards go to the card category whatever is chosen here.
+    for (const Json& category : categories) {
+        const std::string key = entry_text(category, "key");
+        if (key.empty() || field_set_of_category(key) != FieldSet::Standard) continue;
+        category_combo_->addItem(qs(entry_text(category, "label")), qs(key));
+    }
+    fit_combo_to_items(category_combo_);
+    connect(category_combo_, &QComboBox::currentIndexChanged, this, [this] { _replan(); });
+    line->addWidget(category_combo_);
+    line->addStretch(1);
+    column->addLayout(line);
+
+    bool has_folders = false;
+    for (const std::string& folder : imported_->folders)
+        has_folders = has_folders || !folder.empty();
+    if (has_folders) {
+        folders_box_ =
+            make_check_box(frame, QStringLiteral("フォルダーをカテゴリとして取り込む"), FONT_S, FG);
+        connect(folders_box_, &QCheckBox::toggled, this, [this] { _replan(); });
+        column->addWidget(folders_box_);
+    }
+    new_categories_label_ = make_text(frame, QString(), FG_DIM);
+    column->addWidget(new_categories_label_);
+    return frame;
+}
+
+void ForeignImportDialog::_remap() {
+    imported_.reset();  // wiped before the next reading is made
+    imported_.emplace(imp::map_foreign(file_, columns_, now_));
+    _show_problems();
+    _replan();
+    resize_keep_top_left(this, fitted_size(this, MINIMUM_SIZE));
+}
+
+void ForeignImportDialog::_show_problems() {
+    problems_->clear();
+    const auto& skipped = imported_->skipped;
+    for (const imp::RowProblem& problem : skipped)
+        problems_->addItem(problem_line(file_.source, problem));
+    set_text(problems_title_, skipped.empty()
+                                  ? QStringLiteral("読み込めなかった行はありません。")
+                                  : QStringLiteral("読み込めなかった行（%1 件、取り込みません）:")
+                                        .arg(static_cast<qulonglong>(skipped.size())));
+    problems_->setVisible(!skipped.empty());
+}
+
+void ForeignImportDialog::_replan() {
+    imp::CategoryChoice choice;
+    choice.folders_as_categories = folders_box_ != nullptr && folders_box_->isChecked();
+    choice.key = utf8(category_combo_->currentData().toString());
+    plan_.reset();
+    plan_.reset(new imp::CategoryPlan(imp::assign_categories(*imported_, categories_, choice)));
+
+    const Json& records = plan_->records;
+    const std::size_t total = records.size();
+    set_text(counts_label_, total == 0 ? QStringLiteral("取り込めるデータがありません。")
+                                       : QStringLiteral("取り込むデータ: 合計 %1 件（%2）")
+                                             .arg(static_cast<qulonglong>(total))
+                                             .arg(counts_text(records)));
+
+    Json all_categories = categories_;
+    for (const Json& category : plan_->new_categories)
+        all_categories.push_back(category);
+    rows_->clear();
+    const std::size_t shown = std::min<std::size_t>(total, PREVIEW_ROWS);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const Json& record = records[i];
+        const Json category = resolve_cat_in(all_categories, entry_text(record, "category"));
+        rows_->addTopLevelItem(
+            new QTreeWidgetItem(QStringList{title_of(record), qs(entry_text(record, "user")),
+                                            url_of(record), qs(entry_text(category, "label"))}));
+    }
+    set_text(more_label_,
+             total > shown
+                 ? QStringLiteral("ほか %1 件").arg(static_cast<qulonglong>(total - shown))
+                 : QString());
+    more_label_->setVisible(total > shown);
+
+    QStringList created;
+    for (const Json& category : plan_->new_categories)
+        created << qs(entry_text(category, "label"));
+    set_text(
+        new_categories_label_,
+        created.isEmpty()
+            ? QString()
+            : QStringLiteral("新しく作るカテゴリ: %1").arg(created.join(QStringLiteral("、"))));
+    new_categories_label_->setVisible(!created.isEmpty());
+
+    import_btn_->setEnabled(total > 0);
+}
+
+std::unique_ptr<imp::CategoryPlan> ForeignImportDialog::take_plan() {
+    return std::move(plan_);
+}
+
+bool ForeignImportDialog::ask() {
+    QPointer<ForeignImportDialog> self(this);
+    // exec() runs a nested event loop until the window is gone; the close button rejects it.
+    const int code = exec();
+    return !self.isNull() && code == QDialog::Accepted && plan_ != nullptr;
+}
+
+}  // namespace kiv::ui

@@ -1,0 +1,107 @@
+#pragma once
+
+// The preview of a file from another program before anything of it is taken in: what the file
+// was read as, how many entries of each kind it brings, its first rows (service, user, URL and
+// the category each goes to; never a password), the rows that could not be read with their line
+// and why, the category choice for all, and for a CSV of no known source where its columns go.
+// ask() shows it modal over the main window and waits (events keep being processed) until it has
+// closed; on "取り込む" plan() holds what to take in.
+
+#include <QDialog>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "vault/import_formats/category_assignment.h"
+#include "vault/import_formats/foreign_import.h"
+#include "vault/json_text.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+
+namespace kiv::ui {
+
+class WrapLabel;
+
+class ForeignImportDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Rows shown in the preview; the rest are counted below it.
+    static constexpr int PREVIEW_ROWS = 5;
+
+    // `categories`: the store's category records. `columns`: where the columns of a CSV of no
+    // known source go at first (ignored for the other sources).
+    ForeignImportDialog(QWidget* parent, import_formats::ForeignFile file, const Json& categories,
+                        const import_formats::ColumnAssignment& columns,
+                        std::chrono::system_clock::time_point now);
+
+    // Shows the preview and waits: true for "取り込む", false for "キャンセル" and the close
+    // button.
+    bool ask();
+
+    // The records with their categories and the categories to create, as the choices stand;
+    // take_plan() hands them over (the dialog keeps nothing to take in afterwards).
+    const import_formats::CategoryPlan& plan() const { return *plan_; }
+    std::unique_ptr<import_formats::CategoryPlan> take_plan();
+    const import_formats::ColumnAssignment& columns() const { return columns_; }
+    const import_formats::ForeignFile& file() const { return file_; }
+
+    // The label of one kind of entry and how many of them the file brings, in the order shown
+    // ("ログイン 3 件、カード 1 件"); kinds the file has none of are left out.
+    static QString counts_text(const Json& records);
+    // The URL the preview shows for a record: its `site` when that is an address, else the first
+    // line of its note when that is one (a title took the `site`), else "".
+    static QString url_of(const Json& record);
+
+    QLabel* source_label() const { return source_label_; }
+    QLabel* counts_label() const { return counts_label_; }
+    QTreeWidget* rows() const { return rows_; }
+    QLabel* more_label() const { return more_label_; }
+    QLabel* problems_title() const { return problems_title_; }
+    QListWidget* problems() const { return problems_; }
+    QComboBox* category_combo() const { return category_combo_; }
+    QCheckBox* folders_box() const { return folders_box_; }
+    QLabel* new_categories_label() const { return new_categories_label_; }
+    // The column choices of a CSV of no known source, in the order サービス名・URL, ユーザー名,
+    // パスワード, メモ (null for the other sources). Item 0 is "（使わない）", item i + 1 column i.
+    const std::array<QComboBox*, 4>& column_combos() const { return column_combos_; }
+    QPushButton* import_button() const { return import_btn_; }
+    QPushButton* cancel_button() const { return cancel_btn_; }
+
+private:
+    QWidget* _make_column_choices();
+    QWidget* _make_category_choice(const Json& categories);
+    // Reads the entries again with the columns as chosen now, then _replan().
+    void _remap();
+    // Assigns the categories as chosen now and shows the result.
+    void _replan();
+    void _show_problems();
+
+    import_formats::ForeignFile file_;
+    Json categories_;
+    std::chrono::system_clock::time_point now_;
+    import_formats::ColumnAssignment columns_;
+    std::optional<import_formats::ForeignImport> imported_;
+    std::unique_ptr<import_formats::CategoryPlan> plan_;
+
+    QLabel* source_label_ = nullptr;
+    QLabel* counts_label_ = nullptr;
+    QTreeWidget* rows_ = nullptr;
+    QLabel* more_label_ = nullptr;
+    QLabel* problems_title_ = nullptr;
+    QListWidget* problems_ = nullptr;
+    QComboBox* category_combo_ = nullptr;
+    QCheckBox* folders_box_ = nullptr;
+    QLabel* new_categories_label_ = nullptr;
+    std::array<QComboBox*, 4> column_combos_{};
+    QPushButton* import_btn_ = nullptr;
+    QPushButton* cancel_btn_ = nullptr;
+};
+
+}  // namespace kiv::ui

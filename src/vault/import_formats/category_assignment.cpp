@@ -1,0 +1,132 @@
+#include "vault/import_formats/category_assignment.h"
+
+#include <unordered_map>
+
+#include "vault/categories.h"
+#include "vault/default_categories.h"
+#include "vault/entries.h"
+#include "vault/text.h"
+#include "vault/wipe.h"
+
+namespace kiv::import_formats {
+namespace {
+
+constexpr std::string_view WEB_CATEGORY = "web";
+
+// A label or folder name as they are compared: trimmed, in lower case.
+std::string label_key(std::string_view label) {
+    return text::to_lower(text::trim(label));
+}
+
+bool looks_like_web_address(std::string_view raw) {
+    const std::string s = text::to_lower(text::trim(raw));
+    if (s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0 || s.rfind("www.", 0) == 0) {
+        return true;
+    }
+    // A bare host name ("example.co.jp", "example.com/login"): labels of letters, digits and
+    // hyphens with dots between them, the last one letters only.
+    const std::string host = s.substr(0, s.find_first_of("/:?#"));
+    const auto dot = host.rfind('.');
+    if (host.empty() || dot == std::string::npos || dot == 0 || dot + 2 > host.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        const char c = host[i];
+        const bool letter = c >= 'a' && c <= 'z';
+        const bool ok = letter || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!ok || (i > dot && !letter) || (c == '.' && i > 0 && host[i - 1] == '.')) return false;
+    }
+    return true;
+}
+
+// A login with a web address: its `site` is one, or its note begins with the one its title
+// displaced.
+bool has_web_address(const Json& record) {
+    if (looks_like_web_address(entry_text(record, "site"))) return true;
+    const std::string note = entry_text(record, "note");
+    return looks_like_web_address(note.substr(0, note.find('\n')));
+}
+
+bool is_card(const Json& record) {
+    return record.is_object() && record.contains("card_number");
+}
+
+// The categories by label, and the new ones made for folders.
+class CategoryFinder {
+public:
+    CategoryFinder(const Json& categories, Json& new_categories)
+        : categories_(categories), new_categories_(new_categories) {
+        if (!categories.is_array()) return;
+        for (const Json& c : categories) {
+            const std::string key = entry_text(c, "key");
+            if (!key.empty()) by_label_.emplace(label_key(entry_text(c, "label")), key);
+        }
+    }
+
+    std::optional<std::string> find(std::string_view folder) const {
+        const auto it = by_label_.find(label_key(folder));
+        if (it == by_label_.end()) return std::nullopt;
+        return it->second;
+    }
+
+    std::string make(std::string_view folder) {
+        std::string key;
+        do {
+            key = vault::new_category_key();
+        } while (category_list::contains(categories_, key) ||
+                 category_list::contains(new_categories_, key));
+        const std::size_t position =
+            (categories_.is_array() ? categories_.size() : 0) + new_categories_.size();
+        new_categories_.push_back(category_list::make_category(key, text::trim(folder), position));
+        by_label_.emplace(label_key(folder), key);
+        return key;
+    }
+
+private:
+    const Json& categories_;
+    Json& new_categories_;
+    std::unordered_map<std::string, std::string> by_label_;
+};
+
+}  // namespace
+
+CategoryPlan::~CategoryPlan() {
+    vault::wipe(records);
+}
+
+CategoryPlan assign_categories(const ForeignImport& imported, const Json& categories,
+                               const CategoryChoice& choice) {
+    CategoryPlan plan;
+    CategoryFinder finder(categories, plan.new_categories);
+    const std::string fallback = category_list::fallback_key(categories);
+    const std::string web =
+        category_list::contains(categories, WEB_CATEGORY) ? std::string(WEB_CATEGORY) : fallback;
+    for (std::size_t i = 0; i < imported.records.size(); ++i) {
+        const Json& record = imported.records[i];
+        const std::string folder =
+            i < imported.folders.size() ? text::trim(imported.folders[i]) : std::string();
+        std::string key;
+        if (is_card(record)) {
+            key = CARD_CATEGORY;
+        } else if (auto existing = folder.empty() ? std::nullopt : finder.find(folder)) {
+            key = std::move(*existing);
+        } else if (!folder.empty() && choice.folders_as_categories) {
+            key = finder.make(folder);
+        } else if (!choice.key.empty()) {
+            key = choice.key;
+        } else {
+            key = has_web_address(record) ? web : fallback;
+        }
+        Json out = Json::object();
+        out["category"] = std::move(key);
+        if (record.is_object()) {
+            for (const auto& [name, value] : record.items()) {
+                if (name != "category") out[name] = value;
+            }
+        }
+        plan.records.push_back(std::move(out));
+    }
+    return plan;
+}
+
+}  // namespace kiv::import_formats

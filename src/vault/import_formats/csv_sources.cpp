@@ -1,0 +1,237 @@
+#include "vault/import_formats/csv_sources.h"
+
+#include <functional>
+
+#include "vault/import_formats/login_rules.h"
+#include "vault/import_formats/source_recognition.h"
+#include "vault/text.h"
+
+namespace kiv::import_formats {
+namespace {
+
+// LastPass writes secure notes as rows with this address.
+constexpr std::string_view LASTPASS_NOTE_URL = "http://sn";
+
+// One data row, read by column name.
+class CsvRow {
+public:
+    CsvRow(const CsvRecord& record, const HeaderIndex& index) : record_(record), index_(index) {}
+    std::string_view get(std::string_view name) const {
+        const auto i = index_.find(name);
+        return i ? at(*i) : std::string_view{};
+    }
+    std::string_view at(std::optional<std::size_t> i) const {
+        if (!i || *i >= record_.fields.size()) return {};
+        return record_.fields[*i];
+    }
+
+private:
+    const CsvRecord& record_;
+    const HeaderIndex& index_;
+};
+
+// What a mapper makes of one row: a record and the folder it sat in.
+struct MappedRow {
+    Json record;
+    std::string folder;
+};
+
+using RowMapper = std::function<MappedRow(const CsvRow&, const std::string& now_stamp)>;
+
+std::string stamp_or(std::optional<std::chrono::system_clock::time_point> tp,
+                     const std::string& fallback) {
+    return tp ? updated_stamp(*tp) : fallback;
+}
+
+// KeePassXC writes the group as its path from the database's root ("Root/Internet"): the path
+// below the root, "" for the root itself.
+std::string keepass_folder(std::string_view group) {
+    const std::string path = text::trim(group);
+    const auto slash = path.find('/');
+    return slash == std::string::npos ? std::string() : text::trim(path.substr(slash + 1));
+}
+
+MappedRow chrome_row(const CsvRow& row, const std::string& now) {
+    return {login_record({.title = row.get("name"),
+                          .url = row.get("url"),
+                          .user = row.get("username"),
+                          .password = row.get("password"),
+                          .notes = row.get("note")},
+                         {}, now),
+            {}};
+}
+
+MappedRow firefox_row(const CsvRow& row, const std::string& now) {
+    return {login_record({.title = {},
+                          .url = row.get("url"),
+                          .user = row.get("username"),
+                          .password = row.get("password"),
+                          .notes = {}},
+                         {}, stamp_or(time_from_millis(row.get("timePasswordChanged")), now)),
+            {}};
+}
+
+MappedRow safari_row(const CsvRow& row, const std::string& now) {
+    NoteBuilder extra;
+    extra.add_totp(row.get("OTPAuth"));
+    return {login_record({.title = row.get("Title"),
+                          .url = row.get("URL"),
+                          .user = row.get("Username"),
+                          .password = row.get("Password"),
+                          .notes = row.get("Notes")},
+                         std::move(extra), now),
+            {}};
+}
+
+MappedRow bitwarden_row(const CsvRow& row, const std::string& now) {
+    NoteBuilder extra;
+    extra.add(row.get("fields"));
+    extra.add_totp(row.get("login_totp"));
+    return {login_record({.title = row.get("name"),
+                          .url = row.get("login_uri"),
+                          .user = row.get("login_username"),
+                          .password = row.get("login_password"),
+                          .notes = row.get("notes")},
+                         std::move(extra), now),
+            text::trim(row.get("folder"))};
+}
+
+MappedRow keepassxc_row(const CsvRow& row, const std::string& now) {
+    NoteBuilder extra;
+    extra.add_totp(row.get("TOTP"));
+    return {
+        login_record({.title = row.get("Title"),
+                      .url = row.get("URL"),
+                      .user = row.get("Username"),
+                      .password = row.get("Password"),
+                      .notes = row.get("Notes")},
+                     std::move(extra), stamp_or(time_from_iso8601(row.get("Last Modified")), now)),
+        keepass_folder(row.get("Group"))};
+}
+
+MappedRow onepassword_row(const CsvRow& row, const std::string& now) {
+    NoteBuilder extra;
+    extra.add_labelled("タグ", row.get("Tags"));
+    extra.add_totp(row.get("OTPAuth"));
+    return {login_record({.title = row.get("Title"),
+                          .url = row.get("Url"),
+                          .user = row.get("Username"),
+                          .password = row.get("Password"),
+                          .notes = row.get("Notes")},
+                         std::move(extra), now),
+            {}};
+}
+
+MappedRow lastpass_row(const CsvRow& row, const std::string& now) {
+    std::string_view url = row.get("url");
+    if (text::trim(url) == LASTPASS_NOTE_URL) url = {};
+    NoteBuilder extra;
+    extra.add_totp(row.get("totp"));
+    return {login_record({.title = row.get("name"),
+                          .url = url,
+                          .user = row.get("username"),
+                          .password = row.get("password"),
+                          .notes = row.get("extra")},
+                         std::move(extra), now),
+            text::trim(row.get("grouping"))};
+}
+
+RowMapper generic_mapper(const ColumnAssignment& columns) {
+    return [columns](const CsvRow& row, const std::string& now) {
+        Json record = Json::object();
+        record["site"] = text::trim(row.at(columns.site));
+        record["user"] = std::string(row.at(columns.user));
+        record["password"] = std::string(row.at(columns.password));
+        record["note"] = text::trim(row.at(columns.note));
+        record["updated"] = now;
+        return MappedRow{std::move(record), {}};
+    };
+}
+
+RowMapper mapper_of(Source source, const ColumnAssignment& columns) {
+    switch (source) {
+        case Source::chrome:
+            return chrome_row;
+        case Source::firefox:
+            return firefox_row;
+        case Source::safari:
+            return safari_row;
+        case Source::bitwarden_csv:
+            return bitwarden_row;
+        case Source::keepassxc:
+            return keepassxc_row;
+        case Source::onepassword:
+            return onepassword_row;
+        case Source::lastpass:
+            return lastpass_row;
+        case Source::bitwarden_json:
+        case Source::generic_csv:
+            break;
+    }
+    return generic_mapper(columns);
+}
+
+bool blank(std::string_view field) {
+    return text::trim(field).empty();
+}
+
+// Why a row is not taken, or nothing. A row wider than the header with something in the extra
+// cells has had its columns shifted (a comma outside quotes): its cells cannot be trusted.
+std::optional<std::string> row_problem(const CsvRecord& record, std::size_t header_size) {
+    bool any = false;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        if (blank(record.fields[i])) continue;
+        if (i >= header_size) {
+            return "列が見出しの行より多くあります（" + std::to_string(record.fields.size()) +
+                   " 列、見出しは " + std::to_string(header_size) + " 列）";
+        }
+        any = true;
+    }
+    if (!any) return "空の行です";
+    return std::nullopt;
+}
+
+bool record_is_empty(const Json& record) {
+    for (auto key : {"site", "user", "password", "note"}) {
+        if (!blank(record[key].get_ref<const std::string&>())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ForeignImport map_csv(const ForeignFile& file, const ColumnAssignment& columns,
+                      std::chrono::system_clock::time_point now) {
+    ForeignImport out;
+    out.source = file.source;
+    const auto& records = file.table.records;
+    if (records.empty()) return out;
+    const HeaderIndex index(file.header);
+    const RowMapper mapper = mapper_of(file.source, columns);
+    const std::string now_stamp = updated_stamp(now);
+    // Problems the reader found, and the rows taken or not, in line order.
+    std::size_t problem = 0;
+    const auto report_problems_before = [&](std::size_t line) {
+        while (problem < file.table.problems.size() && file.table.problems[problem].line < line)
+            out.skipped.push_back(file.table.problems[problem++]);
+    };
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const CsvRecord& record = records[r];
+        report_problems_before(record.line);
+        if (auto why = row_problem(record, file.header.size())) {
+            out.skipped.push_back({record.line, std::move(*why)});
+            continue;
+        }
+        MappedRow mapped = mapper(CsvRow(record, index), now_stamp);
+        if (record_is_empty(mapped.record)) {
+            out.skipped.push_back({record.line, "取り込む項目が空です"});
+            continue;
+        }
+        out.records.push_back(std::move(mapped.record));
+        out.folders.push_back(std::move(mapped.folder));
+    }
+    report_problems_before(static_cast<std::size_t>(-1));
+    return out;
+}
+
+}  // namespace kiv::import_formats

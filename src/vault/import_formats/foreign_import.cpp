@@ -1,0 +1,133 @@
+#include "vault/import_formats/foreign_import.h"
+
+#include <system_error>
+
+#include "vault/atomic_file.h"
+#include "vault/export_import.h"
+#include "vault/import_formats/bitwarden_json.h"
+#include "vault/import_formats/csv_sources.h"
+#include "vault/import_formats/source_recognition.h"
+#include "vault/text.h"
+#include "vault/wipe.h"
+
+namespace kiv::import_formats {
+namespace {
+
+std::string too_large_message() {
+    return "ファイルが大きすぎます（" + std::to_string(MAX_FOREIGN_FILE_BYTES / (1024 * 1024)) +
+           " MB まで読み込めます）";
+}
+
+// JSON begins with an object or a list; a CSV header row never does.
+char first_visible(std::string_view text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return c;
+    }
+    return '\0';
+}
+
+// A header row that can say where the columns go: two columns at least, one of them named.
+bool usable_header(const std::vector<std::string>& header) {
+    if (header.size() < 2) return false;
+    for (const auto& name : header) {
+        if (!text::trim(name).empty()) return true;
+    }
+    return false;
+}
+
+// The file's bytes, wiped when they go (they hold every password in the clear).
+class WipedBytes {
+public:
+    explicit WipedBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+    ~WipedBytes() { vault::wipe(bytes_); }
+    WipedBytes(const WipedBytes&) = delete;
+    WipedBytes& operator=(const WipedBytes&) = delete;
+    std::string_view view() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace
+
+ForeignFile::~ForeignFile() {
+    vault::wipe(document);
+}
+
+ForeignImport::~ForeignImport() {
+    vault::wipe(records);
+}
+
+std::string_view source_sentence(Source source) {
+    switch (source) {
+        case Source::chrome:
+            return "Chrome / Edge の CSV として読み込みました";
+        case Source::firefox:
+            return "Firefox の CSV として読み込みました";
+        case Source::safari:
+            return "Safari / iCloud キーチェーンの CSV として読み込みました";
+        case Source::bitwarden_csv:
+            return "Bitwarden の CSV として読み込みました";
+        case Source::bitwarden_json:
+            return "Bitwarden の JSON（暗号化なし）として読み込みました";
+        case Source::keepassxc:
+            return "KeePassXC の CSV として読み込みました";
+        case Source::onepassword:
+            return "1Password の CSV として読み込みました";
+        case Source::lastpass:
+            return "LastPass の CSV として読み込みました";
+        case Source::generic_csv:
+            break;
+    }
+    return "CSV として読み込みました（列の割り当てを確かめてください）";
+}
+
+std::optional<ForeignFile> read_foreign_file(const std::filesystem::path& path) {
+    // One byte more than allowed tells a file too large from one just large enough, without
+    // trusting a size read before the file is opened.
+    const WipedBytes bytes(
+        files::read_start(path, static_cast<std::size_t>(MAX_FOREIGN_FILE_BYTES) + 1));
+    if (bytes.view().size() > MAX_FOREIGN_FILE_BYTES) throw ImportError(too_large_message());
+    return read_foreign_text(bytes.view());
+}
+
+std::optional<ForeignFile> read_foreign_text(std::string_view bytes) {
+    if (bytes.size() > MAX_FOREIGN_FILE_BYTES) throw ImportError(too_large_message());
+    DecodedText decoded = decode_text(bytes);
+    const std::string_view text(decoded.text.data(), decoded.text.size());
+    ForeignFile file;
+    file.encoding = decoded.encoding;
+    const char first = first_visible(text);
+    if (first == '{' || first == '[') {
+        Json document;
+        try {
+            document = json_text::parse(text, json_text::Numbers::keep_unreadable);
+        } catch (const json_text::ParseError&) {
+            return std::nullopt;  // the program's own import says what is wrong with it
+        }
+        if (!is_bitwarden_document(document)) {
+            vault::wipe(document);
+            return std::nullopt;
+        }
+        file.source = Source::bitwarden_json;
+        file.document = std::move(document);
+        return file;
+    }
+    file.table = read_csv(text);
+    if (file.table.records.empty() || !usable_header(file.table.records.front().fields)) {
+        throw ImportError(
+            "CSV の見出しの行を読み取れません。1 行目に列の名前（url, username, password "
+            "など）が並んだ CSV を選んでください。");
+    }
+    file.header = file.table.records.front().fields;
+    file.source = recognise_header(file.header);
+    return file;
+}
+
+ForeignImport map_foreign(const ForeignFile& file, const ColumnAssignment& columns,
+                          std::chrono::system_clock::time_point now) {
+    if (file.source == Source::bitwarden_json) return map_bitwarden_json(file.document, now);
+    return map_csv(file, columns, now);
+}
+
+}  // namespace kiv::import_formats
