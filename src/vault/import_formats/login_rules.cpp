@@ -11,6 +11,11 @@
 namespace kiv::import_formats {
 namespace {
 
+// Times are kept within what every platform's clock can hold (nanoseconds since 1970 end in
+// 2262): the years 1970 to 2199.
+constexpr int LAST_YEAR = 2199;
+constexpr long long LAST_MILLIS = 7258118399999LL;  // 2199-12-31 23:59:59.999 UTC
+
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
@@ -157,8 +162,7 @@ std::optional<std::chrono::system_clock::time_point> time_from_millis(std::strin
     if (!all_digits(trimmed) || trimmed.size() > 15) return std::nullopt;
     long long ms = 0;
     std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), ms);
-    constexpr long long kEndOf9999 = 253402300799999LL;
-    if (ms <= 0 || ms > kEndOf9999) return std::nullopt;
+    if (ms <= 0 || ms > LAST_MILLIS) return std::nullopt;
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::milliseconds(ms)));
@@ -200,7 +204,8 @@ std::optional<std::chrono::system_clock::time_point> time_from_iso8601(std::stri
     const std::chrono::year_month_day ymd{std::chrono::year(*year),
                                           std::chrono::month(static_cast<unsigned>(*month)),
                                           std::chrono::day(static_cast<unsigned>(*day))};
-    if (*year < 1970 || !ymd.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    if (*year < 1970 || *year > LAST_YEAR || !ymd.ok() || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
 
     std::optional<std::chrono::minutes> offset;
     if (take_char(s, pos, 'Z') || take_char(s, pos, 'z')) {

@@ -70,12 +70,12 @@ std::string expiry_from(std::string_view month, std::string_view year);
 std::string updated_stamp(std::chrono::system_clock::time_point tp);
 
 // Milliseconds since 1970 as digits ("1700000000000"); nothing for anything else or a time
-// outside the years 1970 to 9999.
+// outside the years 1970 to 2199.
 std::optional<std::chrono::system_clock::time_point> time_from_millis(std::string_view text);
 
 // An ISO 8601 date and time ("2024-01-15T10:30:00Z", "2024-01-15T10:30:00.123+09:00",
 // "2024-01-15 10:30"): with a zone as that instant, without one in local time. Nothing when
-// the text is not such a time.
+// the text is not such a time or lies outside the years 1970 to 2199.
 std::optional<std::chrono::system_clock::time_point> time_from_iso8601(std::string_view text);
 
 }  // namespace kiv::import_formats

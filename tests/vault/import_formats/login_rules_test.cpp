@@ -77,6 +77,7 @@ TEST(LoginRules, TimesReadAsTheStoreStampsThem) {
         {"2024-01-15 10:30", "2024-01-15 10:30"},
         {"2024-02-30T00:00:00Z", nullptr},
         {"2024-01-15T25:00:00Z", nullptr},
+        {"4024-01-15T00:00:00Z", nullptr},
         {"yesterday", nullptr},
         {"", nullptr},
     };
@@ -90,7 +91,7 @@ TEST(LoginRules, TimesReadAsTheStoreStampsThem) {
     const auto ms = time_from_millis("1700000000000");
     ASSERT_TRUE(ms);
     EXPECT_EQ(updated_stamp(*ms), "2023-11-15 07:13");
-    for (const char* bad : {"", "-5", "0", "1.5e12", "999999999999999999"})
+    for (const char* bad : {"", "-5", "0", "1.5e12", "999999999999999999", "9999999999999"})
         EXPECT_FALSE(time_from_millis(bad)) << bad;
 }
 
