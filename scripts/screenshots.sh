@@ -75,6 +75,7 @@ click() {  # window id, x, y inside the window
 
 # Places inside the main window (1300 x 600) and the entry dialog (540 wide).
 main_add=(915 31)
+main_import=(1135 31)
 main_settings=(1238 31)
 side_all=(60 117)
 side_web=(80 141)
@@ -166,6 +167,20 @@ gid="$(window "パスワードを生成")"
 shot "$gid" 18_password_generator
 keys "$gid" Escape
 keys "$dlg" Escape
+# The preview of a browser's password file (Chrome's CSV layout), closed without importing.
+cat >"$HOME/Chrome パスワード.csv" <<'CSV'
+name,url,username,password,note
+社内ポータル,https://portal.example.co.jp/login,hanako.yamada,Tq4#vN8wLp,
+example.com,https://example.com/,hanako@example.jp,m9!Rz2Kc,
+オンライン書店,https://books.example.jp/,hanako,"pa,ss""word",ポイントカード番号は手帳に
+CSV
+click "$id" "${main_import[@]}"
+fid="$(window "インポートするファイル")"
+type_text "$fid" "$HOME/Chrome パスワード.csv"
+keys "$fid" Return
+pid="$(window "インポートの確認")"
+shot "$pid" 20_import_preview
+keys "$pid" Escape
 stop
 
 # 2. Second start: unlock mode, a wrong password, the recovery window and its reset step.

@@ -26,7 +26,7 @@ namespace kiv::ui {
 namespace imp = import_formats;
 namespace {
 
-const QSize MINIMUM_SIZE(560, 440);
+const QSize MINIMUM_SIZE(780, 460);
 
 QString list_sheet(const char* widget) {
     return QStringLiteral(
@@ -157,9 +157,9 @@ ForeignImportDialog::ForeignImportDialog(QWidget* parent, imp::ForeignFile file,
     rows_->setHeaderLabels({QStringLiteral("サービス名・URL"), QStringLiteral("ユーザー名"),
                             QStringLiteral("URL"), QStringLiteral("カテゴリ")});
     rows_->header()->setStretchLastSection(true);
-    rows_->setColumnWidth(0, chars_width(rows_->font(), 16));
-    rows_->setColumnWidth(1, chars_width(rows_->font(), 12));
-    rows_->setColumnWidth(2, chars_width(rows_->font(), 16));
+    rows_->setColumnWidth(0, chars_width(rows_->font(), 20));
+    rows_->setColumnWidth(1, chars_width(rows_->font(), 18));
+    rows_->setColumnWidth(2, chars_width(rows_->font(), 26));
     const int line = rows_->fontMetrics().height() + 6;
     rows_->setFixedHeight((PREVIEW_ROWS + 1) * line + 8);
     body->addWidget(rows_);
