@@ -26,6 +26,25 @@ std::string last_code_points(std::string_view utf8, std::size_t n);
 // Decodes UTF-8 into code points; invalid bytes become U+FFFD.
 std::u32string to_u32(std::string_view utf8);
 std::string from_u32(std::u32string_view cps);
+// Appends the UTF-8 bytes of one code point (any string of char, wiped ones too).
+template <class String>
+void append_utf8(char32_t cp, String& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
 
 // Unicode white space as str.isspace() knows it (U+3000 included).
 bool is_space(char32_t cp);

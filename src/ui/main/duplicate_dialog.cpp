@@ -109,22 +109,12 @@ DuplicateDialog::DuplicateDialog(QWidget* parent,
         choices_->button(i)->setAccessibleName(choices_->button(i)->text());
     body->addWidget(choices_);
 
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 14, 0, 14);
-    row->setSpacing(0);
-    import_btn_ = make_btn(
-        this, QStringLiteral("この内容で取り込む"), [this] { accept(); }, ButtonStyle{.width = 16});
-    import_btn_->setAccessibleName(import_btn_->text());
-    row->addWidget(import_btn_);
-    row->addSpacing(8);
-    cancel_btn_ = make_btn(
-        this, QStringLiteral("キャンセル"), [this] { reject(); },
-        ButtonStyle{.bg = ACCENT2, .width = 10});
-    cancel_btn_->setAccessibleName(cancel_btn_->text());
-    row->addWidget(cancel_btn_);
-    row->addSpacing(8);
-    row->addStretch(1);
-    body->addLayout(row);
+    const AcceptCancelRow buttons =
+        accept_cancel_row(this, QStringLiteral("この内容で取り込む"), 16);
+    buttons.row->setContentsMargins(0, 14, 0, 14);
+    import_btn_ = buttons.accept;
+    cancel_btn_ = buttons.cancel;
+    body->addLayout(buttons.row);
 
     place_on_screen(this, fitted_size(this, QSize(440, 400)));
 }

@@ -183,21 +183,11 @@ ForeignImportDialog::ForeignImportDialog(QWidget* parent, imp::ForeignFile file,
     body->addWidget(_make_category_choice(categories_));
     body->addStretch(1);
 
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 14, 0, 0);
-    row->setSpacing(0);
-    import_btn_ = make_btn(
-        this, QStringLiteral("取り込む"), [this] { accept(); }, ButtonStyle{.width = 12});
-    import_btn_->setAccessibleName(import_btn_->text());
-    row->addWidget(import_btn_);
-    row->addSpacing(8);
-    cancel_btn_ = make_btn(
-        this, QStringLiteral("キャンセル"), [this] { reject(); },
-        ButtonStyle{.bg = ACCENT2, .width = 10});
-    cancel_btn_->setAccessibleName(cancel_btn_->text());
-    row->addWidget(cancel_btn_);
-    row->addStretch(1);
-    body->addLayout(row);
+    const AcceptCancelRow buttons = accept_cancel_row(this, QStringLiteral("取り込む"), 12);
+    buttons.row->setContentsMargins(0, 14, 0, 0);
+    import_btn_ = buttons.accept;
+    cancel_btn_ = buttons.cancel;
+    body->addLayout(buttons.row);
 
     _show_problems();
     _replan();

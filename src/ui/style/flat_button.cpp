@@ -1,7 +1,9 @@
 #include "ui/style/flat_button.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <algorithm>
 
 #include "ui/style/char_width.h"
@@ -56,6 +58,23 @@ QSize FlatButton::sizeHint() const {
 
 QSize FlatButton::minimumSizeHint() const {
     return sizeHint();
+}
+
+AcceptCancelRow accept_cancel_row(QDialog* dialog, const QString& accept_text, int accept_width) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(0);
+    auto* accept = make_btn(
+        dialog, accept_text, [dialog] { dialog->accept(); }, ButtonStyle{.width = accept_width});
+    accept->setAccessibleName(accept->text());
+    row->addWidget(accept);
+    row->addSpacing(8);
+    auto* cancel = make_btn(
+        dialog, QStringLiteral("キャンセル"), [dialog] { dialog->reject(); },
+        ButtonStyle{.bg = ACCENT2, .width = 10});
+    cancel->setAccessibleName(cancel->text());
+    row->addWidget(cancel);
+    row->addStretch(1);
+    return {row, accept, cancel};
 }
 
 FlatButton* make_btn(QWidget* parent, const QString& text, std::function<void()> command,

@@ -1,7 +1,10 @@
 #pragma once
 
-// make_btn: the flat push button of every window.
+// make_btn: the flat push button of every window; accept_cancel_row: a dialog's two closing
+// buttons.
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <functional>
 
@@ -36,6 +39,16 @@ private:
 // It is never a default button: Return in a dialog does not press it.
 FlatButton* make_btn(QWidget* parent, const QString& text, std::function<void()> command,
                      const ButtonStyle& style = {});
+
+// A dialog's row of two buttons at its left, 8 px apart: `accept_text` (accepts the dialog,
+// `accept_width` characters wide) and "キャンセル" (rejects it). The caller adds the row to its
+// layout and sets its margins.
+struct AcceptCancelRow {
+    QHBoxLayout* row;
+    FlatButton* accept;
+    FlatButton* cancel;
+};
+AcceptCancelRow accept_cancel_row(QDialog* dialog, const QString& accept_text, int accept_width);
 
 // The style sheet make_btn gives a button with these colours (exposed for buttons that change
 // colour later).

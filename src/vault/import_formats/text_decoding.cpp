@@ -18,24 +18,6 @@ constexpr std::string_view UTF16BE_BOM = "\xFE\xFF";
     throw ImportError("文字コードを読み取れません（" + std::string(why) + "）");
 }
 
-void append_utf8(char32_t cp, vault::WipedString& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // UTF-16 code units after the byte-order mark, as UTF-8.
 void utf16_to_utf8(std::string_view units, bool big_endian, vault::WipedString& out) {
     if (units.size() % 2 != 0) unreadable("UTF-16 のファイルが途中で切れています");
@@ -54,7 +36,7 @@ void utf16_to_utf8(std::string_view units, bool big_endian, vault::WipedString& 
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
-        append_utf8(cp, out);
+        text::append_utf8(cp, out);
     }
 }
 
