@@ -167,6 +167,24 @@ gid="$(window "パスワードを生成")"
 shot "$gid" 18_password_generator
 keys "$gid" Escape
 keys "$dlg" Escape
+# A login with a two-step key: the key field is the fourth Tab after the password (👁, コピー,
+# 生成); the dialog shows the current code under it. Saved, so the list has one entry with a code.
+click "$id" "${side_web[@]}"
+click "$id" "${main_add[@]}"
+dlg="$(window "パスワードを追加")"
+click "$dlg" "${dialog_first_field[@]}"
+type_text "$dlg" "https://cloud.example.jp"
+keys "$dlg" Tab
+type_text "$dlg" "hanako@example.jp"
+keys "$dlg" Tab
+type_text "$dlg" "Zp4!rT8wKq"
+keys "$dlg" Tab Tab Tab Tab
+type_text "$dlg" "jbsw y3dp ehpk 3pxp"
+sleep 1
+shot "$dlg" 21_entry_dialog_totp
+height="$(xdotool getwindowgeometry --shell "$dlg" | sed -n 's/^HEIGHT=//p')"
+click "$dlg" 186 $((height - 31))
+sleep 1
 # The preview of a browser's password file (Chrome's CSV layout), closed without importing.
 cat >"$HOME/Chrome パスワード.csv" <<'CSV'
 name,url,username,password,note
