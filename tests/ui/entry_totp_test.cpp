@@ -137,6 +137,12 @@ TEST_F(EntryTotpTest, TheCodeLineShowsTheGroupedCodeOfTheClockAndFollowsIt) {
     type("totp", EIGHT_DIGITS);
     EXPECT_EQ(row->code_label()->text(), "9428 7082");
 
+    // "👁" shows the key plainly and hides it again.
+    QTest::mouseClick(row->show_button(), Qt::LeftButton);
+    EXPECT_EQ(d.field("totp")->echoMode(), QLineEdit::Normal);
+    QTest::mouseClick(row->show_button(), Qt::LeftButton);
+    EXPECT_EQ(d.field("totp")->echoMode(), QLineEdit::Password);
+
     type("totp", "");
     EXPECT_FALSE(row->code_label()->isVisible());
     EXPECT_FALSE(row->refresh_timer().isActive());
