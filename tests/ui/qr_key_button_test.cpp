@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/test_env.h"
+#include "ui/entry/qr_decoder.h"
 #include "ui/entry/qr_key_reader.h"
 #include "ui/qr_test_images.h"
 #include "ui/style/qt_text.h"
@@ -44,6 +45,16 @@ protected:
     ScopedScriptedDialogs dialogs;
     TempDir dir;
 };
+
+// In every build: the button is there exactly when the build can read QR codes.
+TEST(QrKeyButtonOfferTest, TheButtonShowsOnlyWhereQrCodesCanBeRead) {
+    ensure_gui_app();
+    QWidget window;
+    auto* qr = new ui::QrKeyButton(&window, [](const QString&) {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(qr->isVisible(), ui::qr_decoding_available());
+}
 
 TEST_F(QrKeyButtonTest, TheButtonOffersAnImageFileOrTheClipboard) {
     EXPECT_TRUE(qr->isVisible());
