@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "vault/text.h"
+#include "vault/totp/totp.h"
+#include "vault/wipe.h"
 
 namespace kiv {
 namespace {
@@ -93,7 +95,24 @@ namespace entry_list {
 void upsert(EntryList& entries, std::optional<std::size_t> idx, const Json& data,
             const std::string& updated) {
     if (idx && *idx >= entries.size()) throw std::out_of_range("no entry at that position");
-    Entry record = Entry::from_json(data);
+    if (!data.is_object()) throw std::invalid_argument("an entry record must be a JSON object");
+    // A two-step key stands just before `updated`, and only when there is one: a login without a
+    // key keeps exactly the members it had.
+    const auto key = data.find(totp::MEMBER);
+    Entry record;
+    if (key == data.end()) {
+        record = Entry::from_json(data);
+    } else {
+        Json rest = data;
+        const std::string name(totp::MEMBER);
+        vault::wipe(rest[name]);
+        rest.erase(name);
+        record = Entry::from_json(rest);
+        vault::wipe(rest);
+        std::string key_text = entry_text(data, totp::MEMBER);
+        if (!key_text.empty()) record.set_text(totp::MEMBER, key_text);
+        vault::wipe(key_text);
+    }
     record.set_text("updated", updated);
     if (idx) {
         entries[*idx] = std::move(record);

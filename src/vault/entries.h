@@ -54,6 +54,7 @@ std::string note_preview(const Entry& e, std::size_t max_len = 40);
 namespace entry_list {
 
 // Copies `data`, stamps `updated`, then appends it (no idx) or replaces the entry at idx whole.
+// A two-step key (totp::MEMBER) is moved to just before `updated`, and left out when empty.
 // Throws std::invalid_argument unless `data` is a JSON object, std::out_of_range for a position
 // outside the list.
 void upsert(EntryList& entries, std::optional<std::size_t> idx, const Json& data,

@@ -212,6 +212,26 @@ TEST(Checkup, ReusedPasswordsAreGroupedInListOrder) {
     EXPECT_TRUE(report.cards.empty());
 }
 
+TEST(Checkup, TwoStepKeysAreNoPasswords) {
+    // A login's two-step key is a secret of its own: never grouped, judged or dated as a
+    // password, even where one key is shared or a login holds nothing else.
+    const auto with_key = [](const char* password, const char* updated) {
+        Entry e = login(password, updated);
+        e.set_text("totp", "otpauth://totp/x?secret=MZXW6YTBOI");
+        return e;
+    };
+    const EntryList entries = {
+        with_key("", "2019-01-01 00:00"),
+        with_key("", "2019-01-01 00:00"),
+        with_key("Unique-Password-1", "2026-12-01 10:00"),
+        with_key("Unique-Password-2", "2026-12-01 10:00"),
+    };
+    const auto report = checkup::run(entries, NOW);
+    EXPECT_TRUE(report.reused.empty());
+    EXPECT_TRUE(report.weak.empty());
+    EXPECT_TRUE(report.old.empty());
+}
+
 TEST(Checkup, WeakOldAndCards) {
     Json no_stamp = Json::object();
     no_stamp["category"] = "web";

@@ -171,6 +171,62 @@ TEST_F(StoreEntriesTest, PlainExportRoundTripsThroughAnEmptyVaultByteForByte) {
     EXPECT_EQ(test::read_file(second), test::read_file(first));
 }
 
+TEST_F(StoreEntriesTest, ATwoStepKeyStandsBeforeUpdatedAndTravelsThroughBothExports) {
+    constexpr std::string_view KEY = "otpauth://totp/Mail:taro?secret=MZXW6YTBOI&issuer=Mail";
+    store_.upsert_entry(0, {{"category", "web"},
+                            {"site", "Mail"},
+                            {"user", "taro"},
+                            {"password", "p1"},
+                            {"note", ""},
+                            {"totp", KEY}});
+    EXPECT_EQ(json_text::dump_compact(store_.entries()[0].to_json()),
+              R"({"category": "web", "site": "Mail", "user": "taro", "password": "p1", )"
+              R"("note": "", "totp": ")" +
+                  std::string(KEY) + R"(", "updated": "2025-06-07 08:09"})");
+    // Wherever the key comes in the data it is written just before `updated`; an empty one is
+    // not written at all.
+    store_.upsert_entry(2, {{"category", "sns"},
+                            {"totp", ""},
+                            {"site", "Chat"},
+                            {"user", "hana"},
+                            {"password", "p3"},
+                            {"note", ""}});
+    EXPECT_EQ(json_text::dump_compact(store_.entries()[2].to_json()),
+              R"({"category": "sns", "site": "Chat", "user": "hana", "password": "p3", )"
+              R"("note": "", "updated": "2025-06-07 08:09"})");
+    store_.upsert_entry(std::nullopt, {{"category", "sns"},
+                                       {"totp", KEY},
+                                       {"site", "Chat"},
+                                       {"user", "jiro"},
+                                       {"password", "p4"}});
+    EXPECT_EQ(json_text::dump_compact(store_.entries()[3].to_json()),
+              R"({"category": "sns", "site": "Chat", "user": "jiro", "password": "p4", )"
+              R"("totp": ")" +
+                  std::string(KEY) + R"(", "updated": "2025-06-07 08:09"})");
+    store_.delete_entry(3);
+    expect_file_mirrors_store();
+    const std::string saved = to_json(store_.entries()).dump();
+
+    const fs::path plain = vault_.folder() / "plain.json";
+    const fs::path encrypted = vault_.folder() / "export.kiv.json";
+    store_.export_json_plain(test::u8text(plain));
+    store_.export_json(test::u8text(encrypted), "export password");
+    for (const auto& [file, password] :
+         {std::pair{plain, std::optional<Secret>()},
+          std::pair{encrypted, std::optional<Secret>(Secret("export password"))}}) {
+        store_.lock();
+        open(json_text::parse(R"({"entries": []})"));
+        const Json imported = store_.parse_import_file(test::u8text(file), password);
+        EXPECT_EQ(store_.apply_import(imported, "skip"), std::make_tuple(3, 0, 0));
+        EXPECT_EQ(to_json(store_.entries()).dump(), saved) << file;
+        EXPECT_EQ(file_payload()["entries"][0]["totp"], KEY) << file;
+        // The key is no part of the duplicate key: the same login without it is a duplicate.
+        Json same = imported;
+        same[0].erase("totp");
+        EXPECT_EQ(store_.find_duplicates(same).size(), 3u) << file;
+    }
+}
+
 TEST_F(StoreEntriesTest, ARefusedImportLeavesStoreAndFileAlone) {
     const fs::path file = vault_.folder() / "bad.json";
     test::write_file(file, R"([{"category": "c_aaaaaaaaaa", "site": "ok"}, 7])");
