@@ -1,9 +1,8 @@
-#include "ui/entry/qr_key_button.h"
+#include "ui/entry/qr_key_menu.h"
 
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QImageReader>
 #include <QStringList>
 #include <optional>
@@ -30,38 +29,36 @@ QString readable_image_patterns() {
 
 }  // namespace
 
-bool QrKeyButton::qr_reading_offered() {
+QString QrKeyMenu::button_text() {
+    return QStringLiteral("QRコードを読み取る…");
+}
+
+bool QrKeyMenu::offered() {
     return qr_decoding_available();
 }
 
-QrKeyButton::QrKeyButton(QWidget* parent, KeyCallback on_key)
-    : QWidget(parent), on_key_(std::move(on_key)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    menu_ = new QMenu(this);
+QrKeyMenu::QrKeyMenu(QPushButton* button, KeyCallback on_key)
+    : QObject(button), button_(button), on_key_(std::move(on_key)) {
+    menu_ = new QMenu(button);
     menu_->setFont(ui::font(FONT_B));
     file_action_ =
-        menu_->addAction(QStringLiteral("画像ファイルを開く…"), this, &QrKeyButton::read_from_file);
+        menu_->addAction(QStringLiteral("画像ファイルを開く…"), this, &QrKeyMenu::read_from_file);
     clipboard_action_ = menu_->addAction(QStringLiteral("クリップボードの画像"), this,
-                                         &QrKeyButton::read_from_clipboard);
-    button_ = make_btn(
-        this, QStringLiteral("QRコードを読み取る…"),
-        [this] { menu_->popup(button_->mapToGlobal(QPoint(0, button_->height()))); },
-        ButtonStyle{.bg = ACCENT2, .fg = BTN_FG, .width = 16});
-    button_->setAccessibleName(button_->text());
-    row->addWidget(button_);
-    row->addStretch(1);
-    setVisible(qr_reading_offered());
+                                         &QrKeyMenu::read_from_clipboard);
+    connect(button, &QPushButton::clicked, this,
+            [this] { menu_->popup(button_->mapToGlobal(QPoint(0, button_->height()))); });
 }
 
-void QrKeyButton::read_from_file() {
+void QrKeyMenu::read_from_file() {
     FileDialogRequest request;
     request.title = QStringLiteral("QRコードの画像を開く");
     request.types = {FileType{QStringLiteral("画像ファイル"), readable_image_patterns()},
                      FileType{QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}};
-    const std::optional<QString> answer = dialogs().open_file(window(), request);
-    if (!answer || answer->isEmpty()) return;
+    // The dialog waits for the user: the window (and this menu with it) may be gone after it,
+    // closed by the automatic lock.
+    const QPointer<QrKeyMenu> alive(this);
+    const std::optional<QString> answer = dialogs().open_file(button_->window(), request);
+    if (alive.isNull() || button_.isNull() || !answer || answer->isEmpty()) return;
     QImageReader reader(*answer);
     reader.setAutoTransform(true);
     const QImage image = reader.read();
@@ -72,7 +69,7 @@ void QrKeyButton::read_from_file() {
     _read(image);
 }
 
-void QrKeyButton::read_from_clipboard() {
+void QrKeyMenu::read_from_clipboard() {
     const QImage image = QGuiApplication::clipboard()->image();
     if (image.isNull()) {
         _tell(
@@ -83,7 +80,7 @@ void QrKeyButton::read_from_clipboard() {
     _read(image);
 }
 
-void QrKeyButton::_read(const QImage& image) {
+void QrKeyMenu::_read(const QImage& image) {
     QrKeyResult result = read_qr_key(image);
     if (result.status != QrKeyResult::Status::key) {
         _tell(qr_key_message(result.status));
@@ -92,8 +89,9 @@ void QrKeyButton::_read(const QImage& image) {
     if (on_key_) on_key_(qs(result.uri.view()));
 }
 
-void QrKeyButton::_tell(const QString& text) {
-    dialogs().warning(window(), QR_TITLE, text);
+void QrKeyMenu::_tell(const QString& text) {
+    if (button_.isNull()) return;
+    dialogs().warning(button_->window(), QR_TITLE, text);
 }
 
 }  // namespace kiv::ui

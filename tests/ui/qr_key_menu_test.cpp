@@ -1,7 +1,7 @@
-// "QRコードを読み取る…": its choice of an image file or the clipboard's image, the key it hands on,
-// and the message box for an image without one.
+// "QRコードを読み取る…": the choice its button opens (an image file or the clipboard's image), the
+// key it hands on, and the message box for an image without one.
 
-#include "ui/entry/qr_key_button.h"
+#include "ui/entry/qr_key_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include <string>
 
 #include "support/test_env.h"
-#include "ui/entry/qr_decoder.h"
 #include "ui/entry/qr_key_reader.h"
 #include "ui/qr_test_images.h"
 #include "ui/style/qt_text.h"
@@ -26,13 +25,14 @@ namespace {
 
 using Status = ui::QrKeyResult::Status;
 
-class QrKeyButtonTest : public ::testing::Test {
+class QrKeyMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensure_gui_app();
-        if (!ui::QrKeyButton::qr_reading_offered()) GTEST_SKIP() << "this build reads no QR codes";
+        if (!ui::QrKeyMenu::offered()) GTEST_SKIP() << "this build reads no QR codes";
         window = std::make_unique<QWidget>();
-        qr = new ui::QrKeyButton(window.get(), [this](const QString& uri) { keys.push_back(uri); });
+        auto* button = new QPushButton(ui::QrKeyMenu::button_text(), window.get());
+        qr = new ui::QrKeyMenu(button, [this](const QString& uri) { keys.push_back(uri); });
         window->resize(400, 100);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -40,25 +40,14 @@ protected:
     void TearDown() override { QGuiApplication::clipboard()->clear(); }
 
     std::unique_ptr<QWidget> window;  // made once the application exists
-    ui::QrKeyButton* qr = nullptr;
+    ui::QrKeyMenu* qr = nullptr;
     std::vector<QString> keys;
     ScopedScriptedDialogs dialogs;
     TempDir dir;
 };
 
-// In every build: the button is there exactly when the build can read QR codes.
-TEST(QrKeyButtonOfferTest, TheButtonShowsOnlyWhereQrCodesCanBeRead) {
-    ensure_gui_app();
-    QWidget window;
-    auto* qr = new ui::QrKeyButton(&window, [](const QString&) {});
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(qr->isVisible(), ui::qr_decoding_available());
-}
-
-TEST_F(QrKeyButtonTest, TheButtonOffersAnImageFileOrTheClipboard) {
-    EXPECT_TRUE(qr->isVisible());
-    EXPECT_EQ(qr->button()->accessibleName(), QStringLiteral("QRコードを読み取る…"));
+TEST_F(QrKeyMenuTest, TheButtonOffersAnImageFileOrTheClipboard) {
+    EXPECT_EQ(ui::QrKeyMenu::button_text(), QStringLiteral("QRコードを読み取る…"));
     QTest::mouseClick(qr->button(), Qt::LeftButton);
     ASSERT_TRUE(qr->menu()->isVisible());
     QStringList texts;
@@ -71,7 +60,7 @@ TEST_F(QrKeyButtonTest, TheButtonOffersAnImageFileOrTheClipboard) {
     EXPECT_TRUE(keys.empty());
 }
 
-TEST_F(QrKeyButtonTest, AnImageFileGivesItsKeyOrAMessage) {
+TEST_F(QrKeyMenuTest, AnImageFileGivesItsKeyOrAMessage) {
     write_file(dir / "notes.png", "not an image");
     struct Case {
         const char* name;
@@ -117,7 +106,18 @@ TEST_F(QrKeyButtonTest, AnImageFileGivesItsKeyOrAMessage) {
     }
 }
 
-TEST_F(QrKeyButtonTest, TheClipboardsImageGivesItsKeyOrAMessage) {
+TEST_F(QrKeyMenuTest, AWindowClosedWhileTheFileDialogIsOpenGetsNothing) {
+    // The automatic lock closes the entry dialog while the file dialog waits for the user.
+    dialogs->on_call = [this](const DialogCall& call) {
+        if (call.kind == DialogCall::Kind::open_file) window.reset();
+    };
+    dialogs->open_answers = {qr_fixture_path("web_address.png")};
+    qr->file_action()->trigger();
+    EXPECT_TRUE(keys.empty());
+    ASSERT_EQ(dialogs->calls.size(), 1u);  // no message for a window that is gone
+}
+
+TEST_F(QrKeyMenuTest, TheClipboardsImageGivesItsKeyOrAMessage) {
     struct Case {
         const char* name;
         std::function<void(QClipboard&)> copy;
