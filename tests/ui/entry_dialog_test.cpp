@@ -31,9 +31,10 @@ namespace {
 
 using Kind = DialogCall::Kind;
 
+// The labels above the fields (not the two-step row's code line).
 std::vector<QString> labels_of(const ui::EntryDialog& d) {
     std::vector<QString> out;
-    for (auto* label : d.field_form()->findChildren<QLabel*>())
+    for (auto* label : d.field_form()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         out.push_back(label->text());
     return out;
 }
@@ -54,7 +55,9 @@ TEST_F(EntryDialogTest, HeightFollowsTheNumberOfChipRows) {
         load_lists(store(), Json::array(), numbered_categories(c.categories));
         auto& d = open_dialog();
         EXPECT_EQ(d._dlg_h(), c.height) << c.categories;
-        EXPECT_EQ(d.size(), QSize(540, c.height)) << c.categories;
+        // The standard set with its two-step row asks for more than the lower heights give:
+        // the dialog grows downwards from where it was centred (as far as the screen allows).
+        EXPECT_GE(d.height(), c.height) << c.categories;
         EXPECT_EQ(d.minimumSize(), QSize(520, c.min_height)) << c.categories;
         // Centred over the main window from its outer corner, not clamped (28: above its top).
         const QRect outer = window->frameGeometry();
@@ -70,7 +73,9 @@ TEST_F(EntryDialogTest, HeightFollowsTheNumberOfChipRows) {
 
 TEST_F(EntryDialogTest, NineDefaultCategoriesGiveThreeFullRowsAndA540By560Window) {
     auto& d = open_dialog();
-    EXPECT_EQ(d.size(), QSize(540, 560));
+    EXPECT_EQ(d._dlg_h(), 560);
+    EXPECT_EQ(d.width(), 540);
+    EXPECT_GE(d.height(), 560);  // grown for the standard set's four rows
     ASSERT_EQ(d.cat_btns().size(), 9u);
     // Chip i sits in row i div 3, column i mod 3, the columns equally wide.
     const Json& cats = store().categories();
@@ -116,7 +121,7 @@ TEST_F(EntryDialogTest, CardAndBankSetsAreWhollyVisibleAtOpeningAndAfterASwitch)
         ASSERT_TRUE(dialog_gone());
     }
     auto& d = open_dialog();
-    EXPECT_EQ(d.size(), QSize(540, 560));  // three fields fit the usual height
+    EXPECT_GT(d.height(), 560);  // grown for the standard set's four rows and the code line
     for (const char* cat : {"card", "bank", "web", "card"}) {
         click_chip(cat);
         expect_whole_set_visible(d, std::string("switched to ") + cat);
@@ -255,7 +260,8 @@ TEST_F(EntryDialogTest, EachSetShowsItsLabelsMasksAndNoteLabel) {
     const std::vector<Case> cases{
         {"web",
          "std",
-         {"サービス名・URL", "ユーザー名 / メールアドレス", "パスワード"},
+         {"サービス名・URL", "ユーザー名 / メールアドレス", "パスワード",
+          "2段階認証コード（任意）"},
          "password",
          memo},
         {"card",
@@ -280,13 +286,14 @@ TEST_F(EntryDialogTest, EachSetShowsItsLabelsMasksAndNoteLabel) {
             QLineEdit* e = d.field(spec.key);
             ASSERT_NE(e, nullptr) << spec.key;
             EXPECT_EQ(e->text(), "") << spec.key;
-            EXPECT_EQ(e->echoMode(), spec.key == c.masked ? QLineEdit::Password : QLineEdit::Normal)
-                << spec.key;
+            const bool masked = spec.key == c.masked || spec.key == std::string("totp");
+            EXPECT_EQ(e->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal) << spec.key;
             EXPECT_EQ(e->accessibleName(), spec.label);
         }
         const bool has_buttons = !c.masked.empty();
         // No length limit; the masked field lets an input method compose.
-        EXPECT_EQ(test::check_fields_of(d.field_form(), ui::qs(c.mode)), has_buttons ? 1 : 0);
+        const int masked_fields = c.mode == "std" ? 2 : has_buttons ? 1 : 0;
+        EXPECT_EQ(test::check_fields_of(d.field_form(), ui::qs(c.mode)), masked_fields);
         EXPECT_EQ(d.field_form()->show_button() != nullptr, has_buttons);
         EXPECT_EQ(d.field_form()->copy_button() != nullptr, has_buttons);
         if (has_buttons) {

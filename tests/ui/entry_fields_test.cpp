@@ -87,7 +87,7 @@ TEST(EntryRecord, OpensEntriesWithTheFallbacksForMissingMembers) {
     EXPECT_EQ(v.at("csc"), "");
     const Entry std_entry = Entry::from_json(Json::parse(R"({"site":"S","user":"U"})"));
     EXPECT_EQ(values_from_entry("std", std_entry),
-              (FieldValues{{"site", "S"}, {"user", "U"}, {"password", ""}}));
+              (FieldValues{{"site", "S"}, {"user", "U"}, {"password", ""}, {"totp", ""}}));
 }
 
 // Every required field of every set, left empty (or blank) one at a time.

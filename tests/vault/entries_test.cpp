@@ -72,8 +72,12 @@ TEST(EntrySearchBlob, IncludesSecretsOfEachFieldSetAndLowerCases) {
                        {"password", "PW"},    {"card_number", "ignored"}};
     EXPECT_EQ(entry_search_blob(Entry::from_json(bank)), "pwäbankbr1234567h普通");
 
-    // The card members of an entry in a standard category are not searched.
-    const Json moved = {{"category", "other"}, {"site", "s"}, {"card_number", "4111"}};
+    // The card members of an entry in a standard category are not searched, nor is a login's
+    // two-step key.
+    const Json moved = {{"category", "other"},
+                        {"site", "s"},
+                        {"card_number", "4111"},
+                        {"totp", "otpauth://totp/x?secret=MZXW6YTBOI"}};
     EXPECT_EQ(entry_search_blob(Entry::from_json(moved)), "s");
     EXPECT_EQ(entry_search_blob(Entry()), "");
 }

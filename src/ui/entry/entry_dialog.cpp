@@ -17,6 +17,7 @@
 #include "ui/entry/field_set_form.h"
 #include "ui/entry/note_box.h"
 #include "ui/entry/password_generator_dialog.h"
+#include "ui/entry/totp_key_row.h"
 #include "ui/main/main_window.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
@@ -318,6 +319,13 @@ void EntryDialog::_copy_secret(const std::string& mode, const QString& label) {
     _copy_to_main(text, label);
 }
 
+void EntryDialog::_copy_totp() {
+    if (form_ == nullptr || form_->totp_row() == nullptr) return;
+    const QString code = form_->totp_row()->current_code();
+    if (code.isEmpty()) return;
+    _copy_to_main(code, QStringLiteral("2段階認証コード"));
+}
+
 void EntryDialog::_copy_to_main(const QString& text, const QString& label) {
     if (auto* main = qobject_cast<MainWindow*>(opener_.data()))
         main->_copy_to_clipboard(text, label);
@@ -350,6 +358,10 @@ void EntryDialog::_apply_category_fields(const std::string& cat_key, bool preser
         connect(form_, &FieldSetForm::show_requested, this, &EntryDialog::_toggle_pw);
         connect(form_, &FieldSetForm::copy_requested, this, &EntryDialog::_copy_pw);
         connect(form_, &FieldSetForm::generate_requested, this, &EntryDialog::_open_generator);
+        if (form_->totp_row() != nullptr) {
+            connect(form_->totp_row(), &TotpKeyRow::copy_code_requested, this,
+                    &EntryDialog::_copy_totp);
+        }
     } else if (mode == entry::CARD) {
         connect(form_, &FieldSetForm::show_requested, this, &EntryDialog::_toggle_csc);
         connect(form_, &FieldSetForm::copy_requested, this, &EntryDialog::_copy_csc);

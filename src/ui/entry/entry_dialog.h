@@ -96,6 +96,8 @@ public:
     void _open_generator();
     void _toggle_csc();
     void _copy_csc();
+    // "コピー" of the two-step key row: the current code (not the key), named "2段階認証コード".
+    void _copy_totp();
 
     // --- switching, unsaved changes, loading and saving ---
     void _apply_category_fields(const std::string& cat_key, bool preserve_note = true);

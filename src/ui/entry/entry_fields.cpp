@@ -40,6 +40,7 @@ const std::vector<FieldSpec>& field_specs(const std::string& mode) {
         {"site", QStringLiteral("サービス名・URL"), false},
         {"user", QStringLiteral("ユーザー名 / メールアドレス"), false},
         {"password", QStringLiteral("パスワード"), true},
+        {TOTP, QStringLiteral("2段階認証コード（任意）"), true},
     };
     static const std::vector<FieldSpec> card{
         {"card_brand", QStringLiteral("カード会社名（任意）"), false},

@@ -18,6 +18,9 @@ inline constexpr const char* STD = "std";
 inline constexpr const char* CARD = "card";
 inline constexpr const char* BANK = "bank";
 
+// The field key (and record member) of a login's two-step key.
+inline constexpr const char* TOTP = "totp";
+
 // Values of one field set: field key -> text exactly as typed.
 using FieldValues = std::map<std::string, QString>;
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ui/style/qt_text.h"
+#include "ui/style/totp_code.h"
 #include "vault/entries.h"
 
 namespace kiv::ui::entry {
@@ -51,6 +52,7 @@ FieldValues values_from_entry(const std::string& mode, const Entry& entry) {
         v["site"] = member(entry, "site");
         v["user"] = member(entry, "user");
         v["password"] = member(entry, "password");
+        v[TOTP] = member(entry, TOTP);
     }
     return v;
 }
@@ -113,6 +115,18 @@ BuiltRecord build_entry_record(const std::string& cat_key, const FieldValues& va
         r["user"] = utf8(user);
         r["password"] = utf8(password);
         r["note"] = note_text;
+        // The key as an otpauth URI, only when one was given (the store puts it before
+        // `updated`).
+        const QString key_text = value_of(values, TOTP);
+        if (!is_blank(key_text)) {
+            const std::optional<totp::Parameters> key = read_totp_key(key_text);
+            if (!key) {
+                wipe_record(r);
+                return {std::nullopt, QStringLiteral("2段階認証の鍵を読み取れません")};
+            }
+            const Secret uri = totp::to_uri(*key);
+            r[TOTP] = std::string(uri.view());
+        }
     }
     return {std::move(r), QString()};
 }

@@ -23,7 +23,9 @@ struct BuiltRecord {
 };
 
 // The record for category `cat_key` from the values of its set and the note. Texts are trimmed,
-// except the standard set's password, which is stored exactly as typed.
+// except the standard set's password, which is stored exactly as typed. A login's two-step key
+// is stored as its otpauth URI, and only when one was typed; a key that cannot be read gives
+// the warning "2段階認証の鍵を読み取れません".
 BuiltRecord build_entry_record(const std::string& cat_key, const FieldValues& values,
                                const QString& note);
 

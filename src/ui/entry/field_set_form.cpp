@@ -3,32 +3,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/entry/secret_field_row.h"
+#include "ui/entry/totp_key_row.h"
 #include "ui/style/decorations.h"
-#include "ui/style/flat_button.h"
 #include "ui/style/style_entry.h"
 
 namespace kiv::ui {
-namespace {
-
-QPushButton* side_button(QWidget* parent, const QString& text, const QString& accessible_name,
-                         const FontSpec& spec) {
-    auto* b = new QPushButton(text, parent);
-    b->setFlat(true);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFont(ui::font(spec));
-    b->setAccessibleName(accessible_name);
-    // The same two colours while pressed ("active").
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                                    " padding: 3px 8px; }"
-                                    "QPushButton:pressed { background-color: %1; color: %2; }")
-                         .arg(QString::fromLatin1(ACCENT2), QString::fromLatin1(FG_ON_DARK)));
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    return b;
-}
-
-}  // namespace
 
 FieldSetForm::FieldSetForm(const std::string& mode, QWidget* parent)
     : QWidget(parent), mode_(mode) {
@@ -41,35 +21,28 @@ FieldSetForm::FieldSetForm(const std::string& mode, QWidget* parent)
         first = false;
         v->addWidget(make_label(this, spec.label, FONT_S, FG_DIM));
         v->addSpacing(2);
-        auto* e = new QLineEdit(this);
-        e->setAccessibleName(spec.label);
-        if (spec.masked) {
-            style_entry(e, QString(QChar(PASSWORD_MASK)));
-            secret_ = e;
-            auto* row = new QHBoxLayout();
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(0);
-            row->addWidget(e, 1);
-            row->addSpacing(5);
-            show_btn_ = side_button(this, QStringLiteral("👁"),
-                                    QStringLiteral("%1を表示／隠す").arg(spec.label), FONT_B);
-            row->addWidget(show_btn_);
-            row->addSpacing(3);
-            copy_btn_ = side_button(this, QStringLiteral("コピー"),
-                                    QStringLiteral("%1をコピー").arg(spec.label), FONT_S);
-            row->addWidget(copy_btn_);
+        QLineEdit* e = nullptr;
+        if (std::string_view(spec.key) == entry::TOTP) {
+            totp_row_ = new TotpKeyRow(spec.label, this);
+            e = totp_row_->field();
+            v->addWidget(totp_row_);
+        } else if (spec.masked) {
+            secret_row_ = new SecretFieldRow(spec.label, this);
+            e = secret_row_->field();
             if (std::string_view(spec.key) == "password") {
-                row->addSpacing(3);
-                generate_btn_ = side_button(this, QStringLiteral("生成"),
-                                            QStringLiteral("パスワードを生成"), FONT_S);
-                row->addWidget(generate_btn_);
+                generate_btn_ = secret_row_->add_button(QStringLiteral("生成"),
+                                                        QStringLiteral("パスワードを生成"));
                 connect(generate_btn_, &QPushButton::clicked, this,
                         &FieldSetForm::generate_requested);
             }
-            v->addLayout(row);
-            connect(show_btn_, &QPushButton::clicked, this, &FieldSetForm::show_requested);
-            connect(copy_btn_, &QPushButton::clicked, this, &FieldSetForm::copy_requested);
+            v->addWidget(secret_row_);
+            connect(secret_row_->show_button(), &QPushButton::clicked, this,
+                    &FieldSetForm::show_requested);
+            connect(secret_row_->copy_button(), &QPushButton::clicked, this,
+                    &FieldSetForm::copy_requested);
         } else {
+            e = new QLineEdit(this);
+            e->setAccessibleName(spec.label);
             style_entry(e);
             v->addWidget(e);
         }
@@ -87,10 +60,24 @@ QLineEdit* FieldSetForm::field(const std::string& key) const {
     return it != fields_.end() ? it->second : nullptr;
 }
 
+QLineEdit* FieldSetForm::secret_field() const {
+    return secret_row_ != nullptr ? secret_row_->field() : nullptr;
+}
+
+QPushButton* FieldSetForm::show_button() const {
+    return secret_row_ != nullptr ? secret_row_->show_button() : nullptr;
+}
+
+QPushButton* FieldSetForm::copy_button() const {
+    return secret_row_ != nullptr ? secret_row_->copy_button() : nullptr;
+}
+
+bool FieldSetForm::secret_shown() const {
+    return secret_row_ != nullptr && secret_row_->shown();
+}
+
 void FieldSetForm::toggle_secret() {
-    if (secret_ == nullptr) return;
-    secret_shown_ = !secret_shown_;
-    set_masked(secret_, !secret_shown_);
+    if (secret_row_ != nullptr) secret_row_->toggle_shown();
 }
 
 entry::FieldValues FieldSetForm::values() const {

@@ -3,7 +3,9 @@
 // One field set of the entry dialog on screen: for each field of the set a label and, 2 px below
 // it, a single-line field filling the width. The masked field (the password of the standard set,
 // the CSC of the card set) shares its row with "👁" (show/hide) and "コピー", and the password
-// also with "生成" (the generator). The fields start empty and the masked one hidden.
+// also with "生成" (the generator). Under the password the standard set has the two-step key
+// row (TotpKeyRow), which handles its own buttons. The fields start empty and the masked ones
+// hidden.
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,9 @@
 
 namespace kiv::ui {
 
+class SecretFieldRow;
+class TotpKeyRow;
+
 class FieldSetForm : public QWidget {
     Q_OBJECT
 public:
@@ -25,14 +30,16 @@ public:
 
     // The field of `key`, or nullptr when the set has none.
     QLineEdit* field(const std::string& key) const;
-    // The masked field and its two buttons, or nullptr (bank set).
-    QLineEdit* secret_field() const { return secret_; }
-    QPushButton* show_button() const { return show_btn_; }
-    QPushButton* copy_button() const { return copy_btn_; }
+    // The masked field (password, CSC) and its two buttons, or nullptr (bank set).
+    QLineEdit* secret_field() const;
+    QPushButton* show_button() const;
+    QPushButton* copy_button() const;
+    // The two-step key row of the standard set, or nullptr.
+    TotpKeyRow* totp_row() const { return totp_row_; }
     // "生成" of the password row; nullptr in the other sets.
     QPushButton* generate_button() const { return generate_btn_; }
 
-    bool secret_shown() const { return secret_shown_; }
+    bool secret_shown() const;
     void toggle_secret();
 
     // Current texts of every field, exactly as typed.
@@ -50,11 +57,9 @@ signals:
 private:
     std::string mode_;
     std::map<std::string, QLineEdit*> fields_;
-    QLineEdit* secret_ = nullptr;
-    QPushButton* show_btn_ = nullptr;
-    QPushButton* copy_btn_ = nullptr;
+    SecretFieldRow* secret_row_ = nullptr;
+    TotpKeyRow* totp_row_ = nullptr;
     QPushButton* generate_btn_ = nullptr;
-    bool secret_shown_ = false;
 };
 
 }  // namespace kiv::ui

@@ -39,12 +39,14 @@
 #include "ui/style/status_line.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/timer_durations.h"
+#include "ui/style/totp_code.h"
 #include "ui/style/window_geometry.h"
 #include "ui/style/wrap_label.h"
 #include "ui/window_switcher.h"
 #include "vault/categories.h"
 #include "vault/entries.h"
 #include "vault/password_store.h"
+#include "vault/totp/totp.h"
 
 namespace kiv::ui {
 
@@ -496,6 +498,8 @@ void MainWindow::_build_main(QWidget* parent) {
     tree_->setAccessibleName(QStringLiteral("エントリ一覧"));
     tree_->setHeader(new EntryListHeader(tree_));
     tree_->setModel(model_);
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::_update_code_button);
     tree_->setRootIsDecorated(false);
     tree_->setItemsExpandable(false);
     tree_->setUniformRowHeights(true);
@@ -559,12 +563,18 @@ void MainWindow::_build_main(QWidget* parent) {
     copy_btn_ = make_btn(
         footer, QStringLiteral("パスワードをコピー"), [this] { _copy_selected_secret(); },
         ButtonStyle{.bg = ACCENT2, .width = 16});
+    code_btn_ = make_btn(
+        footer, QStringLiteral("コードをコピー"), [this] { _copy_selected_code(); },
+        ButtonStyle{.bg = ACCENT2, .width = 13});
+    code_btn_->setEnabled(false);
     footer_row->addSpacing(12);
     footer_row->addWidget(detail_btn_);
     footer_row->addSpacing(12);
     footer_row->addWidget(delete_btn_);
     footer_row->addSpacing(6);
     footer_row->addWidget(copy_btn_);
+    footer_row->addSpacing(6);
+    footer_row->addWidget(code_btn_);
     // Messages take the room the buttons and the count leave, right-aligned, broken between
     // words: two lines are kept free (the longest, a clipboard countdown, needs them in a
     // narrower window) within the height the buttons give the footer, by the row's margins.
@@ -613,6 +623,7 @@ void MainWindow::_refresh_rows(bool reread_store) {
     if (sort_col_) column = EntryListModel::column_of(*sort_col_);
     model_->show(active_cat_, terms_, column, sort_reverse_);
     _update_counts();
+    _update_code_button();
 }
 
 void MainWindow::_update_counts() {
@@ -737,6 +748,39 @@ void MainWindow::_copy_selected_secret() {
     _copy_to_clipboard(qs(value), field.name);
 }
 
+std::optional<std::size_t> MainWindow::_selected_row_idx() const {
+    const QModelIndexList rows = tree_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    const std::size_t idx = model_->store_index(rows.first().row());
+    if (idx >= store.entries().size()) return std::nullopt;
+    return idx;
+}
+
+void MainWindow::_update_code_button() {
+    if (code_btn_ == nullptr) return;
+    const auto idx = _usable() ? _selected_row_idx() : std::nullopt;
+    code_btn_->setEnabled(idx && !store.entries().at(*idx).text_ref(totp::MEMBER).empty());
+}
+
+void MainWindow::_copy_selected_code() {
+    if (!_usable()) return;
+    const auto idx = _selected_idx();
+    if (!idx || !_usable()) return;
+    const Entry& e = store.entries().at(*idx);
+    const std::string_view key_text = e.text_ref(totp::MEMBER);
+    if (key_text.empty()) {
+        _show_status(QStringLiteral("2段階認証コードが設定されていません"));
+        return;
+    }
+    const std::optional<totp::Parameters> key = read_totp_key(key_text);
+    const QString code = key ? current_totp_code(*key) : QString();
+    if (code.isEmpty()) {
+        _show_status(QStringLiteral("2段階認証の鍵を読み取れません"));
+        return;
+    }
+    _copy_to_clipboard(code, QStringLiteral("2段階認証コード"));
+}
+
 void MainWindow::_copy_to_clipboard(const QString& value, const QString& label) {
     put_secret_on_clipboard(value);
     if (clipboard_clear_seconds_ > 0) {
@@ -775,6 +819,7 @@ void MainWindow::_auto_lock() {
     locked_ = true;
     // The decrypted search texts go with the data.
     model_->reload();
+    _update_code_button();
     if (WindowSwitcher* switcher = WindowSwitcher::of(this);
         switcher != nullptr && switcher->show_login_window(store)) {
         return;  // the switcher has hidden this window and its dialogs and deletes them

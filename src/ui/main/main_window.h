@@ -93,6 +93,8 @@ public:
     QPushButton* detail_button() const { return detail_btn_; }
     QPushButton* delete_button() const { return delete_btn_; }
     QPushButton* copy_button() const { return copy_btn_; }
+    // "コードをコピー": enabled while the selected entry holds a two-step key.
+    QPushButton* code_button() const { return code_btn_; }
 
     // --- frame and sidebar ---
     void _center(int w, int h);
@@ -123,6 +125,8 @@ public:
 
     // --- clipboard ---
     void _copy_selected_secret();
+    // The current two-step code of the selected entry, copied as its password is.
+    void _copy_selected_code();
     void _copy_to_clipboard(const QString& value, const QString& label = QStringLiteral("内容"));
     void _tick_clipboard_countdown();
     void _auto_clear_clipboard(const QString& expected_value);
@@ -161,6 +165,9 @@ private:
     void _update_counts();
     void _fit_columns();
     void _apply_opener_states();
+    // The store index of the selected row, or nothing (without asking the user).
+    std::optional<std::size_t> _selected_row_idx() const;
+    void _update_code_button();
     // True while the window can act on the store (not locked, not closing by the lock).
     bool _usable() const;
 
@@ -195,6 +202,7 @@ private:
     QPushButton* detail_btn_ = nullptr;
     QPushButton* delete_btn_ = nullptr;
     QPushButton* copy_btn_ = nullptr;
+    QPushButton* code_btn_ = nullptr;
 };
 
 }  // namespace kiv::ui

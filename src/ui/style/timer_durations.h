@@ -10,6 +10,7 @@ struct TimerDurations {
     int status_message_clear_ms = 3000;      // clearing the main window's footer message
     int clipboard_countdown_step_ms = 1000;  // one step of the clipboard countdown
     int auto_lock_minute_ms = 60000;         // one minute of the auto-lock delay
+    int totp_refresh_ms = 1000;              // between two looks at a shown two-step code
 };
 
 const TimerDurations& timer_durations();

@@ -122,10 +122,14 @@ Json login_item(const Json& item, const std::string& updated) {
     for (std::size_t i = 1; i < uris.size(); ++i)
         extra.add(uris[i]);
     add_custom_fields(item, extra);
-    extra.add_totp(member_text(login, "totp"));
-    Json record = login_record(
-        {.title = title, .url = url, .user = user, .password = password, .notes = notes},
-        std::move(extra), updated);
+    const std::string totp = member_text(login, "totp");
+    Json record = login_record({.title = title,
+                                .url = url,
+                                .user = user,
+                                .password = password,
+                                .notes = notes,
+                                .totp = totp},
+                               std::move(extra), updated);
     return record;
 }
 
@@ -137,8 +141,9 @@ Json note_item(const Json& item, const std::string& updated, bool identity) {
     const std::string title = member_text(item, "name");
     const std::string notes = member_text(item, "notes");
     const std::string user = identity ? member_text(details, "username") : std::string();
-    return login_record({.title = title, .url = {}, .user = user, .password = {}, .notes = notes},
-                        std::move(extra), updated);
+    return login_record(
+        {.title = title, .url = {}, .user = user, .password = {}, .notes = notes, .totp = {}},
+        std::move(extra), updated);
 }
 
 Json card_item(const Json& item, const std::string& updated) {

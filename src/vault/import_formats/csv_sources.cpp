@@ -56,7 +56,8 @@ MappedRow chrome_row(const CsvRow& row, const std::string& now) {
                           .url = row.get("url"),
                           .user = row.get("username"),
                           .password = row.get("password"),
-                          .notes = row.get("note")},
+                          .notes = row.get("note"),
+                          .totp = {}},
                          {}, now),
             {}};
 }
@@ -66,58 +67,56 @@ MappedRow firefox_row(const CsvRow& row, const std::string& now) {
                           .url = row.get("url"),
                           .user = row.get("username"),
                           .password = row.get("password"),
-                          .notes = {}},
+                          .notes = {},
+                          .totp = {}},
                          {}, stamp_or(time_from_millis(row.get("timePasswordChanged")), now)),
             {}};
 }
 
 MappedRow safari_row(const CsvRow& row, const std::string& now) {
-    NoteBuilder extra;
-    extra.add_totp(row.get("OTPAuth"));
     return {login_record({.title = row.get("Title"),
                           .url = row.get("URL"),
                           .user = row.get("Username"),
                           .password = row.get("Password"),
-                          .notes = row.get("Notes")},
-                         std::move(extra), now),
+                          .notes = row.get("Notes"),
+                          .totp = row.get("OTPAuth")},
+                         {}, now),
             {}};
 }
 
 MappedRow bitwarden_row(const CsvRow& row, const std::string& now) {
     NoteBuilder extra;
     extra.add(row.get("fields"));
-    extra.add_totp(row.get("login_totp"));
     return {login_record({.title = row.get("name"),
                           .url = row.get("login_uri"),
                           .user = row.get("login_username"),
                           .password = row.get("login_password"),
-                          .notes = row.get("notes")},
+                          .notes = row.get("notes"),
+                          .totp = row.get("login_totp")},
                          std::move(extra), now),
             text::trim(row.get("folder"))};
 }
 
 MappedRow keepassxc_row(const CsvRow& row, const std::string& now) {
-    NoteBuilder extra;
-    extra.add_totp(row.get("TOTP"));
-    return {
-        login_record({.title = row.get("Title"),
-                      .url = row.get("URL"),
-                      .user = row.get("Username"),
-                      .password = row.get("Password"),
-                      .notes = row.get("Notes")},
-                     std::move(extra), stamp_or(time_from_iso8601(row.get("Last Modified")), now)),
-        keepass_folder(row.get("Group"))};
+    return {login_record({.title = row.get("Title"),
+                          .url = row.get("URL"),
+                          .user = row.get("Username"),
+                          .password = row.get("Password"),
+                          .notes = row.get("Notes"),
+                          .totp = row.get("TOTP")},
+                         {}, stamp_or(time_from_iso8601(row.get("Last Modified")), now)),
+            keepass_folder(row.get("Group"))};
 }
 
 MappedRow onepassword_row(const CsvRow& row, const std::string& now) {
     NoteBuilder extra;
     extra.add_labelled("タグ", row.get("Tags"));
-    extra.add_totp(row.get("OTPAuth"));
     return {login_record({.title = row.get("Title"),
                           .url = row.get("Url"),
                           .user = row.get("Username"),
                           .password = row.get("Password"),
-                          .notes = row.get("Notes")},
+                          .notes = row.get("Notes"),
+                          .totp = row.get("OTPAuth")},
                          std::move(extra), now),
             {}};
 }
@@ -125,14 +124,13 @@ MappedRow onepassword_row(const CsvRow& row, const std::string& now) {
 MappedRow lastpass_row(const CsvRow& row, const std::string& now) {
     std::string_view url = row.get("url");
     if (text::trim(url) == LASTPASS_NOTE_URL) url = {};
-    NoteBuilder extra;
-    extra.add_totp(row.get("totp"));
     return {login_record({.title = row.get("name"),
                           .url = url,
                           .user = row.get("username"),
                           .password = row.get("password"),
-                          .notes = row.get("extra")},
-                         std::move(extra), now),
+                          .notes = row.get("extra"),
+                          .totp = row.get("totp")},
+                         {}, now),
             text::trim(row.get("grouping"))};
 }
 

@@ -7,6 +7,7 @@
 #include "vault/clock.h"
 #include "vault/entries.h"
 #include "vault/text.h"
+#include "vault/totp/totp.h"
 
 namespace kiv::import_formats {
 namespace {
@@ -105,10 +106,6 @@ void NoteBuilder::add_labelled(std::string_view label, std::string_view value) {
     add(std::string(label) + ": " + trimmed);
 }
 
-void NoteBuilder::add_totp(std::string_view secret) {
-    add_labelled("2段階認証", secret);
-}
-
 std::string NoteBuilder::take() {
     return std::move(text_);
 }
@@ -119,11 +116,14 @@ Json login_record(const LoginFields& login, NoteBuilder extra, const std::string
     if (from_title) note.add(login.url);
     note.add(login.notes);
     note.add(extra.take());
+    const std::optional<totp::Parameters> key = totp::parse(login.totp);
+    if (!key) note.add_labelled("2段階認証", login.totp);
     Json record = Json::object();
     record["site"] = text::trim(from_title ? login.title : login.url);
     record["user"] = std::string(login.user);
     record["password"] = std::string(login.password);
     record["note"] = note.take();
+    if (key) record[std::string(totp::MEMBER)] = std::string(totp::to_uri(*key).view());
     record["updated"] = updated;
     return record;
 }

@@ -2,7 +2,7 @@
 
 // The rules every source's mapper follows when it makes entry records: which of title and URL
 // becomes `site`, what the note holds (the URL the title displaced, the source's notes, what a
-// person wrote in columns of their own, a two-step secret), and the `updated` stamp.
+// person wrote in columns of their own), where a two-step secret goes, and the `updated` stamp.
 
 #include <chrono>
 #include <optional>
@@ -30,8 +30,6 @@ public:
     void add(std::string_view part);
     // "label: value" on a line of its own, when the value is not blank.
     void add_labelled(std::string_view label, std::string_view value);
-    // The two-step secret (an otpauth:// address or the bare key) the vault has no field for.
-    void add_totp(std::string_view secret);
     std::string take();
 
 private:
@@ -45,10 +43,13 @@ struct LoginFields {
     std::string_view user;
     std::string_view password;
     std::string_view notes;
+    std::string_view totp;  // the two-step secret: an otpauth:// address or the bare key
 };
 
-// The standard record (`site`, `user`, `password`, `note`, `updated`). `extra` is appended to the
-// note after the source's notes: custom fields, the two-step secret.
+// The standard record (`site`, `user`, `password`, `note`, [`totp`], `updated`). `extra` is
+// appended to the note after the source's notes: custom fields. A two-step secret the login's
+// key can be read from becomes `totp` (the otpauth URI of the key); one that cannot be read is
+// kept on the note's last line as "2段階認証: <secret>".
 Json login_record(const LoginFields& login, NoteBuilder extra, const std::string& updated);
 
 // The card record (`card_brand`, `card_number`, `expiry_mm_yy`, `cardholder`, `csc`, `note`,

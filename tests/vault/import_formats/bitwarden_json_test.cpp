@@ -23,7 +23,7 @@ constexpr std::string_view kExport = R"({
                 {"name": "linked", "value": null, "type": 3}],
      "login": {"uris": [{"match": null, "uri": "https://portal.corp.example/"},
                         {"uri": "https://sso.corp.example/"}],
-               "username": "yamada", "password": " p\"w ", "totp": "otpauth://totp/a?secret=AB"}},
+               "username": "yamada", "password": " p\"w ", "totp": "JBSWY3DPEHPK3PXP"}},
     {"type": 1, "name": "shop.example", "folderId": "f2", "notes": null,
      "login": {"uris": [{"uri": "https://shop.example/login"}], "username": "u", "password": ""}},
     {"type": 2, "name": "鍵の場所", "folderId": null, "notes": "玄関の棚", "secureNote": {"type": 0}},
@@ -47,8 +47,8 @@ TEST(BitwardenJson, LoginsNotesCardsAndIdentitiesWithTheirFolders) {
     const ForeignImport imported = map_foreign(*file, {}, test::import_time());
     const Json expected = Json::parse(R"([
       {"site": "社内ポータル", "user": "yamada", "password": " p\"w ",
-       "note": "https://portal.corp.example/\n月曜に更新\nhttps://sso.corp.example/\n社員番号: E-77\n2段階認証: otpauth://totp/a?secret=AB",
-       "updated": "2024-05-01 09:05"},
+       "note": "https://portal.corp.example/\n月曜に更新\nhttps://sso.corp.example/\n社員番号: E-77",
+       "totp": "otpauth://totp/?secret=JBSWY3DPEHPK3PXP", "updated": "2024-05-01 09:05"},
       {"site": "https://shop.example/login", "user": "u", "password": "", "note": "",
        "updated": "2026-03-01 12:34"},
       {"site": "鍵の場所", "user": "", "password": "", "note": "玄関の棚",

@@ -14,12 +14,13 @@ namespace kiv::import_formats {
 namespace {
 
 Json expected_login(std::string site, std::string user, std::string password, std::string note,
-                    std::string updated = test::IMPORT_STAMP) {
+                    std::string updated = test::IMPORT_STAMP, std::string totp = {}) {
     Json r = Json::object();
     r["site"] = std::move(site);
     r["user"] = std::move(user);
     r["password"] = std::move(password);
     r["note"] = std::move(note);
+    if (!totp.empty()) r["totp"] = std::move(totp);
     r["updated"] = std::move(updated);
     return r;
 }
@@ -100,8 +101,9 @@ const SourceCase kSourceCases[] = {
      "otpauth://totp/Example:taro?secret=JBSWY3DPEHPK3PXP\n"
      "給与明細,https://pay.example.jp/,taro,pw2,毎月25日,\n",
      Source::safari,
-     Json::array({expected_login("https://example.com/", "taro", "pw",
-                                 "2段階認証: otpauth://totp/Example:taro?secret=JBSWY3DPEHPK3PXP"),
+     Json::array({expected_login("https://example.com/", "taro", "pw", "", test::IMPORT_STAMP,
+                                 "otpauth://totp/Example:taro?secret=JBSWY3DPEHPK3PXP&"
+                                 "issuer=Example"),
                   expected_login("給与明細", "taro", "pw2", "https://pay.example.jp/\n毎月25日")}),
      {"", ""},
      {}},
@@ -113,8 +115,8 @@ const SourceCase kSourceCases[] = {
      ",,note,Wi-Fi,\"SSID: home\",,0,,,,\n",
      Source::bitwarden_csv,
      Json::array({expected_login("勤怠システム", "e123", "pw",
-                                 "https://kintai.example/\n打刻用\n社員番号: 123\nPIN: 42\n"
-                                 "2段階認証: JBSWY3DP"),
+                                 "https://kintai.example/\n打刻用\n社員番号: 123\nPIN: 42",
+                                 test::IMPORT_STAMP, "otpauth://totp/?secret=JBSWY3DP"),
                   expected_login("Wi-Fi", "", "", "SSID: home")}),
      {"仕事", ""},
      {}},
@@ -122,12 +124,12 @@ const SourceCase kSourceCases[] = {
      "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
      "\"Last Modified\",\"Created\"\n"
      "\"Root/Internet\",\"mail.example.com\",\"me\",\"p\"\"w\",\"https://mail.example.com\","
-     "\"\",\"otpauth://totp/x?secret=AB\",\"0\",\"2024-01-15T01:30:00Z\","
+     "\"\",\"otpauth://totp/x?secret=JBSWY3DP&algorithm=SHA256\",\"0\",\"2024-01-15T01:30:00Z\","
      "\"2020-01-01T00:00:00Z\"\n"
      "\"Root\",\"ルーター\",\"admin\",\"\",\"\",\"管理画面\",\"\",\"12\",\"\",\"\"\n",
      Source::keepassxc,
-     Json::array({expected_login("https://mail.example.com", "me", "p\"w",
-                                 "2段階認証: otpauth://totp/x?secret=AB", "2024-01-15 10:30"),
+     Json::array({expected_login("https://mail.example.com", "me", "p\"w", "", "2024-01-15 10:30",
+                                 "otpauth://totp/x?secret=JBSWY3DP&algorithm=SHA256"),
                   expected_login("ルーター", "admin", "", "管理画面")}),
      {"Internet", ""},
      {}},
@@ -141,11 +143,11 @@ const SourceCase kSourceCases[] = {
      {}},
     {"lastpass",
      "url,username,password,totp,extra,name,grouping,fav\n"
-     "https://bank.example,taro,pw,JBSW,合言葉は山,bank.example,金融,0\n"
+     "https://bank.example,taro,pw,JBSW 1,合言葉は山,bank.example,金融,0\n"
      "http://sn,,,,\"NoteType:Server\nHostname:db1\",サーバー,趣味\\釣り,1\n",
      Source::lastpass,
      Json::array(
-         {expected_login("https://bank.example", "taro", "pw", "合言葉は山\n2段階認証: JBSW"),
+         {expected_login("https://bank.example", "taro", "pw", "合言葉は山\n2段階認証: JBSW 1"),
           expected_login("サーバー", "", "", "NoteType:Server\nHostname:db1")}),
      {"金融", "趣味\\釣り"},
      {}},

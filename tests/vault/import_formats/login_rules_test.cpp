@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "import_test_helpers.h"
+#include "vault/text.h"
 
 namespace kiv::import_formats {
 namespace {
@@ -42,26 +46,71 @@ TEST(LoginRules, HostOfAnAddress) {
 TEST(LoginRules, NoteBeginsWithTheUrlTheTitleDisplacedThenNotesThenExtras) {
     NoteBuilder extra;
     extra.add("社員番号: 1");
-    extra.add_totp("JBSWY3DP");
-    extra.add_totp("  ");
+    extra.add("  ");
     const Json r = login_record({.title = " 社内 ",
                                  .url = "https://portal.example/",
                                  .user = " u ",
                                  .password = " p ",
-                                 .notes = "\n本文\n\n"},
+                                 .notes = "\n本文\n\n",
+                                 .totp = {}},
                                 std::move(extra), "2026-01-02 03:04");
     EXPECT_EQ(r, Json::parse(R"({"site": "社内", "user": " u ", "password": " p ",
-        "note": "https://portal.example/\n本文\n社員番号: 1\n2段階認証: JBSWY3DP",
-        "updated": "2026-01-02 03:04"})"));
+        "note": "https://portal.example/\n本文\n社員番号: 1", "updated": "2026-01-02 03:04"})"));
 
     const Json by_url = login_record({.title = "portal.example",
                                       .url = "https://portal.example/",
                                       .user = {},
                                       .password = {},
-                                      .notes = "本文"},
+                                      .notes = "本文",
+                                      .totp = {}},
                                      {}, "x");
     EXPECT_EQ(by_url["site"], "https://portal.example/");
     EXPECT_EQ(by_url["note"], "本文");
+}
+
+TEST(LoginRules, ATwoStepSecretBecomesTheKeyOrStaysOnTheNote) {
+    const struct {
+        const char* secret;
+        const char* totp;  // nullptr: no key, the secret kept on the note
+    } cases[] = {
+        {"jbsw y3dp ehpk 3pxp", "otpauth://totp/?secret=JBSWY3DPEHPK3PXP"},
+        {" otpauth://totp/Example:taro?secret=JBSWY3DPEHPK3PXP&issuer=Example&period=60 ",
+         "otpauth://totp/Example:taro?secret=JBSWY3DPEHPK3PXP&issuer=Example&period=60"},
+        {"OTPAUTH://TOTP/%E4%BC%9A%E7%A4%BE?SECRET=JBSWY3DP&Digits=8",
+         "otpauth://totp/%E4%BC%9A%E7%A4%BE?secret=JBSWY3DP&digits=8"},
+        {"steam://JBSWY3DP", nullptr},
+        {"otpauth://hotp/x?secret=JBSWY3DP&counter=1", nullptr},
+        {"123 456", nullptr},
+        {"  ", nullptr},
+    };
+    for (const auto& c : cases) {
+        NoteBuilder extra;
+        extra.add("PIN: 1");
+        const Json r = login_record({.title = {},
+                                     .url = "https://a.example/",
+                                     .user = {},
+                                     .password = {},
+                                     .notes = "本文",
+                                     .totp = c.secret},
+                                    std::move(extra), "2026-01-02 03:04");
+        std::vector<std::string> members;
+        for (const auto& [name, value] : r.items())
+            members.push_back(name);
+        if (c.totp) {
+            EXPECT_EQ(r["totp"], c.totp) << c.secret;
+            EXPECT_EQ(r["note"], "本文\nPIN: 1") << c.secret;
+            EXPECT_EQ(members, (std::vector<std::string>{"site", "user", "password", "note", "totp",
+                                                         "updated"}))
+                << c.secret;
+        } else {
+            const std::string kept = text::trim(c.secret);
+            EXPECT_EQ(r["note"], kept.empty() ? "本文\nPIN: 1" : "本文\nPIN: 1\n2段階認証: " + kept)
+                << c.secret;
+            EXPECT_EQ(members,
+                      (std::vector<std::string>{"site", "user", "password", "note", "updated"}))
+                << c.secret;
+        }
+    }
 }
 
 TEST(LoginRules, TimesReadAsTheStoreStampsThem) {

@@ -1,0 +1,80 @@
+#include "ui/entry/totp_key_row.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ui/style/decorations.h"
+#include "ui/style/palette.h"
+#include "ui/style/timer_durations.h"
+#include "ui/style/totp_code.h"
+
+namespace kiv::ui {
+
+TotpKeyRow::TotpKeyRow(const QString& label, QWidget* parent)
+    : QWidget(parent), row_(new SecretFieldRow(label, this)), timer_(new QTimer(this)) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(row_);
+
+    // The line keeps its height without a key, so the dialog does not jump while typing.
+    code_line_ = new QWidget(this);
+    auto* line = new QHBoxLayout(code_line_);
+    line->setContentsMargins(0, 4, 0, 0);
+    line->setSpacing(0);
+    code_label_ = make_label(code_line_, QString(), FONT_MONO, FG);
+    code_label_->setAccessibleName(QStringLiteral("2段階認証コード"));
+    seconds_label_ = make_label(code_line_, QString(), FONT_S, FG_DIM);
+    line->addWidget(code_label_);
+    line->addSpacing(10);
+    line->addWidget(seconds_label_);
+    line->addStretch(1);
+    QSizePolicy keep = code_line_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    code_line_->setSizePolicy(keep);
+    code_line_->hide();
+    v->addWidget(code_line_);
+
+    connect(row_->show_button(), &QPushButton::clicked, row_, &SecretFieldRow::toggle_shown);
+    connect(row_->copy_button(), &QPushButton::clicked, this, [this] {
+        if (key_) emit copy_code_requested();
+    });
+    connect(row_->field(), &QLineEdit::textChanged, this, &TotpKeyRow::read_key);
+    connect(timer_, &QTimer::timeout, this, &TotpKeyRow::refresh);
+}
+
+TotpKeyRow::~TotpKeyRow() {
+    timer_->stop();
+    row_->field()->clear();
+    key_.reset();
+}
+
+void TotpKeyRow::set_key_text(const QString& text) {
+    row_->field()->setText(text);
+}
+
+QString TotpKeyRow::current_code() const {
+    return key_ ? current_totp_code(*key_) : QString();
+}
+
+void TotpKeyRow::read_key() {
+    key_ = read_totp_key(row_->field()->text());
+    if (!key_) {
+        timer_->stop();
+        code_label_->clear();
+        seconds_label_->clear();
+        code_line_->hide();
+        return;
+    }
+    refresh();
+    code_line_->show();
+    timer_->start(timer_durations().totp_refresh_ms);
+}
+
+void TotpKeyRow::refresh() {
+    if (!key_) return;
+    code_label_->setText(grouped_code(current_code()));
+    seconds_label_->setText(QStringLiteral("あと%1秒").arg(totp_seconds_left(*key_)));
+}
+
+}  // namespace kiv::ui

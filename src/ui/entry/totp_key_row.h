@@ -1,0 +1,67 @@
+#pragma once
+
+// The two-step key of a login in the entry dialog: the masked field "2段階認証コード（任意）"
+// with "👁" and "コピー" (which copies the current code, never the key), and under it, while
+// the field holds a key that can be read, the current code in FONT_MONO ("123 456") and the seconds
+// it has left, looked at again every second. Further buttons (reading a QR code) go into row().
+//
+// The read key lives in a Secret and goes as soon as the text changes, the field is emptied or
+// the row goes.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+#include "ui/entry/secret_field_row.h"
+#include "vault/totp/totp.h"
+
+namespace kiv::ui {
+
+class TotpKeyRow : public QWidget {
+    Q_OBJECT
+public:
+    TotpKeyRow(const QString& label, QWidget* parent);
+    ~TotpKeyRow() override;
+
+    // The field with its buttons; a caller adds its own buttons with row()->add_button().
+    SecretFieldRow* row() const { return row_; }
+    QLineEdit* field() const { return row_->field(); }
+    QPushButton* show_button() const { return row_->show_button(); }
+    QPushButton* copy_button() const { return row_->copy_button(); }
+
+    // Puts a key (Base32 or an otpauth URI, as read from a QR code or pasted) into the field, in
+    // place of what it held; the code line follows.
+    void set_key_text(const QString& text);
+
+    // True while the field holds a key that can be read.
+    bool has_key() const { return key_.has_value(); }
+    // The current code as its digits, empty without a key.
+    QString current_code() const;
+
+    // The code line: the grouped code, the seconds left ("あと12秒"); both empty without a key.
+    QLabel* code_label() const { return code_label_; }
+    QLabel* seconds_label() const { return seconds_label_; }
+    const QTimer& refresh_timer() const { return *timer_; }
+    // Shows the code and the seconds for the present time (the timer calls it every second).
+    void refresh();
+
+signals:
+    // "コピー" with a key in the field.
+    void copy_code_requested();
+
+private:
+    void read_key();
+
+    SecretFieldRow* row_;
+    QWidget* code_line_;
+    QLabel* code_label_;
+    QLabel* seconds_label_;
+    QTimer* timer_;
+    std::optional<totp::Parameters> key_;
+};
+
+}  // namespace kiv::ui
