@@ -19,7 +19,7 @@ RUN_PACKAGES=(
     # toolchain and compiler cache
     cmake ninja-build g++ pkg-config ccache
     # libraries, and Qt's Japanese texts that the program carries
-    libssl-dev nlohmann-json3-dev qt6-base-dev libsecret-1-dev libglib2.0-dev
+    libssl-dev nlohmann-json3-dev qt6-base-dev libsecret-1-dev libglib2.0-dev libzxing-dev
     qt6-translations-l10n
     # fonts the interface relies on (Japanese text and colour emoji)
     fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core

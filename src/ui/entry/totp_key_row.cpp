@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/entry/qr_key_menu.h"
 #include "ui/style/decorations.h"
 #include "ui/style/palette.h"
 #include "ui/style/timer_durations.h"
@@ -41,6 +42,11 @@ TotpKeyRow::TotpKeyRow(const QString& label, QWidget* parent)
     });
     connect(row_->field(), &QLineEdit::textChanged, this, &TotpKeyRow::read_key);
     connect(timer_, &QTimer::timeout, this, &TotpKeyRow::refresh);
+
+    if (QrKeyMenu::offered()) {
+        QPushButton* qr = row_->add_button(QrKeyMenu::button_text(), QrKeyMenu::button_text());
+        qr_menu_ = new QrKeyMenu(qr, [this](const QString& uri) { set_key_text(uri); });
+    }
 }
 
 TotpKeyRow::~TotpKeyRow() {

@@ -3,7 +3,8 @@
 // The two-step key of a login in the entry dialog: the masked field "2段階認証コード（任意）"
 // with "👁" and "コピー" (which copies the current code, never the key), and under it, while
 // the field holds a key that can be read, the current code in FONT_MONO ("123 456") and the seconds
-// it has left, looked at again every second. Further buttons (reading a QR code) go into row().
+// it has left, looked at again every second. Where the build reads QR codes the row ends with
+// "QRコードを読み取る…", which puts the key of a setup code's image into the field.
 //
 // The read key lives in a Secret and goes as soon as the text changes, the field is emptied or
 // the row goes.
@@ -21,6 +22,8 @@
 
 namespace kiv::ui {
 
+class QrKeyMenu;
+
 class TotpKeyRow : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +35,8 @@ public:
     QLineEdit* field() const { return row_->field(); }
     QPushButton* show_button() const { return row_->show_button(); }
     QPushButton* copy_button() const { return row_->copy_button(); }
+    // "QRコードを読み取る…" and its choice; nullptr where the build reads no QR codes.
+    QrKeyMenu* qr_menu() const { return qr_menu_; }
 
     // Puts a key (Base32 or an otpauth URI, as read from a QR code or pasted) into the field, in
     // place of what it held; the code line follows.
@@ -61,6 +66,7 @@ private:
     QLabel* code_label_;
     QLabel* seconds_label_;
     QTimer* timer_;
+    QrKeyMenu* qr_menu_ = nullptr;
     std::optional<totp::Parameters> key_;
 };
 
