@@ -21,6 +21,7 @@
 #include "ui/data_location_test_helpers.h"
 #include "ui/main/data_location_change.h"
 #include "ui/style/qt_text.h"
+#include "ui/support/real_file_dialog.h"
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
 #include "vault/file_move.h"
@@ -82,31 +83,10 @@ TEST_F(DataLocationTest, TheVaultFileItselfEndsSilently) {
 TEST_F(DataLocationTest, QtsFileDialogAsksNothingForTheVaultFileItself) {
     auto& w = open_window(true);
     ui::set_dialogs(nullptr);
-    int boxes = 0;  // Qt's question or any box of the flow
-    bool picked = false;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            ++boxes;
-            box->reject();
-        } else if (auto* file_dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (picked) {  // still open after a question: give up
-                file_dialog->reject();
-                return;
-            }
-            picked = true;
-            file_dialog->selectFile(ui::qpath(vault));
-            // Queued, so that this handler has returned when a question opens (a timer does
-            // not fire again while its handler runs).
-            QMetaObject::invokeMethod(file_dialog, "accept", Qt::QueuedConnection);
-        }
-    });
-    driver.start(20);
-    click_change(w);  // returns when the file dialog has closed
-    driver.stop();
-    EXPECT_TRUE(picked);
-    EXPECT_EQ(boxes, 0);
+    // click_change returns when the file dialog has closed.
+    const auto run = test::pick_in_real_file_dialog(ui::qpath(vault), [&] { click_change(w); });
+    EXPECT_TRUE(run.picked);
+    EXPECT_EQ(run.boxes, 0);
     expect_unchanged();
 }
 

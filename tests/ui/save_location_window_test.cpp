@@ -15,6 +15,7 @@
 #include "ui/style/qt_text.h"
 #include "ui/style/status_line.h"
 #include "ui/support/input_fields.h"
+#include "ui/support/real_file_dialog.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock_test_helpers.h"
 
@@ -125,30 +126,11 @@ TEST_F(SaveLocationWindowTest, QtsFileDialogAsksNothingForAnExistingVault) {
     SaveLocationWindow* w = open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     set_dialogs(nullptr);
-    int boxes = 0;  // Qt's question or any other box
-    bool picked = false;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            ++boxes;
-            box->reject();
-        } else if (auto* file_dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (picked) {  // still open after a question: give up
-                file_dialog->reject();
-                return;
-            }
-            picked = true;
-            file_dialog->selectFile(qpath(existing));
-            // Queued, so that this handler has returned when a question opens.
-            QMetaObject::invokeMethod(file_dialog, "accept", Qt::QueuedConnection);
-        }
+    const auto run = test::pick_in_real_file_dialog(qpath(existing), [&] {
+        QTest::mouseClick(test::find_button(w, QStringLiteral("参照...")), Qt::LeftButton);
     });
-    driver.start(20);
-    QTest::mouseClick(test::find_button(w, QStringLiteral("参照...")), Qt::LeftButton);
-    driver.stop();
-    EXPECT_TRUE(picked);
-    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(run.picked);
+    EXPECT_EQ(run.boxes, 0);
     EXPECT_EQ(std::filesystem::weakly_canonical(w->chosen_path()),
               std::filesystem::weakly_canonical(existing));
     EXPECT_EQ(test::read_file(existing), "vault bytes");
