@@ -26,6 +26,10 @@ std::string last_code_points(std::string_view utf8, std::size_t n);
 // Decodes UTF-8 into code points; invalid bytes become U+FFFD.
 std::u32string to_u32(std::string_view utf8);
 std::string from_u32(std::u32string_view cps);
+// ASCII letters in lower case, every other byte as it is (names of formats and protocols).
+std::string ascii_lower(std::string_view s);
+// Equal when ASCII letters are compared without their case.
+bool equals_ascii_case(std::string_view a, std::string_view b);
 // Appends the UTF-8 bytes of one code point (any string of char, wiped ones too).
 template <class String>
 void append_utf8(char32_t cp, String& out) {

@@ -17,18 +17,10 @@ namespace {
 constexpr int LAST_YEAR = 2199;
 constexpr long long LAST_MILLIS = 7258118399999LL;  // 2199-12-31 23:59:59.999 UTC
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // An address or host as compared with a title: lower case, without scheme, "www." and a final
 // slash.
 std::string comparable_address(std::string_view address) {
-    std::string s = ascii_lower(text::trim(address));
+    std::string s = text::ascii_lower(text::trim(address));
     if (const auto scheme = s.find("://"); scheme != std::string::npos) s.erase(0, scheme + 3);
     while (!s.empty() && s.back() == '/')
         s.pop_back();
@@ -77,7 +69,7 @@ std::string url_host(std::string_view url) {
     } else if (const auto colon = s.rfind(':'); colon != std::string_view::npos) {
         s = s.substr(0, colon);
     }
-    return ascii_lower(s);
+    return text::ascii_lower(s);
 }
 
 bool title_says_more(std::string_view title, std::string_view url, std::string_view user) {

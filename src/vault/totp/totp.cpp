@@ -30,21 +30,9 @@ bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '-';
 }
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
-           equals_ignoring_case(text.substr(0, prefix.size()), prefix);
+           text::equals_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view trim(std::string_view s) {
@@ -169,9 +157,9 @@ std::optional<int> parse_int(std::string_view text, int min, int max) {
 }
 
 std::optional<Algorithm> parse_algorithm(std::string_view text) {
-    if (equals_ignoring_case(text, "SHA1")) return Algorithm::sha1;
-    if (equals_ignoring_case(text, "SHA256")) return Algorithm::sha256;
-    if (equals_ignoring_case(text, "SHA512")) return Algorithm::sha512;
+    if (text::equals_ascii_case(text, "SHA1")) return Algorithm::sha1;
+    if (text::equals_ascii_case(text, "SHA256")) return Algorithm::sha256;
+    if (text::equals_ascii_case(text, "SHA512")) return Algorithm::sha512;
     return std::nullopt;
 }
 
@@ -202,7 +190,7 @@ const EVP_MD* digest_of(Algorithm a) {
 // otpauth://totp/LABEL?PARAMETERS, the scheme already matched and removed.
 std::optional<Parameters> parse_uri(std::string_view rest) {
     const std::size_t type_end = rest.find_first_of("/?");
-    if (!equals_ignoring_case(rest.substr(0, type_end), "totp")) return std::nullopt;
+    if (!text::equals_ascii_case(rest.substr(0, type_end), "totp")) return std::nullopt;
     rest = type_end == std::string_view::npos ? std::string_view() : rest.substr(type_end);
     std::string_view raw_label;
     if (!rest.empty() && rest.front() == '/') {
@@ -227,7 +215,7 @@ std::optional<Parameters> parse_uri(std::string_view rest) {
         const std::string_view name = pair.substr(0, eq);
         const std::string_view raw =
             eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-        if (equals_ignoring_case(name, "secret")) {
+        if (text::equals_ascii_case(name, "secret")) {
             if (have_secret) continue;
             const std::optional<Secret> text = percent_decode_secret(raw);
             if (!text) return std::nullopt;
@@ -238,20 +226,20 @@ std::optional<Parameters> parse_uri(std::string_view rest) {
             continue;
         }
         const bool known =
-            equals_ignoring_case(name, "issuer") || equals_ignoring_case(name, "algorithm") ||
-            equals_ignoring_case(name, "digits") || equals_ignoring_case(name, "period");
+            text::equals_ascii_case(name, "issuer") || text::equals_ascii_case(name, "algorithm") ||
+            text::equals_ascii_case(name, "digits") || text::equals_ascii_case(name, "period");
         if (!known) continue;
         if (!percent_decode(raw, true, value)) return std::nullopt;
         const std::string_view v = trim(value);
-        if (equals_ignoring_case(name, "issuer")) {
+        if (text::equals_ascii_case(name, "issuer")) {
             if (!text::is_valid_utf8(v)) return std::nullopt;
             if (!have_issuer) p.issuer = std::string(v);
             have_issuer = true;
-        } else if (equals_ignoring_case(name, "algorithm")) {
+        } else if (text::equals_ascii_case(name, "algorithm")) {
             const std::optional<Algorithm> a = parse_algorithm(v);
             if (!a) return std::nullopt;
             p.algorithm = *a;
-        } else if (equals_ignoring_case(name, "digits")) {
+        } else if (text::equals_ascii_case(name, "digits")) {
             const std::optional<int> d = parse_int(v, 6, 8);
             if (!d || *d == 7) return std::nullopt;
             p.digits = *d;
