@@ -86,7 +86,8 @@ void ImportFlow::run() {
     const std::filesystem::path file = to_path(*answer);
 
     // A file of another program goes through the preview; the program's own exports do not.
-    if (!is_encrypted_export_file(file)) {
+    const bool encrypted = is_encrypted_export_file(file);
+    if (!encrypted) {
         std::optional<import_formats::ForeignFile> foreign;
         try {
             foreign = import_formats::read_foreign_file(file);
@@ -102,7 +103,7 @@ void ImportFlow::run() {
 
     // 2. Its password, for an encrypted export only.
     std::optional<Secret> password;
-    if (is_encrypted_export_file(file)) {
+    if (encrypted) {
         password = dialogs().ask_masked(
             window_, QStringLiteral("バックアップのパスワード"),
             QStringLiteral("このバックアップファイルのパスワードを入力してください。"));
