@@ -659,6 +659,23 @@ void PasswordStore::_save_file() {
     files::write_atomic(app::DATA_FILE, bytes);
 }
 
+void PasswordStore::set_other_vault_resolver(merge::OtherVaultResolver resolver) {
+    (void)resolver;
+}
+
+bool PasswordStore::file_changed_elsewhere() const {
+    return false;
+}
+
+merge::MergeOutcome PasswordStore::merge_file_changes() {
+    return {};
+}
+
+merge::MergeOutcome PasswordStore::merge_conflict_copy(const std::filesystem::path& copy) {
+    (void)copy;
+    return {};
+}
+
 std::string fallback_category_key(const PasswordStore& store) {
     return category_list::fallback_key(store.categories());
 }

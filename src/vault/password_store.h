@@ -9,6 +9,7 @@
 // the change is made in memory.
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "vault/entry.h"
 #include "vault/fernet.h"
 #include "vault/json_text.h"
+#include "vault/merge/other_vault.h"
 #include "vault/secret.h"
 
 namespace kiv {
@@ -81,6 +83,25 @@ public:
     // Logins as CSV for browsers and other password managers (owner-only file, as the plain
     // export); answers how many cards and bank accounts had no place in it and were left out.
     std::size_t export_csv(const std::string& path) const;
+
+    // --- other copies of the vault file (a vault kept in a synced folder) ---
+    // The store remembers the vault file as it last read or wrote it. Before every write it reads
+    // the file again; when another copy has replaced it, the store merges that copy's contents
+    // into its own (three-way, against what it last read or wrote: vault/merge) and writes the
+    // merged vault through the usual write path. A copy under another data key goes to the
+    // resolver first; without one (or on cancel) the save throws merge::OtherVaultNotMerged and
+    // writes nothing.
+    void set_other_vault_resolver(merge::OtherVaultResolver resolver);
+    // True when the vault file's bytes differ from those this store last read or wrote.
+    bool file_changed_elsewhere() const;
+    // Takes in what another copy wrote to the vault file: merges it and writes the merged vault
+    // when it differs from the file's contents. Nothing happens when the file is as last seen,
+    // gone, or not (yet) a whole vault file (a sync client may still be writing it). Throws write
+    // errors, as a save does.
+    merge::MergeOutcome merge_file_changes();
+    // Merges a conflict copy (see merge::find_conflict_copies) in and saves; after that save the
+    // copy is moved into the backup folder. A copy that is not a readable vault throws.
+    merge::MergeOutcome merge_conflict_copy(const std::filesystem::path& copy);
 
     // --- internals named after the file format ---
     std::string _payload_bytes() const;

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the store asks its owner when another copy of the vault file (the vault file replaced by a
+// sync client, or a conflict copy beside it) was set up under another data key, so that the keys
+// in memory cannot open it; and what a merge of another copy did.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "vault/merge/three_way_merge.h"
+#include "vault/secret.h"
+
+namespace kiv::merge {
+
+enum class OtherVaultChoice {
+    merge,      // open it with `password` (its master password) and merge it in
+    keep_mine,  // the vault file: write this store's contents over it (it goes to the backups
+                // first); a conflict copy: leave it
+    use_other,  // write nothing; the owner locks and opens the other file with its password
+                // (offered only when nothing of this store waits to be saved)
+    cancel,     // write nothing now
+};
+
+struct OtherVaultQuestion {
+    std::filesystem::path file;
+    bool is_conflict_copy = false;
+    // Asked during a save: this store holds a change the file does not have yet.
+    bool during_save = false;
+    // Asked again: the password of the last answer did not open the file.
+    bool after_wrong_password = false;
+};
+
+struct OtherVaultAnswer {
+    OtherVaultChoice choice = OtherVaultChoice::cancel;
+    std::optional<Secret> password;  // with `merge`
+};
+
+using OtherVaultResolver = std::function<OtherVaultAnswer(const OtherVaultQuestion&)>;
+
+// Thrown by a save when the vault file now holds a vault under another data key and the owner
+// chose not to write (cancel, or no resolver). Nothing was written; the change stays in memory.
+struct OtherVaultNotMerged : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What merge_file_changes / merge_conflict_copy did.
+struct MergeOutcome {
+    bool changed_elsewhere = false;  // the file held something this store had not read
+    bool merged = false;             // its content is now in the store
+    bool written = false;            // the merged contents were written to the vault file
+    bool use_other = false;          // the owner chose the other version whole: nothing written
+    bool cancelled = false;          // the owner cancelled: nothing written or taken
+    MergeCounts counts;
+};
+
+}  // namespace kiv::merge

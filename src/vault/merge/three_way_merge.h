@@ -1,0 +1,82 @@
+#pragma once
+
+// The three-way merge of two versions of a vault's contents (entries and categories) against the
+// version both grew from: this store's own (`mine`), the one another copy of the vault file holds
+// (`other`), and the version this store last read or wrote (`base`). Pure functions over records:
+// no file, no key, no clock.
+//
+// Entries have no ids, so an entry is followed from the base into a version by its content:
+//  1. an entry of the base that the version holds unchanged (the same members, in the same order,
+//     with the same values) is that entry, unchanged; equal records are paired one to one, in
+//     their order;
+//  2. of the base entries left, one is the same entry as a version's left entry of the same
+//     category, title (`site`) and user: changed in place (the first such one, in order);
+//  3. when after that exactly one base entry and exactly one entry of the version are left, they
+//     are the same entry (its only candidate), changed;
+//  4. a base entry still left was deleted in that version; a version's entry still left was added.
+// The merged list then follows these rules, entry by entry:
+//
+//   mine        other        merged
+//   unchanged   unchanged    the entry
+//   unchanged   changed      other's version
+//   changed     unchanged    mine
+//   changed     changed      mine when both are equal; else mine, and right after it other's
+//                            version with CONFLICT_SUFFIX after its title
+//   unchanged   deleted      gone
+//   deleted     unchanged    gone
+//   changed     deleted      mine (a change is never lost to a deletion)
+//   deleted     changed      other's version
+//   deleted     deleted      gone
+//   added       -            kept
+//   -           added        kept (once, when mine added an equal entry too)
+//
+// Order: mine's entries in mine's order, each with other's conflicting version right after it;
+// then other's versions of entries mine deleted but other changed, then other's added entries,
+// both in other's order.
+//
+// Categories merge the same way, by `key` (records compared whole). A key both sides changed
+// differently keeps mine's record. A category deleted on one side stays when the other side
+// changed it or when a merged entry still belongs to it. The order is mine's, unless only the
+// other side reordered the categories they share (then the other's); categories only the other
+// side added go last, in its order.
+
+#include <cstddef>
+#include <string_view>
+
+#include "vault/entry.h"
+#include "vault/json_text.h"
+
+namespace kiv::merge {
+
+// Appended to the title of the other copy's version of an entry both sides changed differently.
+inline constexpr std::string_view CONFLICT_SUFFIX = " (他のパソコン)";
+
+// One version's contents, borrowed.
+struct ContentsView {
+    const EntryList& entries;
+    const Json& categories;
+};
+
+// What the merge took over from the other side.
+struct MergeCounts {
+    std::size_t added = 0;            // entries the other side added
+    std::size_t changed = 0;          // entries the other side changed (mine unchanged or deleted)
+    std::size_t deleted = 0;          // entries the other side deleted (mine unchanged)
+    std::size_t conflicts = 0;        // entries both changed differently: both versions kept
+    bool categories_changed = false;  // the merged categories differ from mine
+    bool any() const { return added + changed + deleted + conflicts > 0 || categories_changed; }
+};
+
+struct MergeResult {
+    EntryList entries;
+    Json categories = Json::array();
+    MergeCounts counts;
+};
+
+MergeResult three_way(const ContentsView& base, const ContentsView& mine,
+                      const ContentsView& other);
+
+// The same entries in the same order and the same categories.
+bool same_contents(const ContentsView& a, const ContentsView& b);
+
+}  // namespace kiv::merge
