@@ -1,7 +1,9 @@
 #include "vault/backups.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
+#include <system_error>
 
 #include "app/data_file.h"
 #include "vault/atomic_file.h"
@@ -81,7 +83,11 @@ fs::path backup_dir_path() {
     return folder / ".kiv_backup";
 }
 
-void snapshot_current_data_file() {
+namespace {
+
+// Copies the vault file under this second's backup name; with `any_free_second`, under the first
+// free name of the seconds after it when that is taken.
+void snapshot(bool any_free_second) {
     try {
         const fs::path data_file = app::DATA_FILE;
         std::error_code ec;
@@ -91,14 +97,63 @@ void snapshot_current_data_file() {
         if (ec) return;
         // Also a folder an earlier version left in view.
         files::mark_hidden(dir);
-        const fs::path target =
-            dir / (std::string(PREFIX) + Clock::now_local(STAMP_PATTERN) + std::string(SUFFIX));
-        // The copy refuses an existing name: of several saves within one second, only the
-        // state before the first is kept, and nothing is pruned.
-        files::copy_to_new_file_with_times(data_file, part_path_of(target), target);
+        const Clock::TimePoint now = Clock::now();
+        constexpr int FREE_SECONDS_SOUGHT = 120;
+        for (int later = 0;; ++later) {
+            const fs::path target =
+                dir / (std::string(PREFIX) +
+                       Clock::format_local(now + std::chrono::seconds(later), STAMP_PATTERN) +
+                       std::string(SUFFIX));
+            if (any_free_second && later + 1 < FREE_SECONDS_SOUGHT &&
+                fs::exists(fs::symlink_status(target, ec))) {
+                continue;
+            }
+            try {
+                // The copy refuses an existing name: of several saves within one second, only
+                // the state before the first is kept, and nothing is pruned.
+                files::copy_to_new_file_with_times(data_file, part_path_of(target), target);
+                break;
+            } catch (const std::system_error& e) {
+                if (!any_free_second || e.code() != std::errc::file_exists ||
+                    later + 1 == FREE_SECONDS_SOUGHT) {
+                    throw;
+                }
+            }
+        }
         _prune_old_backups();
     } catch (...) {
         // A backup is a courtesy: the save that asked for it goes on regardless.
+    }
+}
+
+}  // namespace
+
+void snapshot_current_data_file() {
+    snapshot(false);
+}
+
+void snapshot_current_data_file_always() {
+    snapshot(true);
+}
+
+fs::path move_into_backup_folder(const fs::path& file) {
+    const fs::path dir = backup_dir_path();
+    fs::create_directories(dir);
+    files::mark_hidden(dir);
+    const fs::path stem = file.stem();
+    const fs::path extension = file.extension();
+    for (int n = 1;; ++n) {
+        fs::path name = stem;
+        if (n > 1) name += " (" + std::to_string(n) + ")";
+        name += extension;
+        const fs::path target = dir / name;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        const int err = files::rename_replacing(file, target);
+        if (err != 0) {
+            throw std::system_error(err, std::generic_category(), files::utf8_of(file));
+        }
+        return target;
     }
 }
 

@@ -16,6 +16,14 @@ inline constexpr int MAX_BACKUP_GENERATIONS = 10;
 std::filesystem::path backup_dir_path();
 // Copies the current vault file into the backup folder; never fails, never throws.
 void snapshot_current_data_file();
+// The same, except that a copy is always made: when this second's name is taken by an earlier
+// save, the next free second's name is used. For a file this program did not write itself (another
+// copy's, before a merge replaces it), which no earlier backup holds.
+void snapshot_current_data_file_always();
+// Moves `file` into the backup folder under its own name ("name (2).dat" and so on when taken),
+// where it is neither listed for restoring nor pruned. Answers the new path; throws
+// std::system_error when the move fails (the file then stays where it was).
+std::filesystem::path move_into_backup_folder(const std::filesystem::path& file);
 void _prune_old_backups();
 // (label, path) newest first.
 std::vector<std::pair<std::string, std::filesystem::path>> list_backups();

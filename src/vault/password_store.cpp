@@ -16,6 +16,7 @@
 #include "vault/export_import.h"
 #include "vault/import_formats/csv_writer.h"
 #include "vault/key_derivation.h"
+#include "vault/merge/contents_distance.h"
 #include "vault/path_text.h"
 #include "vault/private_folders.h"
 #include "vault/recovery_code.h"
@@ -78,6 +79,7 @@ Json read_vault_file() {
 
 // The vault file as an unlock reads it: its members, and its entries token decoded.
 struct VaultRead {
+    std::string bytes;
     Json raw;
     std::optional<std::string> token;
 };
@@ -115,7 +117,8 @@ std::optional<EarlyDerived> derive_while_reading(std::string_view secret, std::s
     std::optional<EarlyDerived> early;
     run_beside(
         [&] {
-            file.raw = read_vault_file();
+            file.bytes = files::read_all(app::DATA_FILE);
+            file.raw = vault::parse_vault_bytes(file.bytes);
             file.token = decoded_entries_token(file.raw);
         },
         [&] {
@@ -143,7 +146,28 @@ struct PasswordStore::KeyFields {
     std::optional<std::string> recovery_salt;
     std::optional<std::string> recovery_hash;
     std::optional<std::string> wrapped_dek_recovery;
+
+    bool operator==(const KeyFields&) const = default;
 };
+
+struct PasswordStore::SeenFile {
+    std::string bytes;
+    KeyFields keys;  // the key members those bytes hold
+};
+
+// Another copy of the vault file, opened.
+struct PasswordStore::OtherVersion {
+    KeyFields keys;
+    // Its data key and cipher when they are not this store's (a vault set up anew elsewhere).
+    std::optional<Secret> dek;
+    std::unique_ptr<Fernet> fernet;
+    EntryList entries;
+    Json categories = Json::array();
+
+    ~OtherVersion() { vault::wipe(categories); }
+};
+
+enum class PasswordStore::OtherVersionRead { opened, not_a_vault, keep_mine, use_other, cancel };
 
 struct PasswordStore::State {
     std::unique_ptr<Fernet> fernet;
@@ -151,6 +175,7 @@ struct PasswordStore::State {
     KeyFields keys;
     EntryList entries;
     Json categories = Json::array();
+    std::unique_ptr<SeenFile> seen;
 
     State() = default;
     State(State&&) = default;
@@ -218,6 +243,7 @@ PasswordStore::State PasswordStore::_take_state() {
     state.categories = std::move(categories_);
     entries_.clear();
     categories_ = Json::array();
+    state.seen = std::move(seen_);
     return state;
 }
 
@@ -231,6 +257,7 @@ void PasswordStore::_put_state(State&& state) {
     categories_ = std::move(state.categories);
     state.entries.clear();
     state.categories = Json::array();
+    seen_ = std::move(state.seen);
 }
 
 PasswordStore::KeyFields PasswordStore::_copy_key_fields() const {
@@ -349,6 +376,7 @@ bool PasswordStore::_try_login(std::string_view master) {
             dek_ = std::move(dek);
         }
         _load_file_entries(raw, token);
+        _remember_file(std::move(file.bytes));
         if (legacy) _upgrade_legacy_format(kek);
         return true;
     } catch (...) {
@@ -445,6 +473,7 @@ bool PasswordStore::_try_unlock_with_recovery_code(std::string_view code) {
         recovery_hash_ = vault::verifier_from_derived(derived);
         wrapped_dek_recovery_ = wrapped_recovery;
         _load_file_entries(raw, token);
+        _remember_file(std::move(file.bytes));
         return true;
     } catch (...) {
         _put_state(std::move(previous));
@@ -505,6 +534,7 @@ void PasswordStore::lock() {
     fernet_.reset();
     dek_.reset();
     _wipe_data();
+    seen_.reset();
 }
 
 // --- payload ---
@@ -639,6 +669,14 @@ void PasswordStore::_migrate_entry_categories() {
 
 void PasswordStore::_save_file() {
     _require_unlocked();
+    // Never write over what was not read: another copy's changes are merged in first.
+    const std::optional<std::string> other = _bytes_changed_elsewhere();
+    if (other) _merge_other_bytes(*other, app::DATA_FILE, false, true);
+    _write_file(other.has_value());
+}
+
+void PasswordStore::_write_file(bool file_not_ours) {
+    _require_unlocked();
     vault::Format2Fields fields;
     {
         std::string payload = _payload_bytes();
@@ -653,27 +691,274 @@ void PasswordStore::_save_file() {
         fields.recovery_hash = recovery_hash_.value_or("");
         fields.wrapped_dek_recovery = *wrapped_dek_recovery_;
     }
-    const std::string bytes = vault::format2_bytes(fields);
+    std::string bytes = vault::format2_bytes(fields);
 
-    backups::snapshot_current_data_file();
+    if (file_not_ours) {
+        backups::snapshot_current_data_file_always();
+    } else {
+        backups::snapshot_current_data_file();
+    }
     files::write_atomic(app::DATA_FILE, bytes);
+    _remember_file(std::move(bytes));
+}
+
+// --- other copies of the vault file ---
+
+void PasswordStore::_remember_file(std::string bytes) {
+    seen_ = std::make_unique<SeenFile>(SeenFile{std::move(bytes), _copy_key_fields()});
+}
+
+std::optional<std::string> PasswordStore::_bytes_changed_elsewhere() const {
+    // Before anything was read (a new vault) there is nothing to keep.
+    if (!seen_ || !is_unlocked()) return std::nullopt;
+    std::string bytes;
+    try {
+        bytes = files::read_all(app::DATA_FILE);
+    } catch (...) {
+        // Gone or unreadable: the write puts the store's state in its place.
+        return std::nullopt;
+    }
+    if (bytes == seen_->bytes) return std::nullopt;
+    return bytes;
 }
 
 void PasswordStore::set_other_vault_resolver(merge::OtherVaultResolver resolver) {
-    (void)resolver;
+    resolver_ = std::move(resolver);
 }
 
 bool PasswordStore::file_changed_elsewhere() const {
-    return false;
+    return _bytes_changed_elsewhere().has_value();
 }
 
 merge::MergeOutcome PasswordStore::merge_file_changes() {
-    return {};
+    const std::optional<std::string> other = _bytes_changed_elsewhere();
+    if (!other) return {};
+    return _merge_other_bytes(*other, app::DATA_FILE, false, false);
 }
 
 merge::MergeOutcome PasswordStore::merge_conflict_copy(const std::filesystem::path& copy) {
-    (void)copy;
-    return {};
+    _require_unlocked();
+    const std::string bytes = files::read_all(copy);
+    merge::MergeOutcome outcome = _merge_other_bytes(bytes, copy, true, false);
+    if (outcome.cancelled) return outcome;
+    if (outcome.merged) {
+        _save_file();
+        outcome.written = true;
+    }
+    // Taken in (or holding nothing new): it has done its work beside the vault file.
+    backups::move_into_backup_folder(copy);
+    return outcome;
+}
+
+void PasswordStore::_load_contents(const Json& raw, const Fernet& fernet, EntryList& entries,
+                                   Json& categories) {
+    PasswordStore loader;
+    const auto it = raw.find("entries");
+    if (it == raw.end() || (it->is_string() && it->get_ref<const std::string&>().empty())) {
+        loader.categories_ = vault::default_categories_copy();
+        loader._normalize_categories();
+    } else {
+        if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
+        const std::optional<std::string> token = decoded_entries_token(raw);
+        if (!token) throw InvalidToken();
+        std::optional<Secret> plain = fernet.decrypt_bytes(*token);
+        DocumentWithRecords payload = json_text::parse_with_records(
+            plain->view(), "entries", json_text::Numbers::keep_as_written, true);
+        plain.reset();
+        loader._load_payload(std::move(payload));
+    }
+    entries = std::move(loader.entries_);
+    loader.entries_.clear();
+    vault::wipe(categories);
+    categories = std::move(loader.categories_);
+    loader.categories_ = Json::array();
+}
+
+PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& bytes,
+                                                           const std::filesystem::path& file,
+                                                           bool is_copy, bool during_save,
+                                                           OtherVersion& other) {
+    Json raw;
+    try {
+        raw = vault::parse_vault_bytes(bytes);
+        const auto format = vault::format_of(raw);
+        if (!vault::is_structurally_complete(raw) || !format || *format < vault::CURRENT_FORMAT) {
+            return OtherVersionRead::not_a_vault;
+        }
+        RecoveryMembers recovery = read_recovery_members(raw);
+        other.keys = KeyFields{vault::decode_salt(vault::text_member(raw, "salt")),
+                               vault::text_member(raw, "master_hash"),
+                               vault::text_member(raw, "wrapped_dek_master"),
+                               std::move(recovery.salt),
+                               std::move(recovery.hash),
+                               std::move(recovery.wrapped)};
+    } catch (...) {
+        return OtherVersionRead::not_a_vault;
+    }
+    // The same data key (a new master password or recovery code elsewhere re-wraps it): the keys
+    // in memory open it.
+    try {
+        _load_contents(raw, *fernet_, other.entries, other.categories);
+        return OtherVersionRead::opened;
+    } catch (const InvalidToken&) {
+    } catch (...) {
+        return OtherVersionRead::not_a_vault;
+    }
+    // A vault set up anew elsewhere: only its own master password opens it.
+    if (!resolver_) return OtherVersionRead::cancel;
+    merge::OtherVaultQuestion question{file, is_copy, during_save, false};
+    for (;;) {
+        merge::OtherVaultAnswer answer = resolver_(question);
+        switch (answer.choice) {
+            case merge::OtherVaultChoice::merge:
+                break;
+            case merge::OtherVaultChoice::keep_mine:
+                return OtherVersionRead::keep_mine;
+            case merge::OtherVaultChoice::use_other:
+                return during_save || is_copy ? OtherVersionRead::cancel
+                                              : OtherVersionRead::use_other;
+            case merge::OtherVaultChoice::cancel:
+                return OtherVersionRead::cancel;
+        }
+        if (!answer.password) return OtherVersionRead::cancel;
+        try {
+            const Secret derived = vault::derive_bytes(answer.password->view(), *other.keys.salt);
+            answer.password.reset();
+            if (!vault::verifier_accepts(*other.keys.master_hash, derived)) {
+                question.after_wrong_password = true;
+                continue;
+            }
+            Secret dek = vault::unwrap_data_key(*other.keys.wrapped_dek_master,
+                                                vault::key_from_derived(derived));
+            other.fernet = std::make_unique<Fernet>(dek.view());
+            other.dek = std::move(dek);
+            _load_contents(raw, *other.fernet, other.entries, other.categories);
+            return OtherVersionRead::opened;
+        } catch (...) {
+            return OtherVersionRead::not_a_vault;
+        }
+    }
+}
+
+void PasswordStore::_choose_base(const OtherVersion& other, EntryList& entries,
+                                 Json& categories) const {
+    std::size_t best = static_cast<std::size_t>(-1);
+    const auto consider = [&](const std::string& bytes) {
+        EntryList candidate_entries;
+        Json candidate_categories = Json::array();
+        try {
+            _load_contents(vault::parse_vault_bytes(bytes), *fernet_, candidate_entries,
+                           candidate_categories);
+        } catch (...) {
+            vault::wipe(candidate_categories);
+            return;  // damaged, or under another data key: no history of this vault
+        }
+        const std::size_t d = merge::distance({candidate_entries, candidate_categories},
+                                              {other.entries, other.categories});
+        if (d < best) {
+            best = d;
+            entries.swap(candidate_entries);
+            std::swap(categories, candidate_categories);
+        }
+        vault::wipe(candidate_categories);
+    };
+    consider(seen_->bytes);
+    for (const auto& [label, path] : backups::list_backups()) {
+        if (best == 0) return;
+        try {
+            const std::string bytes = files::read_all(path);
+            if (bytes != seen_->bytes) consider(bytes);
+        } catch (...) {
+        }
+    }
+}
+
+merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
+                                                      const std::filesystem::path& file,
+                                                      bool is_copy, bool during_save) {
+    _require_unlocked();
+    merge::MergeOutcome outcome;
+    outcome.changed_elsewhere = true;
+    OtherVersion other;
+    switch (_read_other(bytes, file, is_copy, during_save, other)) {
+        case OtherVersionRead::opened:
+            break;
+        case OtherVersionRead::not_a_vault:
+            if (is_copy) throw vault::VaultFileError("the file is not a readable vault file");
+            // Damaged, or still being written by a sync client: nothing to take in. A save
+            // writes over it, after a copy into the backups.
+            return outcome;
+        case OtherVersionRead::keep_mine:
+            if (is_copy) {
+                outcome.cancelled = true;
+            } else if (!during_save) {
+                _write_file(true);
+                outcome.written = true;
+            }
+            return outcome;
+        case OtherVersionRead::use_other:
+            outcome.use_other = true;
+            return outcome;
+        case OtherVersionRead::cancel:
+            if (during_save) {
+                throw merge::OtherVaultNotMerged(
+                    "the vault file now holds a vault set up under another data key");
+            }
+            outcome.cancelled = true;
+            return outcome;
+    }
+
+    // The base: for the vault file, the version this store last read or wrote (a sync client
+    // replaces the file only with a version that grew from the one it held); for a conflict copy,
+    // which grew from some earlier version, the nearest of those this store knows. A vault set up
+    // anew elsewhere shares no history: every entry of either side counts as added.
+    EntryList base_entries;
+    Json base_categories = Json::array();
+    if (!other.fernet) {
+        if (is_copy) {
+            _choose_base(other, base_entries, base_categories);
+        } else {
+            _load_contents(vault::parse_vault_bytes(seen_->bytes), *fernet_, base_entries,
+                           base_categories);
+        }
+    }
+    merge::MergeResult result =
+        merge::three_way({base_entries, base_categories}, {entries_, categories_},
+                         {other.entries, other.categories});
+    EntryList().swap(base_entries);
+    vault::wipe(base_categories);
+
+    // The keys: a change of this store's own since the file was last seen is the newest;
+    // otherwise the other copy's (a new master password or recovery code set there). A conflict
+    // copy is older than the vault file beside it: the store's keys stay.
+    const bool take_other_keys = !is_copy && _copy_key_fields() == seen_->keys;
+    const bool keys_change = take_other_keys && !(other.keys == _copy_key_fields());
+    const bool other_data_key = other.fernet != nullptr;
+    entries_ = std::move(result.entries);
+    vault::wipe(categories_);
+    categories_ = std::move(result.categories);
+    _migrate_entry_categories();
+    if (take_other_keys) {
+        if (other.fernet) {
+            fernet_ = std::move(other.fernet);
+            dek_ = std::move(other.dek);
+        }
+        _put_key_fields(KeyFields(other.keys));
+    }
+    outcome.counts = result.counts;
+    outcome.merged = result.counts.any() || keys_change || other_data_key;
+    if (during_save || is_copy) return outcome;  // the caller writes
+
+    // The file holds exactly the merged vault already: it is remembered, not written again (two
+    // copies would otherwise rewrite the file back and forth).
+    if (take_other_keys &&
+        merge::same_contents({entries_, categories_}, {other.entries, other.categories})) {
+        _remember_file(bytes);
+        return outcome;
+    }
+    _write_file(true);
+    outcome.written = true;
+    return outcome;
 }
 
 std::string fallback_category_key(const PasswordStore& store) {

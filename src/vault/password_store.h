@@ -116,6 +116,9 @@ public:
 private:
     struct KeyFields;
     struct State;
+    struct SeenFile;
+    struct OtherVersion;
+    enum class OtherVersionRead;
     // Moves every field out into a State, leaving the store locked and empty; _put_state wipes
     // what the store holds now and moves the State back in.
     State _take_state();
@@ -131,6 +134,26 @@ private:
     void _load_file_entries(const Json& raw, const std::optional<std::string>& token);
     void _upgrade_legacy_format(const Secret& master_kek);
     void _wipe_data();
+    // Encrypts and writes the store's state (backup first: one of every earlier file when
+    // `file_not_ours`) and remembers the bytes written.
+    void _write_file(bool file_not_ours);
+    void _remember_file(std::string bytes);
+    // The vault file's bytes when they are not those this store last read or wrote; nothing when
+    // they are, when nothing was read yet, or when the file cannot be read.
+    std::optional<std::string> _bytes_changed_elsewhere() const;
+    // Merges another copy of the vault file (`bytes`, read from `file`) into the store.
+    merge::MergeOutcome _merge_other_bytes(const std::string& bytes,
+                                           const std::filesystem::path& file, bool is_copy,
+                                           bool during_save);
+    // Decrypts and loads the contents of a vault file's members with `fernet`, as an unlock
+    // does. Throws InvalidToken when they are not under its key, and what loading throws.
+    static void _load_contents(const Json& raw, const Fernet& fernet, EntryList& entries,
+                               Json& categories);
+    OtherVersionRead _read_other(const std::string& bytes, const std::filesystem::path& file,
+                                 bool is_copy, bool during_save, OtherVersion& other);
+    // The version of the contents the other copy most likely grew from: of the versions this
+    // store read or wrote (the last one, and the backups), the one nearest to it.
+    void _choose_base(const OtherVersion& other, EntryList& entries, Json& categories) const;
 
     std::unique_ptr<Fernet> fernet_;
     std::optional<Secret> dek_;
@@ -142,6 +165,8 @@ private:
     std::optional<std::string> wrapped_dek_recovery_;
     EntryList entries_;
     Json categories_ = Json::array();
+    std::unique_ptr<SeenFile> seen_;  // the vault file as last read or written
+    merge::OtherVaultResolver resolver_;
 };
 
 // "other" when such a category exists, else the first category's key, else "other".
