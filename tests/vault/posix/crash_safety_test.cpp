@@ -65,6 +65,19 @@ long saved_state(const std::string& bytes) {
     return n;
 }
 
+// The entries of a vault file opened as login would open it; fails the test on anything torn.
+Json whole_vault_entries(const std::string& bytes) {
+    const auto& keys = test::VaultKeys::get();
+    const Json raw = vault::parse_vault_bytes(bytes);
+    EXPECT_TRUE(vault::is_structurally_complete(raw));
+    const Secret dek =
+        vault::unwrap_data_key(raw["wrapped_dek_master"].get<std::string>(), keys.master_kek);
+    const Secret plain = Fernet(dek.view()).decrypt(raw["entries"].get<std::string>());
+    Json entries = json_text::parse(plain.view())["entries"];
+    EXPECT_TRUE(entries.is_array());
+    return entries;
+}
+
 // What a saving process reports through its pipe before and after each save.
 constexpr char SAVE_STARTS = 's';
 constexpr char SAVE_DONE = 'd';
@@ -171,6 +184,85 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
     PasswordStore reopened;
     ASSERT_TRUE(reopened.login(test::VaultKeys::get().master));
     EXPECT_EQ(reopened.entries()[0].value("n"), last);
+}
+
+// Saves that merge: before each one another copy of the vault (as a sync client brings it) has
+// replaced the file, so every save reads it, merges it with the store's new entry and writes the
+// merged vault. Killed at any moment, the file is the other copy's version whole (the merge had
+// not been written) or the merged one whole, holding both the other copy's entries and the new
+// one.
+TEST(CrashSafety, AMergingSaveKilledAtAnyMomentLeavesTheOldOrTheMergedVaultWhole) {
+    test::VaultPath path;
+    path.write(test::format2_vault(state(0)));
+    PasswordStore store;
+    ASSERT_TRUE(store.login(test::VaultKeys::get().master));
+
+    const auto started = std::chrono::steady_clock::now();
+    store.save();
+    const auto one_save = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+    const auto seed = static_cast<unsigned>(std::random_device{}());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    // A merging save reads, decrypts and merges too: about three plain saves.
+    std::uniform_int_distribution<long> delay_us(0, 6 * std::max<long>(one_save.count(), 1));
+
+    constexpr int MERGE_KILLS = 60;
+    int merged_seen = 0;
+    for (int k = 0; k < MERGE_KILLS; ++k) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            Clock::TimePoint stamp = Clock::TimePoint{} + std::chrono::hours(24 * 365 * 55) +
+                                     std::chrono::seconds(k * 1000);
+            Clock::set_source([&stamp] { return stamp += std::chrono::seconds(1); });
+            try {
+                for (long n = 1;; ++n) {
+                    // The other copy's version arrives (replaced in one step, as sync clients do).
+                    path.write(test::format2_vault(state(n)));
+                    if (::write(report[1], &SAVE_STARTS, 1) != 1) break;
+                    store.upsert_entry(std::nullopt, Json{{"site", "mine " + std::to_string(n)},
+                                                          {"category", "web"}});
+                    if (::write(report[1], &SAVE_DONE, 1) != 1) break;
+                }
+            } catch (...) {
+            }
+            ::_exit(3);
+        }
+        ::close(report[1]);
+        char c = 0;
+        ASSERT_EQ(::read(report[0], &c, 1), 1) << "the saving child stopped reporting";
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(report[0]);
+
+        Json entries;
+        ASSERT_NO_THROW(entries = whole_vault_entries(path.bytes())) << "kill " << k;
+        // The other copy's three entries of one state are there in either case; a merged file
+        // also holds the store's own new entries.
+        ASSERT_GE(entries.size(), 3U) << "kill " << k;
+        const long n = entries[0].value("n", -1L);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(entries[static_cast<std::size_t>(i)], state(n)["entries"][i]) << "kill " << k;
+        if (entries.size() > 3) {
+            ++merged_seen;
+            EXPECT_EQ(entries.back()["site"], "mine " + std::to_string(n)) << "kill " << k;
+        }
+        std::error_code ec;
+        for (fs::directory_iterator it(backups::backup_dir_path(), ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->path().extension() != ".dat") continue;
+            ASSERT_NO_THROW(whole_vault_entries(test::read_file(it->path())))
+                << "torn backup " << it->path() << " after kill " << k;
+        }
+    }
+    // Kills also came after merged saves had completed.
+    EXPECT_GT(merged_seen, 0);
 }
 
 }  // namespace
