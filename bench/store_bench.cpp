@@ -141,6 +141,38 @@ void BM_Store_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Store_Save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The look at the vault file every save takes first: read it and compare it with the bytes last
+// written (part of the save above; measured alone here).
+void BM_Store_FileCheck(benchmark::State& state) {
+    kiv::PasswordStore store;
+    prepare_vault(store, static_cast<std::size_t>(state.range(0)));
+    store.save();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.file_changed_elsewhere());
+}
+BENCHMARK(BM_Store_FileCheck)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A save after another copy changed one entry of the file: open it with the keys in memory, merge
+// it three-way against the last version written, and write the merged vault.
+void BM_Store_MergingSave(benchmark::State& state) {
+    kiv::PasswordStore store;
+    prepare_vault(store, static_cast<std::size_t>(state.range(0)));
+    store.save();
+    kiv::PasswordStore other;
+    other.login(kMaster);
+    std::size_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kiv::Json changed = other.entries()[round % other.entries().size()].to_json();
+        changed["password"] = "changed " + std::to_string(round++);
+        other.upsert_entry(round % other.entries().size(), changed);
+        state.ResumeTiming();
+        store.save();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Store_MergingSave)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Import of N entries that all duplicate entries of the vault: the duplicate search the import
 // flow runs first, then applying with "skip" (nothing added; the vault is still saved).
 void BM_Store_ImportAllDuplicates(benchmark::State& state) {

@@ -177,6 +177,30 @@ TEST_F(RestoreBackupTest, AnUnlistableBackupFolderGivesTheErrorFromTheSettingsMe
     }
 }
 
+TEST_F(RestoreBackupTest, ARestoreFromTheMainWindowLocksItSoTheRestoredFileIsOpenedAfresh) {
+    open_vault(test::vault_templates().with_recovery, test::LONG_MASTER);
+    add_generation("20240101_120000", "old");
+    MainWindowOpeners openers;
+    install_settings_openers(openers);
+    MainWindow window(store, openers);
+    window.show();
+    QTest::mouseClick(window.settings_button(), Qt::LeftButton);
+    auto* menu = find_dialog<SettingsMenuDialog>();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu->item_buttons()[4], Qt::LeftButton);
+    test::flush_events();
+    auto* d = find_dialog<RestoreBackupDialog>();
+    ASSERT_NE(d, nullptr);
+    d->lb()->setCurrentRow(0);
+    dialogs->yes_no_answers.push_back(true);
+    QTest::mouseClick(d->restore_btn(), Qt::LeftButton);
+    test::flush_events();
+    EXPECT_EQ(dialogs->calls.back().text, DONE);
+    // Neither merged with the open vault nor written over by its next save.
+    EXPECT_FALSE(store.is_unlocked());
+    EXPECT_EQ(test::read_file(vault), "old");
+}
+
 TEST_F(RestoreBackupTest, AnUnlistableBackupFolderGivesTheErrorInTheDamagedFileMode) {
     test::write_file(vault, "{broken");
     test::write_file(backups::backup_dir_path(), "a file, not a folder");

@@ -34,7 +34,11 @@ void _open_change_master_password(MainWindow& w) {
 }
 
 void _open_restore_backup(MainWindow& w) {
-    RestoreBackupDialog::open(&w);
+    // The restored file replaces what the window holds: it is opened afresh by the login window
+    // rather than merged with the open vault as another copy's change would be.
+    RestoreBackupDialog::open(&w, [win = QPointer<MainWindow>(&w)] {
+        if (win) win->_auto_lock();
+    });
 }
 
 void _open_recovery_settings(MainWindow& w) {
