@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@ constexpr const char* DATA_FILE_KEY = "data_file";
 constexpr const char* AUTO_LOCK_KEY = "auto_lock_minutes";
 constexpr const char* CLIPBOARD_CLEAR_KEY = "clipboard_clear_seconds";
 constexpr const char* CSV_COLUMNS_KEY = "csv_columns";
+constexpr const char* DECLINED_COPIES_KEY = "declined_conflict_copies";
 
 // The four targets of a CSV's columns, as members of one saved assignment.
 using ColumnSlot = std::optional<std::size_t> import_formats::ColumnAssignment::*;
@@ -201,6 +203,32 @@ void save_csv_columns(const std::vector<std::string>& header,
         saved[name] = columns.*slot ? Json(*(columns.*slot)) : Json(nullptr);
     all[key] = std::move(saved);
     _save_config(Json{{CSV_COLUMNS_KEY, std::move(all)}});
+}
+
+std::vector<std::filesystem::path> load_declined_conflict_copies() {
+    const Json config = _load_config();
+    std::vector<std::filesystem::path> out;
+    const auto it = config.find(DECLINED_COPIES_KEY);
+    if (it == config.end() || !it->is_array()) return out;
+    for (const Json& item : *it) {
+        if (!item.is_string() || item.get_ref<const std::string&>().empty()) continue;
+        out.push_back(files::path_from_utf8(item.get_ref<const std::string&>()).make_preferred());
+    }
+    return out;
+}
+
+void add_declined_conflict_copy(const std::filesystem::path& copy) {
+    std::vector<std::filesystem::path> declined = load_declined_conflict_copies();
+    if (std::find(declined.begin(), declined.end(), copy) != declined.end()) return;
+    declined.push_back(copy);
+    // The ones declined longest ago give way first.
+    const std::size_t first = declined.size() > MAX_DECLINED_CONFLICT_COPIES
+                                  ? declined.size() - MAX_DECLINED_CONFLICT_COPIES
+                                  : 0;
+    Json list = Json::array();
+    for (std::size_t i = first; i < declined.size(); ++i)
+        list.push_back(files::utf8_of(declined[i]));
+    _save_config(Json{{DECLINED_COPIES_KEY, std::move(list)}});
 }
 
 }  // namespace kiv::app

@@ -4,6 +4,7 @@
 // delays. Reading never fails and never creates anything; writing merges keys into the file and
 // reports failure as an exception carrying the system's reason.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,6 +57,14 @@ std::optional<import_formats::ColumnAssignment> load_csv_columns(
     const std::vector<std::string>& header);
 void save_csv_columns(const std::vector<std::string>& header,
                       const import_formats::ColumnAssignment& columns);
+
+// Conflict copies of the vault file (sync clients' copies beside it) the user chose not to take
+// in: `declined_conflict_copies`, a list of path texts (written as save_data_file_path writes a
+// path, read in the system's own form). Anything that is not a list of text reads as none; adding
+// a path already listed does nothing; the MAX_DECLINED_CONFLICT_COPIES added last are kept.
+inline constexpr std::size_t MAX_DECLINED_CONFLICT_COPIES = 50;
+std::vector<std::filesystem::path> load_declined_conflict_copies();
+void add_declined_conflict_copy(const std::filesystem::path& copy);
 
 // The reading rule above for one settings value (exposed for the readers and their tests).
 int _whole_number_setting(const Json& value, int default_value);

@@ -114,6 +114,27 @@ TEST_F(ConfigTest, DataFileIsOnlyNonEmptyText) {
     }
 }
 
+TEST_F(ConfigTest, DeclinedConflictCopiesAreAListOfPathTextsKeptOnceAndCapped) {
+    write_settings("{\"declined_conflict_copies\": \"/v (1).dat\"}");
+    EXPECT_TRUE(load_declined_conflict_copies().empty());
+    write_settings("{\"declined_conflict_copies\": [\"/v (1).dat\", 5, \"\", null]}");
+    EXPECT_EQ(load_declined_conflict_copies(), std::vector<path>{path("/v (1).dat")});
+
+    const path copy = test::u8path("/同期/kiv_passwords (PC-B).dat");
+    add_declined_conflict_copy(copy);
+    add_declined_conflict_copy(copy);
+    EXPECT_EQ(settings_bytes(),
+              "{\"declined_conflict_copies\": [\"/v (1).dat\", "
+              "\"/同期/kiv_passwords (PC-B).dat\"]}");
+
+    for (std::size_t i = 0; i < MAX_DECLINED_CONFLICT_COPIES; ++i)
+        add_declined_conflict_copy(path("/c" + std::to_string(i) + ".dat"));
+    const std::vector<path> kept = load_declined_conflict_copies();
+    ASSERT_EQ(kept.size(), MAX_DECLINED_CONFLICT_COPIES);
+    EXPECT_EQ(kept.front(), path("/c0.dat"));  // the two declined first gave way
+    EXPECT_EQ(kept.back(), path("/c49.dat"));
+}
+
 struct NumberCase {
     const char* json_value;  // nullptr: key absent
     int auto_lock;

@@ -41,6 +41,8 @@ const char* kind_name(kiv::test::DialogCall::Kind kind) {
             return "text";
         case Kind::info_with_check:
             return "info_with_check";
+        case Kind::choice:
+            return "choice";
     }
     return "?";
 }

@@ -14,6 +14,7 @@
 #include "ui/main_window_test_helpers.h"
 #include "ui/style/store_error_text.h"
 #include "vault/atomic_file.h"
+#include "vault/merge/other_vault.h"
 
 namespace kiv::ui {
 namespace {
@@ -28,6 +29,7 @@ TEST(FailureReason, ABusyFileHasItsOwnMessageOtherFailuresTheSystems) {
         "cannot copy", fs::path("/v/vault.dat"),
         std::make_error_code(std::errc::device_or_resource_busy));
     const std::runtime_error empty("  ");
+    const merge::OtherVaultNotMerged other_vault("another data key");
     struct Case {
         const char* name;
         const std::exception& error;
@@ -38,6 +40,7 @@ TEST(FailureReason, ABusyFileHasItsOwnMessageOtherFailuresTheSystems) {
         {"busy, as a filesystem_error", busy_folder,
          FILE_BUSY_TEXT + "\n" + QString::fromUtf8(busy_folder.what())},
         {"permission denied", denied, QString::fromUtf8(denied.what())},
+        {"vault file set up anew elsewhere", other_vault, OTHER_VAULT_TEXT},
         {"no text at all", empty, QStringLiteral("不明なエラー")},
     };
     for (const Case& c : cases) {

@@ -26,6 +26,7 @@
 #include "ui/main/entry_list_header.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/search_terms.h"
+#include "ui/main/sync_follower.h"
 #include "ui/style/app_icon.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
@@ -117,11 +118,14 @@ MainWindow::MainWindow(PasswordStore& store_, MainWindowOpeners openers)
     _bind_shortcuts();
     _refresh_list();
     _setup_auto_lock();
+    sync_ = new SyncFollower(*this);
+    sync_->start();
 }
 
 MainWindow::~MainWindow() {
     // The countdown and the auto-lock go with the window; the copied value is wiped there.
     status_job_->stop();
+    sync_->stop();  // the store must not call into a window being taken down
 }
 
 void MainWindow::set_openers(MainWindowOpeners openers) {
@@ -813,6 +817,7 @@ void MainWindow::_reset_lock_timer() {
 
 void MainWindow::_auto_lock() {
     if (locked_) return;
+    sync_->stop();
     auto_lock_->stop();
     countdown_->end_now();
     store.lock();
@@ -865,7 +870,13 @@ void MainWindow::_import() {
 }
 
 void MainWindow::_change_data_location() {
-    if (openers_.change_data_location && _usable()) openers_.change_data_location(*this);
+    if (!openers_.change_data_location || !_usable()) return;
+    openers_.change_data_location(*this);
+    // The vault file may be another one now: its folder is the one to watch.
+    if (_usable()) {
+        sync_->stop();
+        sync_->start();
+    }
 }
 
 void MainWindow::_open_settings_menu() {
@@ -876,6 +887,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The user closes the window: a secret still on the clipboard goes, then the program ends.
     countdown_->end_now();
     auto_lock_->stop();
+    sync_->stop();
     QWidget::closeEvent(event);
 }
 

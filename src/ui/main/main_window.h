@@ -4,7 +4,8 @@
 // buttons, category sidebar with counts, entry list with search and sorting, footer with the
 // entry buttons, count line and status, clipboard copying with a timed clearing, and the
 // auto-lock that hands the store back to a new login window (through the WindowSwitcher that
-// shows this window).
+// shows this window); while unlocked, changes another PC makes to the vault file are taken in
+// (SyncFollower).
 //
 // Other windows reach the window by the operations below (`_refresh_list`, `_copy_to_clipboard`,
 // `_after_categories_edited`, ...); the windows it opens come through MainWindowOpeners. Timer
@@ -41,6 +42,7 @@ class CategoryRow;
 class ClipboardCountdown;
 class EntryListModel;
 class StatusLine;
+class SyncFollower;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -72,6 +74,8 @@ public:
     const QTimer& _clip_clear_job() const;
     const QTimer& _lock_job() const;
     int _clip_countdown_remaining() const;
+    // Follows changes other programs make to the vault file while the window is unlocked.
+    SyncFollower& sync_follower() const { return *sync_; }
     const QString& _clip_countdown_label() const;
 
     // --- widgets other windows and tests reach by name ---
@@ -183,6 +187,7 @@ private:
     QTimer* status_job_;
     ClipboardCountdown* countdown_ = nullptr;
     AutoLock* auto_lock_ = nullptr;
+    SyncFollower* sync_ = nullptr;
     bool locked_ = false;
 
     EntryListModel* model_ = nullptr;

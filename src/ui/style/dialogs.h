@@ -54,6 +54,10 @@ public:
                             QuestionIcon icon = QuestionIcon::question) = 0;
     virtual YesNoCancel ask_yes_no_cancel(QWidget* owner, const QString& title,
                                           const QString& text) = 0;
+    // A question answered by one of `buttons` (left to right): the index of the one clicked.
+    // Closing the box (or Esc) counts as `escape`, an index of `buttons`.
+    virtual int ask_choice(QWidget* owner, const QString& title, const QString& text,
+                           const std::vector<QString>& buttons, int escape) = 0;
 
     // The one-line prompt with masking ("●"): the typed text (UTF-8) or nothing when cancelled.
     virtual std::optional<Secret> ask_masked(QWidget* owner, const QString& title,

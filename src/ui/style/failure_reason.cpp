@@ -2,13 +2,20 @@
 
 #include <system_error>
 
+#include "vault/merge/other_vault.h"
+
 namespace kiv::ui {
 
 const QString FILE_BUSY_TEXT = QStringLiteral(
     "ほかのプログラム（ウイルス対策ソフト、同期ソフト、検索インデックスなど）が"
     "ファイルを使用中です。しばらく待ってから、もう一度お試しください。");
 
+const QString OTHER_VAULT_TEXT = QStringLiteral(
+    "保管庫のファイルが、別のパソコンで新しく作り直された保管庫に置き換えられています。"
+    "この変更はまだ保存されていません（この画面には残っています）。");
+
 QString failure_reason(const std::exception& e) {
+    if (dynamic_cast<const merge::OtherVaultNotMerged*>(&e) != nullptr) return OTHER_VAULT_TEXT;
     QString reason = QString::fromUtf8(e.what()).trimmed();
     if (reason.isEmpty()) reason = QStringLiteral("不明なエラー");
     const auto* system = dynamic_cast<const std::system_error*>(&e);

@@ -2,7 +2,8 @@
 
 // The reason shown after "…できませんでした:" when a file could not be written, read or
 // replaced: the system's own description of the failure, except for a file that another program
-// holds open (EBUSY), which gets a message of its own saying what happened and what to do.
+// holds open (EBUSY), and for a save that found the vault file replaced by a vault set up anew on
+// another PC: these get messages of their own saying what happened and what to do.
 
 #include <QString>
 #include <exception>
@@ -11,9 +12,12 @@ namespace kiv::ui {
 
 // Another program (antivirus, a sync client, the search indexer) has the file open.
 extern const QString FILE_BUSY_TEXT;
+// A save found the vault file replaced by a vault under another data key and wrote nothing.
+extern const QString OTHER_VAULT_TEXT;
 
 // FILE_BUSY_TEXT and, on the next line, e.what() for a std::system_error whose code means "busy";
-// e.what() for any other failure; "不明なエラー" when that is empty.
+// OTHER_VAULT_TEXT for merge::OtherVaultNotMerged; e.what() for any other failure; "不明なエラー"
+// when that is empty.
 QString failure_reason(const std::exception& e);
 
 }  // namespace kiv::ui

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ui/style/qt_text.h"
 #include "ui/style/style_entry.h"
@@ -93,6 +94,25 @@ YesNoCancel QtDialogs::ask_yes_no_cancel(QWidget* owner, const QString& title,
         default:
             return YesNoCancel::cancel;
     }
+}
+
+int QtDialogs::ask_choice(QWidget* owner, const QString& title, const QString& text,
+                          const std::vector<QString>& buttons, int escape) {
+    QMessageBox box(QMessageBox::Question, title, keep_counts_whole(text), QMessageBox::NoButton,
+                    owner);
+    std::vector<QPushButton*> added;
+    for (const QString& label : buttons) {
+        QPushButton* button = box.addButton(label, QMessageBox::ActionRole);
+        button->setAccessibleName(label);
+        added.push_back(button);
+    }
+    if (escape >= 0 && escape < static_cast<int>(added.size())) {
+        box.setEscapeButton(added[static_cast<std::size_t>(escape)]);
+    }
+    if (!added.empty()) box.setDefaultButton(added.front());
+    box.exec();
+    const auto it = std::find(added.begin(), added.end(), box.clickedButton());
+    return it == added.end() ? escape : static_cast<int>(it - added.begin());
 }
 
 std::optional<Secret> QtDialogs::ask_masked(QWidget* owner, const QString& title,

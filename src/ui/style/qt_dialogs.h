@@ -17,6 +17,8 @@ public:
                     QuestionIcon icon) override;
     YesNoCancel ask_yes_no_cancel(QWidget* owner, const QString& title,
                                   const QString& text) override;
+    int ask_choice(QWidget* owner, const QString& title, const QString& text,
+                   const std::vector<QString>& buttons, int escape) override;
     std::optional<Secret> ask_masked(QWidget* owner, const QString& title,
                                      const QString& text) override;
     std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& text,

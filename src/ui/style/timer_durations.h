@@ -11,6 +11,8 @@ struct TimerDurations {
     int clipboard_countdown_step_ms = 1000;  // one step of the clipboard countdown
     int auto_lock_minute_ms = 60000;         // one minute of the auto-lock delay
     int totp_refresh_ms = 1000;              // between two looks at a shown two-step code
+    int vault_change_settle_ms = 500;        // a changed vault file left alone before it is read
+    int vault_merge_retry_ms = 500;          // between two looks for a closed modal window
 };
 
 const TimerDurations& timer_durations();

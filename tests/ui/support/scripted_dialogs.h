@@ -27,7 +27,8 @@ struct DialogCall {
         open_file,
         save_file,
         text,
-        info_with_check
+        info_with_check,
+        choice
     };
     Kind kind;
     QString title;
@@ -38,6 +39,7 @@ struct DialogCall {
     ui::QuestionIcon icon = ui::QuestionIcon::question;  // yes/no questions only
     QString check_text;                                  // the box with a tick box only: its text
     bool checked = false;                                // and whether it came up ticked
+    std::vector<QString> choices;                        // the choice box only: its buttons
 };
 
 class ScriptedDialogs : public ui::Dialogs {
@@ -52,6 +54,9 @@ public:
     // The box with a tick box: the tick box's state when it is closed; with an empty queue it is
     // closed as it came up.
     std::deque<bool> check_answers;
+    // The choice box: the index of the button clicked; with an empty queue it is closed (its
+    // escape button).
+    std::deque<int> choice_answers;
 
     // Called after each call has been recorded, while the "box" is open.
     std::function<void(const DialogCall&)> on_call;
@@ -77,14 +82,15 @@ public:
                                    {},
                                    ui::QuestionIcon::question,
                                    check_text,
-                                   checked});
+                                   checked,
+                                   {}});
         if (on_call) on_call(calls.back());
         return pop(check_answers, checked);
     }
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
                     ui::QuestionIcon icon) override {
         calls.push_back(
-            DialogCall{DialogCall::Kind::yes_no, title, text, owner, {}, {}, icon, {}, false});
+            DialogCall{DialogCall::Kind::yes_no, title, text, owner, {}, {}, icon, {}, false, {}});
         if (on_call) on_call(calls.back());
         return pop(yes_no_answers, false);
     }
@@ -92,6 +98,21 @@ public:
                                       const QString& text) override {
         record(DialogCall::Kind::yes_no_cancel, owner, title, text);
         return pop(yes_no_cancel_answers, ui::YesNoCancel::cancel);
+    }
+    int ask_choice(QWidget* owner, const QString& title, const QString& text,
+                   const std::vector<QString>& buttons, int escape) override {
+        calls.push_back(DialogCall{DialogCall::Kind::choice,
+                                   title,
+                                   text,
+                                   owner,
+                                   {},
+                                   {},
+                                   ui::QuestionIcon::question,
+                                   {},
+                                   false,
+                                   buttons});
+        if (on_call) on_call(calls.back());
+        return pop(choice_answers, escape);
     }
     std::optional<Secret> ask_masked(QWidget* owner, const QString& title,
                                      const QString& text) override {
@@ -110,7 +131,8 @@ public:
                                    initial,
                                    ui::QuestionIcon::question,
                                    {},
-                                   false});
+                                   false,
+                                   {}});
         if (on_call) on_call(calls.back());
         return pop(text_answers, std::optional<QString>());
     }
@@ -146,7 +168,7 @@ private:
     void record(DialogCall::Kind kind, QWidget* owner, const QString& title, const QString& text,
                 const ui::FileDialogRequest& request = {}) {
         calls.push_back(DialogCall{
-            kind, title, text, owner, request, {}, ui::QuestionIcon::question, {}, false});
+            kind, title, text, owner, request, {}, ui::QuestionIcon::question, {}, false, {}});
         if (on_call) on_call(calls.back());
     }
 };

@@ -1,0 +1,98 @@
+#include "ui/main/other_vault_prompt.h"
+
+#include <QApplication>
+#include <QString>
+#include <utility>
+#include <vector>
+
+#include "ui/style/dialogs.h"
+#include "ui/style/qt_text.h"
+
+namespace kiv::ui {
+namespace {
+
+const QString TITLE = QStringLiteral("別のパソコンで作られた保管庫");
+
+QString question_text(const merge::OtherVaultQuestion& q) {
+    const QString name = qpath(q.file.filename());
+    QString text =
+        q.is_conflict_copy
+            ? QStringLiteral(
+                  "同期の競合で作られたファイル「%1」は、別のパソコンで新しく作り直された"
+                  "保管庫のものです。このパソコンのマスターパスワードでは開けません。")
+                  .arg(name)
+            : QStringLiteral(
+                  "保管庫のファイル「%1」が、別のパソコンで新しく作り直された保管庫に"
+                  "置き換えられています。このパソコンのマスターパスワードでは開けません。")
+                  .arg(name);
+    if (q.during_save) {
+        text += QStringLiteral("\n\n保存しようとした変更は、まだ保存されていません。");
+    }
+    text += QStringLiteral(
+        "\n\n取り込む: そのファイルのマスターパスワードを入力して、内容を"
+        "このパソコンの内容と合わせます。");
+    text += q.is_conflict_copy
+                ? QStringLiteral("\nこのパソコンの内容を残す: そのファイルは取り込まずに残します。")
+                : QStringLiteral(
+                      "\nこのパソコンの内容を残す: このパソコンの内容で保管庫のファイルを"
+                      "上書きします（元のファイルはバックアップに残ります）。");
+    return text;
+}
+
+}  // namespace
+
+OtherVaultPrompt::OtherVaultPrompt(QWidget* owner) : owner_(owner) {}
+
+QWidget* OtherVaultPrompt::_box_owner() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return owner_.data();
+}
+
+merge::OtherVaultAnswer OtherVaultPrompt::ask(const merge::OtherVaultQuestion& question) {
+    // The password of the last answer did not open it: straight back to the password.
+    if (question.after_wrong_password) {
+        dialogs().error(_box_owner(), QStringLiteral("エラー"),
+                        QStringLiteral("マスターパスワードが違います。"));
+        return _ask_password(question);
+    }
+    std::vector<QString> buttons{QStringLiteral("取り込む"),
+                                 QStringLiteral("このパソコンの内容を残す")};
+    std::vector<merge::OtherVaultChoice> choices{merge::OtherVaultChoice::merge,
+                                                 merge::OtherVaultChoice::keep_mine};
+    if (!question.during_save && !question.is_conflict_copy) {
+        buttons.push_back(QStringLiteral("他のパソコンの内容を使う"));
+        choices.push_back(merge::OtherVaultChoice::use_other);
+    }
+    buttons.push_back(QStringLiteral("キャンセル"));
+    choices.push_back(merge::OtherVaultChoice::cancel);
+    const int cancel = static_cast<int>(buttons.size()) - 1;
+    QString text = question_text(question);
+    if (!question.during_save && !question.is_conflict_copy) {
+        text += QStringLiteral(
+            "\n他のパソコンの内容を使う: この画面をロックします。そのファイルの"
+            "マスターパスワードでログインしてください。");
+    }
+    const int picked = dialogs().ask_choice(_box_owner(), TITLE, text, buttons, cancel);
+    const auto choice = choices.at(picked >= 0 && picked < static_cast<int>(choices.size())
+                                       ? static_cast<std::size_t>(picked)
+                                       : static_cast<std::size_t>(cancel));
+    last_choice_ = choice;
+    if (choice == merge::OtherVaultChoice::merge) return _ask_password(question);
+    return merge::OtherVaultAnswer{choice, std::nullopt};
+}
+
+merge::OtherVaultAnswer OtherVaultPrompt::_ask_password(const merge::OtherVaultQuestion& question) {
+    std::optional<Secret> password = dialogs().ask_masked(
+        _box_owner(), QStringLiteral("マスターパスワード"),
+        QStringLiteral(
+            "「%1」のマスターパスワード（別のパソコンで設定したもの）を入力してください:")
+            .arg(qpath(question.file.filename())));
+    if (!password) {
+        last_choice_ = merge::OtherVaultChoice::cancel;
+        return merge::OtherVaultAnswer{merge::OtherVaultChoice::cancel, std::nullopt};
+    }
+    last_choice_ = merge::OtherVaultChoice::merge;
+    return merge::OtherVaultAnswer{merge::OtherVaultChoice::merge, std::move(password)};
+}
+
+}  // namespace kiv::ui

@@ -1,0 +1,185 @@
+#include "ui/main/sync_follower.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <vector>
+
+#include "app/config.h"
+#include "app/data_file.h"
+#include "ui/main/main_window.h"
+#include "ui/main/other_vault_prompt.h"
+#include "ui/main/vault_file_watcher.h"
+#include "ui/style/dialogs.h"
+#include "ui/style/failure_reason.h"
+#include "ui/style/qt_text.h"
+#include "ui/style/settings_write.h"
+#include "ui/style/timer_durations.h"
+#include "vault/merge/conflict_copies.h"
+#include "vault/password_store.h"
+
+namespace kiv::ui {
+namespace {
+
+constexpr int MERGED_MESSAGE_MS = 3000;
+
+// The follower whose resolver each store holds: a window closing after the next one opened on the
+// same store must not take that one's resolver away.
+std::map<const PasswordStore*, const SyncFollower*>& resolver_owners() {
+    static std::map<const PasswordStore*, const SyncFollower*> owners;
+    return owners;
+}
+
+}  // namespace
+
+SyncFollower::SyncFollower(MainWindow& window)
+    : QObject(&window),
+      window_(window),
+      store_(window.store),
+      prompt_(std::make_unique<OtherVaultPrompt>(&window)),
+      watcher_(new VaultFileWatcher(this)),
+      retry_(new QTimer(this)) {
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &SyncFollower::_run_pending);
+    connect(watcher_, &VaultFileWatcher::vault_file_changed, this, [this] {
+        file_pending_ = true;
+        _run_pending();
+    });
+    connect(watcher_, &VaultFileWatcher::folder_changed, this, [this] {
+        copies_pending_ = true;
+        _run_pending();
+    });
+}
+
+SyncFollower::~SyncFollower() {
+    stop();
+}
+
+void SyncFollower::start() {
+    if (running_) return;
+    running_ = true;
+    OtherVaultPrompt* prompt = prompt_.get();
+    store_.set_other_vault_resolver(
+        [prompt](const merge::OtherVaultQuestion& q) { return prompt->ask(q); });
+    resolver_owners()[&store_] = this;
+    watcher_->start();
+    copies_pending_ = true;
+    QTimer::singleShot(0, this, &SyncFollower::_run_pending);
+}
+
+void SyncFollower::stop() {
+    running_ = false;
+    file_pending_ = false;
+    copies_pending_ = false;
+    retry_->stop();
+    watcher_->stop();
+    auto& owners = resolver_owners();
+    if (const auto it = owners.find(&store_); it != owners.end() && it->second == this) {
+        store_.set_other_vault_resolver(nullptr);
+        owners.erase(it);
+    }
+}
+
+bool SyncFollower::waiting() const {
+    return running_ && (file_pending_ || copies_pending_);
+}
+
+void SyncFollower::_run_pending() {
+    // A box of this flow is open (its own event loop runs): the loop below picks the work up.
+    if (busy_) return;
+    while (running_ && store_.is_unlocked() && (file_pending_ || copies_pending_)) {
+        if (QApplication::activeModalWidget() != nullptr) {
+            retry_->start(timer_durations().vault_merge_retry_ms);
+            return;
+        }
+        busy_ = true;
+        if (file_pending_) {
+            file_pending_ = false;
+            _take_in_file_changes();
+        } else {
+            copies_pending_ = false;
+            _offer_conflict_copies();
+        }
+        busy_ = false;
+    }
+}
+
+void SyncFollower::_show_merged(const QString& message) {
+    window_._after_categories_edited();
+    if (!message.isEmpty()) window_._show_status(message, MERGED_MESSAGE_MS);
+}
+
+void SyncFollower::_take_in_file_changes() {
+    const QFileInfo info(qpath(app::DATA_FILE));
+    const FileStamp stamp{info.exists() ? info.size() : -1, info.lastModified()};
+    if (cancelled_at_ && *cancelled_at_ == stamp) return;
+    cancelled_at_.reset();
+    merge::MergeOutcome outcome;
+    try {
+        outcome = store_.merge_file_changes();
+    } catch (const std::exception& e) {
+        // What was merged stays in memory: the rows follow it before the box.
+        _show_merged(QString());
+        dialogs().error(&window_, QStringLiteral("エラー"),
+                        QStringLiteral("他のパソコンでの変更を保存できませんでした:\n%1")
+                            .arg(failure_reason(e)));
+        return;
+    }
+    if (outcome.use_other) {
+        // The login window opens the file on disk with its own password.
+        window_._auto_lock();
+        return;
+    }
+    if (outcome.cancelled) {
+        cancelled_at_ = stamp;
+        return;
+    }
+    if (outcome.merged) _show_merged(QStringLiteral("他のパソコンでの変更を読み込みました"));
+}
+
+void SyncFollower::_offer_conflict_copies() {
+    const std::vector<std::filesystem::path> declined = app::load_declined_conflict_copies();
+    for (const auto& copy : merge::find_conflict_copies(app::DATA_FILE)) {
+        if (!running_ || !store_.is_unlocked()) return;
+        if (asked_.count(copy) != 0) continue;
+        if (std::find(declined.begin(), declined.end(), copy) != declined.end()) continue;
+        _offer_conflict_copy(copy);
+    }
+}
+
+void SyncFollower::_offer_conflict_copy(const std::filesystem::path& copy) {
+    asked_.insert(copy);
+    const bool yes = dialogs().ask_yes_no(
+        &window_, QStringLiteral("同期の競合"),
+        QStringLiteral("同期の競合で作られたファイルがあります。取り込みますか？\n%1")
+            .arg(qpath(copy.filename())));
+    if (!running_ || !store_.is_unlocked()) return;
+    if (!yes) {
+        write_settings_or_report(&window_, [&] { app::add_declined_conflict_copy(copy); });
+        return;
+    }
+    merge::MergeOutcome outcome;
+    try {
+        outcome = store_.merge_conflict_copy(copy);
+    } catch (const std::exception& e) {
+        _show_merged(QString());
+        dialogs().error(
+            &window_, QStringLiteral("エラー"),
+            QStringLiteral("競合ファイルを取り込めませんでした:\n%1").arg(failure_reason(e)));
+        return;
+    }
+    if (outcome.cancelled) {
+        // "このパソコンの内容を残す": left where it is, and not offered again.
+        if (prompt_->last_choice() == merge::OtherVaultChoice::keep_mine) {
+            write_settings_or_report(&window_, [&] { app::add_declined_conflict_copy(copy); });
+        }
+        return;
+    }
+    _show_merged(outcome.merged ? QStringLiteral("競合ファイルの内容を読み込みました")
+                                : QStringLiteral("競合ファイルに新しい内容はありませんでした"));
+}
+
+}  // namespace kiv::ui
