@@ -14,6 +14,7 @@
 #include "vault/default_categories.h"
 #include "vault/entries.h"
 #include "vault/export_import.h"
+#include "vault/file_compare.h"
 #include "vault/import_formats/csv_writer.h"
 #include "vault/key_derivation.h"
 #include "vault/merge/contents_distance.h"
@@ -711,15 +712,15 @@ void PasswordStore::_remember_file(std::string bytes) {
 std::optional<std::string> PasswordStore::_bytes_changed_elsewhere() const {
     // Before anything was read (a new vault) there is nothing to keep.
     if (!seen_ || !is_unlocked()) return std::nullopt;
-    std::string bytes;
     try {
-        bytes = files::read_all(app::DATA_FILE);
+        // The common case, the file as last seen, is told in small pieces without a second copy
+        // of a large file.
+        if (files::holds_exactly(app::DATA_FILE, seen_->bytes)) return std::nullopt;
+        return files::read_all(app::DATA_FILE);
     } catch (...) {
         // Gone or unreadable: the write puts the store's state in its place.
         return std::nullopt;
     }
-    if (bytes == seen_->bytes) return std::nullopt;
-    return bytes;
 }
 
 void PasswordStore::set_other_vault_resolver(merge::OtherVaultResolver resolver) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "vault/atomic_file.h"
 #include "vault/backups.h"
 #include "vault/clock.h"
 #include "vault/fernet.h"
@@ -222,7 +223,8 @@ TEST(CrashSafety, AMergingSaveKilledAtAnyMomentLeavesTheOldOrTheMergedVaultWhole
             try {
                 for (long n = 1;; ++n) {
                     // The other copy's version arrives (replaced in one step, as sync clients do).
-                    path.write(test::format2_vault(state(n)));
+                    files::write_atomic(path.path(),
+                                        json_text::dump_compact(test::format2_vault(state(n))));
                     if (::write(report[1], &SAVE_STARTS, 1) != 1) break;
                     store.upsert_entry(std::nullopt, Json{{"site", "mine " + std::to_string(n)},
                                                           {"category", "web"}});
