@@ -844,6 +844,7 @@ PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& by
 void PasswordStore::_choose_base(const OtherVersion& other, EntryList& entries,
                                  Json& categories) const {
     std::size_t best = static_cast<std::size_t>(-1);
+    // Newest first: the last version seen, then the backups.
     const auto consider = [&](const std::string& bytes) {
         EntryList candidate_entries;
         Json candidate_categories = Json::array();
@@ -856,7 +857,10 @@ void PasswordStore::_choose_base(const OtherVersion& other, EntryList& entries,
         }
         const std::size_t d = merge::distance({candidate_entries, candidate_categories},
                                               {other.entries, other.categories});
-        if (d < best) {
+        // On a tie the older version wins: a conflict copy grew from a version before the last
+        // one seen, and from a base too old both sides' changes count as changes (kept, in
+        // conflict if need be) where from one too new the copy's would undo this store's.
+        if (d <= best) {
             best = d;
             entries.swap(candidate_entries);
             std::swap(categories, candidate_categories);

@@ -128,6 +128,9 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
                                      std::chrono::seconds(last * 4);
             Clock::set_source([&stamp] { return stamp += std::chrono::seconds(1); });
             try {
+                // The file holds what the last child saved: the store takes it in first, as the
+                // main window's watcher would, so that its own saves are plain ones.
+                store.merge_file_changes();
                 for (long n = last + 1;; ++n) {
                     store._load_payload(state(n));
                     if (::write(report[1], &SAVE_STARTS, 1) != 1) break;
