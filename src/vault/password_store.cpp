@@ -14,6 +14,7 @@
 #include "vault/default_categories.h"
 #include "vault/entries.h"
 #include "vault/export_import.h"
+#include "vault/file_compare.h"
 #include "vault/import_formats/csv_writer.h"
 #include "vault/key_derivation.h"
 #include "vault/merge/contents_distance.h"
@@ -711,15 +712,15 @@ void PasswordStore::_remember_file(std::string bytes) {
 std::optional<std::string> PasswordStore::_bytes_changed_elsewhere() const {
     // Before anything was read (a new vault) there is nothing to keep.
     if (!seen_ || !is_unlocked()) return std::nullopt;
-    std::string bytes;
     try {
-        bytes = files::read_all(app::DATA_FILE);
+        // The common case, the file as last seen, is told in small pieces without a second copy
+        // of a large file.
+        if (files::holds_exactly(app::DATA_FILE, seen_->bytes)) return std::nullopt;
+        return files::read_all(app::DATA_FILE);
     } catch (...) {
         // Gone or unreadable: the write puts the store's state in its place.
         return std::nullopt;
     }
-    if (bytes == seen_->bytes) return std::nullopt;
-    return bytes;
 }
 
 void PasswordStore::set_other_vault_resolver(merge::OtherVaultResolver resolver) {
@@ -843,6 +844,7 @@ PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& by
 void PasswordStore::_choose_base(const OtherVersion& other, EntryList& entries,
                                  Json& categories) const {
     std::size_t best = static_cast<std::size_t>(-1);
+    // Newest first: the last version seen, then the backups.
     const auto consider = [&](const std::string& bytes) {
         EntryList candidate_entries;
         Json candidate_categories = Json::array();
@@ -855,7 +857,10 @@ void PasswordStore::_choose_base(const OtherVersion& other, EntryList& entries,
         }
         const std::size_t d = merge::distance({candidate_entries, candidate_categories},
                                               {other.entries, other.categories});
-        if (d < best) {
+        // On a tie the older version wins: a conflict copy grew from a version before the last
+        // one seen, and from a base too old both sides' changes count as changes (kept, in
+        // conflict if need be) where from one too new the copy's would undo this store's.
+        if (d <= best) {
             best = d;
             entries.swap(candidate_entries);
             std::swap(categories, candidate_categories);

@@ -152,7 +152,8 @@ private:
     OtherVersionRead _read_other(const std::string& bytes, const std::filesystem::path& file,
                                  bool is_copy, bool during_save, OtherVersion& other);
     // The version of the contents the other copy most likely grew from: of the versions this
-    // store read or wrote (the last one, and the backups), the one nearest to it.
+    // store read or wrote (the last one, and the backups), the one nearest to it (the older of
+    // two as near).
     void _choose_base(const OtherVersion& other, EntryList& entries, Json& categories) const;
 
     std::unique_ptr<Fernet> fernet_;

@@ -1,17 +1,76 @@
 #include "vault/merge/conflict_copies.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+#include "vault/atomic_file.h"
+#include "vault/vault_file.h"
+
 namespace kiv::merge {
 
-bool is_conflict_copy_name(const std::filesystem::path& vault_name,
-                           const std::filesystem::path& name) {
-    (void)vault_name;
-    (void)name;
-    return false;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Vault files are far smaller; a larger file is no copy worth reading.
+constexpr std::uintmax_t MAX_COPY_SIZE = 64ull * 1024 * 1024;
+
+bool starts_with(const fs::path::string_type& s, const fs::path::string_type& start) {
+    return s.size() >= start.size() && s.compare(0, start.size(), start) == 0;
 }
 
-std::vector<std::filesystem::path> find_conflict_copies(const std::filesystem::path& vault_file) {
-    (void)vault_file;
-    return {};
+bool ends_with(const fs::path::string_type& s, const fs::path::string_type& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+bool readable_vault(const fs::path& file) {
+    try {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(file, ec);
+        if (ec || size > MAX_COPY_SIZE) return false;
+        const Json raw = vault::parse_vault_bytes(files::read_all(file));
+        if (!vault::is_structurally_complete(raw)) return false;
+        const auto format = vault::format_of(raw);
+        return format && *format >= 2;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool is_conflict_copy_name(const fs::path& vault_name, const fs::path& name) {
+    const fs::path vault = vault_name.filename();
+    const fs::path::string_type file = name.filename().native();
+    const fs::path::string_type stem = vault.stem().native();
+    const fs::path::string_type extension = vault.extension().native();
+    if (stem.empty() || file == vault.native()) return false;
+    // The temporary file of a write (its name is the vault's with ".tmp" after it) has the shape
+    // of a copy when the vault file has no extension.
+    fs::path temporary = vault;
+    temporary += ".tmp";
+    if (file == temporary.native()) return false;
+    return file.size() > stem.size() + extension.size() && starts_with(file, stem) &&
+           ends_with(file, extension);
+}
+
+std::vector<fs::path> find_conflict_copies(const fs::path& vault_file) {
+    std::vector<fs::path> found;
+    const fs::path folder = vault_file.has_parent_path() ? vault_file.parent_path() : fs::path(".");
+    const fs::path vault_name = vault_file.filename();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (!is_conflict_copy_name(vault_name, file.filename())) continue;
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec) || type_ec) continue;
+        if (readable_vault(file)) found.push_back(file);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace kiv::merge

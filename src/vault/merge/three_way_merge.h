@@ -14,6 +14,7 @@
 //  3. when after that exactly one base entry and exactly one entry of the version are left, they
 //     are the same entry (its only candidate), changed;
 //  4. a base entry still left was deleted in that version; a version's entry still left was added.
+// (The category of an entry without the member is "other", as everywhere in the program.)
 // The merged list then follows these rules, entry by entry:
 //
 //   mine        other        merged
@@ -28,17 +29,30 @@
 //   deleted     changed      other's version
 //   deleted     deleted      gone
 //   added       -            kept
-//   -           added        kept (once, when mine added an equal entry too)
+//   -           added        kept
+// What the other side brings that mine does not hold (an entry it added, its version of an entry
+// mine deleted) and that equals an entry mine added or changed is kept once, mine's in its place:
+// both sides made the same entry, whether or not their ways of getting there were told apart.
+// Each entry of mine stands for one such entry of the other side.
 //
 // Order: mine's entries in mine's order, each with other's conflicting version right after it;
 // then other's versions of entries mine deleted but other changed, then other's added entries,
-// both in other's order.
+// both in other's order. But when mine holds the base's entries in the base's order with its
+// added ones after them all, and the other side does not (it reordered, or put an added entry
+// before one of the base's), the other's order leads: the merged versions in the other's order
+// (a conflict's two right where the other holds it), then what only mine holds (its added
+// entries, its changes of entries the other deleted), in mine's order. So a side that changed
+// nothing gets the other's contents exactly, in both directions.
 //
-// Categories merge the same way, by `key` (records compared whole). A key both sides changed
-// differently keeps mine's record. A category deleted on one side stays when the other side
-// changed it or when a merged entry still belongs to it. The order is mine's, unless only the
-// other side reordered the categories they share (then the other's); categories only the other
-// side added go last, in its order.
+// Categories merge the same way, by `key` (records compared whole; a record without a text key
+// is followed by its whole record). A key both sides changed differently keeps mine's record, and
+// a key both sides added keeps mine's record, once. A category deleted on one side stays when the
+// other side changed it or when a merged entry still belongs to it; one deleted on both sides
+// stays (as the base held it) only when a merged entry belongs to it. The order follows the rule
+// for entries: mine's categories in mine's order; then the ones mine deleted that stay, in the
+// other's order; then the ones only the other side added, in its order; unless mine kept the
+// base's order and the other did not, when the other's order leads and what only mine holds
+// follows. Categories deleted on both sides that stay go last, in the base's order.
 
 #include <cstddef>
 #include <string_view>
@@ -59,7 +73,7 @@ struct ContentsView {
 
 // What the merge took over from the other side.
 struct MergeCounts {
-    std::size_t added = 0;            // entries the other side added
+    std::size_t added = 0;            // entries the other side added (and mine did not)
     std::size_t changed = 0;          // entries the other side changed (mine unchanged or deleted)
     std::size_t deleted = 0;          // entries the other side deleted (mine unchanged)
     std::size_t conflicts = 0;        // entries both changed differently: both versions kept

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "vault/atomic_file.h"
 #include "vault/backups.h"
 #include "vault/clock.h"
 #include "vault/fernet.h"
@@ -127,6 +128,9 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
                                      std::chrono::seconds(last * 4);
             Clock::set_source([&stamp] { return stamp += std::chrono::seconds(1); });
             try {
+                // The file holds what the last child saved: the store takes it in first, as the
+                // main window's watcher would, so that its own saves are plain ones.
+                store.merge_file_changes();
                 for (long n = last + 1;; ++n) {
                     store._load_payload(state(n));
                     if (::write(report[1], &SAVE_STARTS, 1) != 1) break;
@@ -222,7 +226,8 @@ TEST(CrashSafety, AMergingSaveKilledAtAnyMomentLeavesTheOldOrTheMergedVaultWhole
             try {
                 for (long n = 1;; ++n) {
                     // The other copy's version arrives (replaced in one step, as sync clients do).
-                    path.write(test::format2_vault(state(n)));
+                    files::write_atomic(path.path(),
+                                        json_text::dump_compact(test::format2_vault(state(n))));
                     if (::write(report[1], &SAVE_STARTS, 1) != 1) break;
                     store.upsert_entry(std::nullopt, Json{{"site", "mine " + std::to_string(n)},
                                                           {"category", "web"}});
