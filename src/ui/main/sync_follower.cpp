@@ -24,8 +24,6 @@
 namespace kiv::ui {
 namespace {
 
-constexpr int MERGED_MESSAGE_MS = 3000;
-
 // The follower whose resolver each store holds: a window closing after the next one opened on the
 // same store must not take that one's resolver away.
 std::map<const PasswordStore*, const SyncFollower*>& resolver_owners() {
@@ -109,7 +107,7 @@ void SyncFollower::_run_pending() {
 
 void SyncFollower::_show_merged(const QString& message) {
     window_._after_categories_edited();
-    if (!message.isEmpty()) window_._show_status(message, MERGED_MESSAGE_MS);
+    if (!message.isEmpty()) window_._show_status(message);
 }
 
 void SyncFollower::_take_in_file_changes() {

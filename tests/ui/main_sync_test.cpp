@@ -1,0 +1,368 @@
+// A vault kept in a synced folder, as the main window follows it: what another PC saved shows up
+// once the sync client replaces the file (never under an open dialog, and never announced for the
+// window's own saves), conflict copies are offered once, and a vault set up anew on another PC
+// gets the user's choice.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/data_file.h"
+#include "ui/entry/entry_dialog.h"
+#include "ui/main/sync_follower.h"
+#include "ui/main/vault_file_watcher.h"
+#include "ui/main_window_test_helpers.h"
+#include "ui/style/failure_reason.h"
+#include "ui/style/store_error_text.h"
+#include "vault/merge/other_vault.h"
+
+namespace kiv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* OTHER_MASTER = "the other pc's own master password";
+const QString MERGED_TEXT = QStringLiteral("他のパソコンでの変更を読み込みました");
+const QString COPY_NAME = QStringLiteral("kiv_passwords (PC-B).dat");
+
+// The stores of the test program (their key derivations are the slow part): this PC's (the
+// window's), another PC's on the same vault, and the file of a vault set up anew on a third
+// PC under OTHER_MASTER, holding one entry "stranger-site".
+struct Pcs {
+    TempDir dir;
+    PasswordStore mine;
+    PasswordStore other_pc;
+    std::string empty_vault;  // under the keys of mine and other_pc
+    std::string stranger_vault;
+};
+
+Pcs& pcs() {
+    static Pcs* pcs = [] {
+        auto* p = new Pcs;
+        const fs::path previous = app::DATA_FILE;
+        app::DATA_FILE = p->dir / "first.dat";
+        p->mine.setup(MASTER, /*want_recovery=*/false);
+        p->empty_vault = read_file(app::DATA_FILE);
+        app::DATA_FILE = p->dir / "other_pc.dat";
+        write_file(app::DATA_FILE, p->empty_vault);
+        EXPECT_TRUE(p->other_pc.login(MASTER));
+        PasswordStore stranger;
+        app::DATA_FILE = p->dir / "stranger.dat";
+        stranger.setup(OTHER_MASTER, /*want_recovery=*/false);
+        stranger.upsert_entry(std::nullopt, standard_entry("web", "stranger-site", "s"));
+        p->stranger_vault = read_file(app::DATA_FILE);
+        app::DATA_FILE = previous;
+        return p;
+    }();
+    return *pcs;
+}
+
+bool has(const std::vector<QString>& texts, const char* text) {
+    return std::find(texts.begin(), texts.end(), QString::fromUtf8(text)) != texts.end();
+}
+
+std::vector<QString> sites(const PasswordStore& store) {
+    std::vector<QString> out;
+    for (const Entry& e : store.entries())
+        out.push_back(QString::fromStdString(e.text("site")));
+    return out;
+}
+
+class MainSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensure_gui_app();
+        ui::TimerDurations d;
+        d.vault_change_settle_ms = 30;
+        d.vault_merge_retry_ms = 20;
+        d.status_message_clear_ms = 60000;
+        durations = std::make_unique<ui::ScopedTimerDurations>(d);
+        app::_save_config(Json{{"declined_conflict_copies", Json::array()}});
+
+        // This PC: one entry "mine-site", saved in a folder of this test's own.
+        app::DATA_FILE = vault;
+        write_file(vault, pcs().empty_vault);
+        if (mine().is_unlocked()) mine().lock();  // a test before may have taken other keys
+        ASSERT_TRUE(mine().login(MASTER));
+        load_lists(mine(), Json::array({standard_entry("web", "mine-site", "me")}));
+        mine()._save_file();
+        // The other PC starts from the same file.
+        write_file(other_file, read_file(vault));
+        app::DATA_FILE = other_file;
+        pcs().other_pc.merge_file_changes();
+        app::DATA_FILE = vault;
+        ASSERT_EQ(sites(pcs().other_pc), std::vector<QString>{"mine-site"});
+    }
+    void TearDown() override {
+        window.reset();
+        flush_events();
+        mine().set_other_vault_resolver(nullptr);
+        durations.reset();
+        app::DATA_FILE = previous;
+    }
+
+    static PasswordStore& mine() { return pcs().mine; }
+
+    ui::MainWindow& open_window() {
+        window = std::make_unique<ui::MainWindow>(mine());
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return *window;
+    }
+
+    // The other PC saves a new entry in its copy of the vault file.
+    void other_pc_adds(const std::string& site) {
+        app::DATA_FILE = other_file;
+        pcs().other_pc.upsert_entry(std::nullopt, standard_entry("web", site, "them"));
+        app::DATA_FILE = vault;
+    }
+    // The sync client brings the other PC's file: written beside the vault file, then renamed
+    // over it.
+    void sync_by_rename(const std::string& bytes) {
+        const fs::path part = folder / ".kiv_passwords.dat.partial";
+        write_file(part, bytes);
+        fs::rename(part, vault);
+    }
+    // ... or written into the vault file itself.
+    void sync_in_place(const std::string& bytes) {
+        std::ofstream out(vault, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    fs::path put_conflict_copy(const std::string& bytes) {
+        const fs::path copy = folder / COPY_NAME.toStdString();
+        write_file(copy, bytes);
+        return copy;
+    }
+    // What the vault file holds, as the other PC reads it (its keys must open it).
+    std::vector<QString> sites_in_vault_file() {
+        write_file(other_file, read_file(vault));
+        app::DATA_FILE = other_file;
+        pcs().other_pc.merge_file_changes();
+        app::DATA_FILE = vault;
+        return sites(pcs().other_pc);
+    }
+    // Opens the entry dialog for a new entry and types one in, unsaved.
+    static ui::EntryDialog* open_new_entry(ui::MainWindow& w) {
+        w._open_add();
+        auto* dialog = find_top_level<ui::EntryDialog>();
+        if (dialog == nullptr) return nullptr;
+        dialog->field("site")->setText(QStringLiteral("typed-here"));
+        dialog->field("user")->setText(QStringLiteral("me"));
+        dialog->field("password")->setText(QStringLiteral("pw"));
+        return dialog;
+    }
+    std::vector<DialogCall> calls(DialogCall::Kind kind) const { return dialogs->of_kind(kind); }
+    std::vector<QString> shown_sites() const { return column_texts(*window, 1); }
+    QString footer() const { return window->status_label()->text(); }
+
+    const fs::path previous = app::DATA_FILE;
+    TempDir dir;
+    const fs::path folder = dir / "synced";
+    const fs::path vault = [this] {
+        fs::create_directories(folder);
+        return folder / "kiv_passwords.dat";
+    }();
+    const fs::path other_file = dir / "other_pc.dat";
+    ScopedScriptedDialogs dialogs;
+    std::unique_ptr<ui::ScopedTimerDurations> durations;
+    std::unique_ptr<ui::MainWindow> window;
+};
+
+TEST_F(MainSyncTest, WhatAnotherPcSavedShowsUpWhenTheSyncClientReplacesOrRewritesTheFile) {
+    open_window();
+    other_pc_adds("by-rename");
+    sync_by_rename(read_file(other_file));
+    QTRY_VERIFY(has(shown_sites(), "by-rename"));
+    EXPECT_TRUE(has(shown_sites(), "mine-site"));
+    QTRY_COMPARE(footer(), MERGED_TEXT);
+
+    // The rename ended the watch on the replaced file: it watches the new one.
+    window->_clear_status();
+    other_pc_adds("in-place");
+    sync_in_place(read_file(other_file));
+    QTRY_VERIFY(has(shown_sites(), "in-place"));
+    QTRY_COMPARE(footer(), MERGED_TEXT);
+    EXPECT_TRUE(calls(DialogCall::Kind::error).empty());
+}
+
+TEST_F(MainSyncTest, NothingIsTakenInUnderAnOpenEntryDialogItsSaveKeepsBothChanges) {
+    auto* dialog = open_new_entry(open_window());
+    ASSERT_NE(dialog, nullptr);
+
+    other_pc_adds("from-other-pc");
+    sync_by_rename(read_file(other_file));
+    QTRY_VERIFY(window->sync_follower().waiting());
+    QTest::qWait(150);  // several settle and retry times
+    EXPECT_FALSE(has(shown_sites(), "from-other-pc"));
+    EXPECT_EQ(sites(mine()), std::vector<QString>{"mine-site"});
+
+    QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
+    QTRY_VERIFY(find_top_level<ui::EntryDialog>() == nullptr);
+    for (const char* site : {"mine-site", "from-other-pc", "typed-here"}) {
+        SCOPED_TRACE(site);
+        QTRY_VERIFY(has(shown_sites(), site));
+        EXPECT_TRUE(has(sites_in_vault_file(), site));
+    }
+    QTest::qWait(100);
+    EXPECT_FALSE(window->sync_follower().waiting());
+    EXPECT_TRUE(calls(DialogCall::Kind::error).empty());
+}
+
+TEST_F(MainSyncTest, TheWindowsOwnSaveIsNotAnnouncedAsAnotherPcsChange) {
+    open_window();
+    QSignalSpy changes(&window->sync_follower().watcher(),
+                       &ui::VaultFileWatcher::vault_file_changed);
+    select_row(*window, 0);
+    dialogs->yes_no_answers.push_back(true);
+    window->_delete();
+    ASSERT_TRUE(sites(mine()).empty());
+    QTRY_VERIFY(changes.count() > 0);  // the save did reach the watcher
+    QTest::qWait(100);
+    EXPECT_NE(footer(), MERGED_TEXT);
+    EXPECT_TRUE(shown_sites().empty());
+}
+
+TEST_F(MainSyncTest, AConflictCopyIsOfferedTakenInAndMovedIntoTheBackups) {
+    open_window();
+    other_pc_adds("in-the-copy");
+    dialogs->yes_no_answers.push_back(true);
+    const fs::path copy = put_conflict_copy(read_file(other_file));  // a change of the folder
+
+    QTRY_VERIFY(has(shown_sites(), "in-the-copy"));
+    const auto asked = calls(DialogCall::Kind::yes_no);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(
+        asked[0].text,
+        QStringLiteral("同期の競合で作られたファイルがあります。取り込みますか？\n") + COPY_NAME);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(folder / ".kiv_backup" / copy.filename()));
+    EXPECT_TRUE(has(sites_in_vault_file(), "in-the-copy"));
+    EXPECT_TRUE(calls(DialogCall::Kind::error).empty());
+}
+
+TEST_F(MainSyncTest, ADeclinedConflictCopyStaysAndIsNotOfferedAgainNotEvenInANewWindow) {
+    other_pc_adds("in-the-copy");
+    const fs::path copy = put_conflict_copy(read_file(other_file));
+    open_window();  // found when the window opens; the queue is empty: "いいえ"
+    QTRY_COMPARE(calls(DialogCall::Kind::yes_no).size(), 1u);
+
+    write_file(folder / "unrelated.txt", "x");  // the folder changes again
+    QTest::qWait(150);
+    window.reset();
+    flush_events();
+    open_window();
+    QTest::qWait(150);
+    EXPECT_EQ(calls(DialogCall::Kind::yes_no).size(), 1u);
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_FALSE(has(shown_sites(), "in-the-copy"));
+}
+
+TEST_F(MainSyncTest, AConflictCopyUnderAnotherDataKeyIsTakenInWithItsOwnPassword) {
+    put_conflict_copy(pcs().stranger_vault);
+    dialogs->yes_no_answers.push_back(true);
+    dialogs->choice_answers.push_back(0);  // 取り込む
+    dialogs->masked_answers.push_back(std::string(OTHER_MASTER));
+    open_window();
+
+    QTRY_VERIFY(has(shown_sites(), "stranger-site"));
+    EXPECT_TRUE(has(shown_sites(), "mine-site"));
+    const auto choice = calls(DialogCall::Kind::choice);
+    ASSERT_EQ(choice.size(), 1u);
+    // A copy cannot take the vault file's place.
+    EXPECT_EQ(choice[0].choices,
+              (std::vector<QString>{"取り込む", "このパソコンの内容を残す", "キャンセル"}));
+    EXPECT_EQ(calls(DialogCall::Kind::masked).size(), 1u);
+}
+
+// The vault file replaced by a vault set up anew on another PC, under another master password.
+class MainOtherVaultTest : public MainSyncTest {
+protected:
+    void replace_with_stranger_vault() { sync_by_rename(pcs().stranger_vault); }
+    static std::vector<QString> all_four() {
+        return {"取り込む", "このパソコンの内容を残す", "他のパソコンの内容を使う", "キャンセル"};
+    }
+};
+
+TEST_F(MainOtherVaultTest, TakeInAsksItsPasswordAgainAfterAWrongOne) {
+    open_window();
+    dialogs->choice_answers.push_back(0);
+    dialogs->masked_answers = {std::string("not the password"), std::string(OTHER_MASTER)};
+    replace_with_stranger_vault();
+
+    QTRY_VERIFY(has(shown_sites(), "stranger-site"));
+    EXPECT_TRUE(has(shown_sites(), "mine-site"));
+    ASSERT_EQ(calls(DialogCall::Kind::choice).size(), 1u);
+    EXPECT_EQ(calls(DialogCall::Kind::choice)[0].choices, all_four());
+    EXPECT_EQ(calls(DialogCall::Kind::masked).size(), 2u);
+    const auto errors = calls(DialogCall::Kind::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, QStringLiteral("マスターパスワードが違います。"));
+    // Written back merged.
+    QTRY_VERIFY(read_file(vault) != pcs().stranger_vault);
+    EXPECT_FALSE(mine().file_changed_elsewhere());
+}
+
+TEST_F(MainOtherVaultTest, KeepMineWritesThisPcsContentsOverIt) {
+    open_window();
+    dialogs->choice_answers.push_back(1);
+    replace_with_stranger_vault();
+    QTRY_COMPARE(calls(DialogCall::Kind::choice).size(), 1u);
+    QTRY_VERIFY(read_file(vault) != pcs().stranger_vault);
+    EXPECT_EQ(sites_in_vault_file(), std::vector<QString>{"mine-site"});
+    EXPECT_EQ(shown_sites(), std::vector<QString>{"mine-site"});
+    EXPECT_TRUE(mine().is_unlocked());
+}
+
+TEST_F(MainOtherVaultTest, UseOtherLocksTheWindowAndWritesNothing) {
+    open_window();
+    dialogs->choice_answers.push_back(2);
+    replace_with_stranger_vault();
+    QTRY_VERIFY(!mine().is_unlocked());
+    EXPECT_EQ(read_file(vault), pcs().stranger_vault);
+}
+
+TEST_F(MainOtherVaultTest, CancelLeavesTheFileAndIsNotAskedAgainUntilTheFileChanges) {
+    open_window();
+    dialogs->choice_answers.push_back(3);
+    replace_with_stranger_vault();
+    QTRY_COMPARE(calls(DialogCall::Kind::choice).size(), 1u);
+    write_file(folder / "unrelated.txt", "x");
+    QTest::qWait(150);
+    EXPECT_EQ(calls(DialogCall::Kind::choice).size(), 1u);
+    EXPECT_EQ(read_file(vault), pcs().stranger_vault);
+    EXPECT_EQ(shown_sites(), std::vector<QString>{"mine-site"});
+    EXPECT_TRUE(mine().is_unlocked());
+}
+
+TEST_F(MainOtherVaultTest, CancelDuringASaveWritesNothingAndSaysWhy) {
+    auto* dialog = open_new_entry(open_window());
+    ASSERT_NE(dialog, nullptr);
+    replace_with_stranger_vault();
+    QTRY_VERIFY(window->sync_follower().waiting());
+
+    QTest::mouseClick(dialog->save_button(), Qt::LeftButton);  // the choice box: closed
+    const auto choice = calls(DialogCall::Kind::choice);
+    ASSERT_EQ(choice.size(), 1u);
+    // Nothing waits to be saved only when there is no save.
+    EXPECT_EQ(choice[0].choices,
+              (std::vector<QString>{"取り込む", "このパソコンの内容を残す", "キャンセル"}));
+    EXPECT_EQ(read_file(vault), pcs().stranger_vault);
+    const auto errors = calls(DialogCall::Kind::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, ui::store_error_text(merge::OtherVaultNotMerged("another data key")));
+    EXPECT_TRUE(errors[0].text.contains(ui::OTHER_VAULT_TEXT));
+    EXPECT_NE(find_top_level<ui::EntryDialog>(), nullptr);  // what was typed is still there
+}
+
+}  // namespace
+}  // namespace kiv::test
