@@ -66,6 +66,11 @@ Pcs& pcs() {
     return *pcs;
 }
 
+// Waits (running the event loop) until `condition` holds; false when it did not within 3 s.
+bool soon(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 3000);
+}
+
 bool has(const std::vector<QString>& texts, const char* text) {
     return std::find(texts.begin(), texts.end(), QString::fromUtf8(text)) != texts.end();
 }
@@ -182,16 +187,16 @@ TEST_F(MainSyncTest, WhatAnotherPcSavedShowsUpWhenTheSyncClientReplacesOrRewrite
     open_window();
     other_pc_adds("by-rename");
     sync_by_rename(read_file(other_file));
-    QTRY_VERIFY(has(shown_sites(), "by-rename"));
+    ASSERT_TRUE(soon([&] { return has(shown_sites(), "by-rename"); }));
     EXPECT_TRUE(has(shown_sites(), "mine-site"));
-    QTRY_COMPARE(footer(), MERGED_TEXT);
+    ASSERT_TRUE(soon([&] { return footer() == MERGED_TEXT; })) << qPrintable(footer());
 
     // The rename ended the watch on the replaced file: it watches the new one.
     window->_clear_status();
     other_pc_adds("in-place");
     sync_in_place(read_file(other_file));
-    QTRY_VERIFY(has(shown_sites(), "in-place"));
-    QTRY_COMPARE(footer(), MERGED_TEXT);
+    ASSERT_TRUE(soon([&] { return has(shown_sites(), "in-place"); }));
+    ASSERT_TRUE(soon([&] { return footer() == MERGED_TEXT; })) << qPrintable(footer());
     EXPECT_TRUE(calls(DialogCall::Kind::error).empty());
 }
 
@@ -201,16 +206,16 @@ TEST_F(MainSyncTest, NothingIsTakenInUnderAnOpenEntryDialogItsSaveKeepsBothChang
 
     other_pc_adds("from-other-pc");
     sync_by_rename(read_file(other_file));
-    QTRY_VERIFY(window->sync_follower().waiting());
+    ASSERT_TRUE(soon([&] { return window->sync_follower().waiting(); }));
     QTest::qWait(150);  // several settle and retry times
     EXPECT_FALSE(has(shown_sites(), "from-other-pc"));
     EXPECT_EQ(sites(mine()), std::vector<QString>{"mine-site"});
 
     QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-    QTRY_VERIFY(find_top_level<ui::EntryDialog>() == nullptr);
+    ASSERT_TRUE(soon([&] { return find_top_level<ui::EntryDialog>() == nullptr; }));
     for (const char* site : {"mine-site", "from-other-pc", "typed-here"}) {
         SCOPED_TRACE(site);
-        QTRY_VERIFY(has(shown_sites(), site));
+        ASSERT_TRUE(soon([&] { return has(shown_sites(), site); }));
         EXPECT_TRUE(has(sites_in_vault_file(), site));
     }
     QTest::qWait(100);
@@ -226,7 +231,7 @@ TEST_F(MainSyncTest, TheWindowsOwnSaveIsNotAnnouncedAsAnotherPcsChange) {
     dialogs->yes_no_answers.push_back(true);
     window->_delete();
     ASSERT_TRUE(sites(mine()).empty());
-    QTRY_VERIFY(changes.count() > 0);  // the save did reach the watcher
+    ASSERT_TRUE(soon([&] { return changes.count() > 0; }));  // the save did reach the watcher
     QTest::qWait(100);
     EXPECT_NE(footer(), MERGED_TEXT);
     EXPECT_TRUE(shown_sites().empty());
@@ -238,7 +243,7 @@ TEST_F(MainSyncTest, AConflictCopyIsOfferedTakenInAndMovedIntoTheBackups) {
     dialogs->yes_no_answers.push_back(true);
     const fs::path copy = put_conflict_copy(read_file(other_file));  // a change of the folder
 
-    QTRY_VERIFY(has(shown_sites(), "in-the-copy"));
+    ASSERT_TRUE(soon([&] { return has(shown_sites(), "in-the-copy"); }));
     const auto asked = calls(DialogCall::Kind::yes_no);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(
@@ -254,7 +259,8 @@ TEST_F(MainSyncTest, ADeclinedConflictCopyStaysAndIsNotOfferedAgainNotEvenInANew
     other_pc_adds("in-the-copy");
     const fs::path copy = put_conflict_copy(read_file(other_file));
     open_window();  // found when the window opens; the queue is empty: "いいえ"
-    QTRY_COMPARE(calls(DialogCall::Kind::yes_no).size(), 1u);
+    ASSERT_TRUE(soon([&] { return calls(DialogCall::Kind::yes_no).size() == 1u; }))
+        << calls(DialogCall::Kind::yes_no).size();
 
     write_file(folder / "unrelated.txt", "x");  // the folder changes again
     QTest::qWait(150);
@@ -274,7 +280,7 @@ TEST_F(MainSyncTest, AConflictCopyUnderAnotherDataKeyIsTakenInWithItsOwnPassword
     dialogs->masked_answers.push_back(std::string(OTHER_MASTER));
     open_window();
 
-    QTRY_VERIFY(has(shown_sites(), "stranger-site"));
+    ASSERT_TRUE(soon([&] { return has(shown_sites(), "stranger-site"); }));
     EXPECT_TRUE(has(shown_sites(), "mine-site"));
     const auto choice = calls(DialogCall::Kind::choice);
     ASSERT_EQ(choice.size(), 1u);
@@ -299,7 +305,7 @@ TEST_F(MainOtherVaultTest, TakeInAsksItsPasswordAgainAfterAWrongOne) {
     dialogs->masked_answers = {std::string("not the password"), std::string(OTHER_MASTER)};
     replace_with_stranger_vault();
 
-    QTRY_VERIFY(has(shown_sites(), "stranger-site"));
+    ASSERT_TRUE(soon([&] { return has(shown_sites(), "stranger-site"); }));
     EXPECT_TRUE(has(shown_sites(), "mine-site"));
     ASSERT_EQ(calls(DialogCall::Kind::choice).size(), 1u);
     EXPECT_EQ(calls(DialogCall::Kind::choice)[0].choices, all_four());
@@ -308,7 +314,7 @@ TEST_F(MainOtherVaultTest, TakeInAsksItsPasswordAgainAfterAWrongOne) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, QStringLiteral("マスターパスワードが違います。"));
     // Written back merged.
-    QTRY_VERIFY(read_file(vault) != pcs().stranger_vault);
+    ASSERT_TRUE(soon([&] { return read_file(vault) != pcs().stranger_vault; }));
     EXPECT_FALSE(mine().file_changed_elsewhere());
 }
 
@@ -316,8 +322,9 @@ TEST_F(MainOtherVaultTest, KeepMineWritesThisPcsContentsOverIt) {
     open_window();
     dialogs->choice_answers.push_back(1);
     replace_with_stranger_vault();
-    QTRY_COMPARE(calls(DialogCall::Kind::choice).size(), 1u);
-    QTRY_VERIFY(read_file(vault) != pcs().stranger_vault);
+    ASSERT_TRUE(soon([&] { return calls(DialogCall::Kind::choice).size() == 1u; }))
+        << calls(DialogCall::Kind::choice).size();
+    ASSERT_TRUE(soon([&] { return read_file(vault) != pcs().stranger_vault; }));
     EXPECT_EQ(sites_in_vault_file(), std::vector<QString>{"mine-site"});
     EXPECT_EQ(shown_sites(), std::vector<QString>{"mine-site"});
     EXPECT_TRUE(mine().is_unlocked());
@@ -327,7 +334,7 @@ TEST_F(MainOtherVaultTest, UseOtherLocksTheWindowAndWritesNothing) {
     open_window();
     dialogs->choice_answers.push_back(2);
     replace_with_stranger_vault();
-    QTRY_VERIFY(!mine().is_unlocked());
+    ASSERT_TRUE(soon([&] { return !mine().is_unlocked(); }));
     EXPECT_EQ(read_file(vault), pcs().stranger_vault);
 }
 
@@ -335,7 +342,8 @@ TEST_F(MainOtherVaultTest, CancelLeavesTheFileAndIsNotAskedAgainUntilTheFileChan
     open_window();
     dialogs->choice_answers.push_back(3);
     replace_with_stranger_vault();
-    QTRY_COMPARE(calls(DialogCall::Kind::choice).size(), 1u);
+    ASSERT_TRUE(soon([&] { return calls(DialogCall::Kind::choice).size() == 1u; }))
+        << calls(DialogCall::Kind::choice).size();
     write_file(folder / "unrelated.txt", "x");
     QTest::qWait(150);
     EXPECT_EQ(calls(DialogCall::Kind::choice).size(), 1u);
@@ -348,7 +356,7 @@ TEST_F(MainOtherVaultTest, CancelDuringASaveWritesNothingAndSaysWhy) {
     auto* dialog = open_new_entry(open_window());
     ASSERT_NE(dialog, nullptr);
     replace_with_stranger_vault();
-    QTRY_VERIFY(window->sync_follower().waiting());
+    ASSERT_TRUE(soon([&] { return window->sync_follower().waiting(); }));
 
     QTest::mouseClick(dialog->save_button(), Qt::LeftButton);  // the choice box: closed
     const auto choice = calls(DialogCall::Kind::choice);
