@@ -1,6 +1,7 @@
 // The production dialogs behind the dialog seam, driven while they are open: the masked prompt
 // lets an input method compose and takes a text of any length, the clear-text prompt keeps a long
-// text, and a yes/no question shows the icon it is asked with.
+// text, a yes/no question shows the icon it is asked with, and a choice box answers the button
+// clicked.
 
 #include "ui/style/qt_dialogs.h"
 
@@ -112,6 +113,10 @@ TEST_F(QtDialogsTest, BoxesAndPromptsKeepANumberWithItsCounter) {
         {"error", [&] { seam.error(nullptr, QStringLiteral("エラー"), text); }},
         {"yes/no", [&] { seam.ask_yes_no(nullptr, QStringLiteral("確認"), text); }},
         {"yes/no/cancel", [&] { seam.ask_yes_no_cancel(nullptr, QStringLiteral("確認"), text); }},
+        {"choice",
+         [&] {
+             seam.ask_choice(nullptr, QStringLiteral("確認"), text, {"A", "B"}, 1);
+         }},
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
@@ -130,6 +135,31 @@ TEST_F(QtDialogsTest, BoxesAndPromptsKeepANumberWithItsCounter) {
     });
     seam.ask_masked(nullptr, QStringLiteral("t"), text);
     EXPECT_EQ(label, shown);
+}
+
+// The buttons in the order given, named by their texts; the one clicked answers, closing the box
+// answers the escape button.
+TEST_F(QtDialogsTest, ChoiceBoxShowsItsButtonsInOrderAndAnswersTheOneClicked) {
+    const std::vector<QString> labels{"取り込む", "このパソコンの内容を残す", "キャンセル"};
+    for (const int click : {0, 1, -1}) {
+        SCOPED_TRACE(click);
+        std::vector<QString> shown;
+        when_open<QMessageBox>([&](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons()) {
+                shown.push_back(b->text());
+                EXPECT_EQ(b->accessibleName(), b->text());
+            }
+            if (click < 0) {
+                box->reject();  // Esc, or the window's close button
+            } else {
+                box->buttons().at(click)->click();
+            }
+        });
+        const int answer =
+            dialogs.ask_choice(nullptr, QStringLiteral("確認"), QStringLiteral("?"), labels, 2);
+        EXPECT_EQ(shown, labels);
+        EXPECT_EQ(answer, click < 0 ? 2 : click);
+    }
 }
 
 TEST_F(QtDialogsTest, InfoWithCheckShowsItsTickBoxAndAnswersItsState) {
