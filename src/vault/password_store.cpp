@@ -939,6 +939,9 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
     const bool take_other_keys = !is_copy && _copy_key_fields() == seen_->keys;
     const bool keys_change = take_other_keys && !(other.keys == _copy_key_fields());
     const bool other_data_key = other.fernet != nullptr;
+    // An order taken from the other side counts too.
+    const bool contents_change =
+        !merge::same_contents({result.entries, result.categories}, {entries_, categories_});
     entries_ = std::move(result.entries);
     vault::wipe(categories_);
     categories_ = std::move(result.categories);
@@ -951,7 +954,7 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
         _put_key_fields(KeyFields(other.keys));
     }
     outcome.counts = result.counts;
-    outcome.merged = result.counts.any() || keys_change || other_data_key;
+    outcome.merged = contents_change || keys_change || other_data_key;
     if (during_save || is_copy) return outcome;  // the caller writes
 
     // The file holds exactly the merged vault already: it is remembered, not written again (two

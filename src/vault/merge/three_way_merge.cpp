@@ -328,11 +328,18 @@ private:
 
 // A category is followed by its key; a record without a text key only by its whole record.
 std::string category_key(const Json& record) {
+    std::string key;
     if (record.is_object()) {
         const auto it = record.find("key");
-        if (it != record.end() && it->is_string()) return "k" + it->get<std::string>();
+        if (it != record.end() && it->is_string()) {
+            key.push_back('k');
+            key.append(it->get_ref<const std::string&>());
+            return key;
+        }
     }
-    return "r" + json_text::dump_compact(record);
+    key.push_back('r');
+    key.append(json_text::dump_compact(record));
+    return key;
 }
 
 struct CategoryTracking {
