@@ -31,6 +31,10 @@ QString question_text(const merge::OtherVaultQuestion& q) {
     text += QStringLiteral(
         "\n\n取り込む: そのファイルのマスターパスワードを入力して、内容を"
         "このパソコンの内容と合わせます。");
+    if (!q.is_conflict_copy) {
+        // The newer vault's keys are kept, so that the other PC opens the merged file too.
+        text += QStringLiteral("以後、保管庫はそのマスターパスワードで開きます。");
+    }
     text += q.is_conflict_copy
                 ? QStringLiteral("\nこのパソコンの内容を残す: そのファイルは取り込まずに残します。")
                 : QStringLiteral(

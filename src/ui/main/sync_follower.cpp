@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
-#include <map>
 #include <vector>
 
 #include "app/config.h"
@@ -22,16 +21,6 @@
 #include "vault/password_store.h"
 
 namespace kiv::ui {
-namespace {
-
-// The follower whose resolver each store holds: a window closing after the next one opened on the
-// same store must not take that one's resolver away.
-std::map<const PasswordStore*, const SyncFollower*>& resolver_owners() {
-    static std::map<const PasswordStore*, const SyncFollower*> owners;
-    return owners;
-}
-
-}  // namespace
 
 SyncFollower::SyncFollower(MainWindow& window)
     : QObject(&window),
@@ -62,7 +51,7 @@ void SyncFollower::start() {
     OtherVaultPrompt* prompt = prompt_.get();
     store_.set_other_vault_resolver(
         [prompt](const merge::OtherVaultQuestion& q) { return prompt->ask(q); });
-    resolver_owners()[&store_] = this;
+    resolver_installed_ = true;
     watcher_->start();
     copies_pending_ = true;
     QTimer::singleShot(0, this, &SyncFollower::_run_pending);
@@ -74,10 +63,11 @@ void SyncFollower::stop() {
     copies_pending_ = false;
     retry_->stop();
     watcher_->stop();
-    auto& owners = resolver_owners();
-    if (const auto it = owners.find(&store_); it != owners.end() && it->second == this) {
+    // Only the resolver this follower installed: a locked window goes after the next one has
+    // opened on the same store and installed its own.
+    if (resolver_installed_) {
         store_.set_other_vault_resolver(nullptr);
-        owners.erase(it);
+        resolver_installed_ = false;
     }
 }
 

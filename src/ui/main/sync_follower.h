@@ -63,6 +63,7 @@ private:
     VaultFileWatcher* watcher_;
     QTimer* retry_;
     bool running_ = false;
+    bool resolver_installed_ = false;
     bool busy_ = false;
     bool file_pending_ = false;
     bool copies_pending_ = false;
