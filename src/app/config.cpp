@@ -205,20 +205,28 @@ void save_csv_columns(const std::vector<std::string>& header,
     _save_config(Json{{CSV_COLUMNS_KEY, std::move(all)}});
 }
 
-std::vector<std::filesystem::path> load_declined_conflict_copies() {
+std::vector<DeclinedConflictCopy> load_declined_conflict_copies() {
     const Json config = _load_config();
-    std::vector<std::filesystem::path> out;
+    std::vector<DeclinedConflictCopy> out;
     const auto it = config.find(DECLINED_COPIES_KEY);
     if (it == config.end() || !it->is_array()) return out;
     for (const Json& item : *it) {
-        if (!item.is_string() || item.get_ref<const std::string&>().empty()) continue;
-        out.push_back(files::path_from_utf8(item.get_ref<const std::string&>()).make_preferred());
+        if (!item.is_object()) continue;
+        const auto path = item.find("path");
+        const auto digest = item.find("sha256");
+        if (path == item.end() || !path->is_string() ||
+            path->get_ref<const std::string&>().empty() || digest == item.end() ||
+            !digest->is_string()) {
+            continue;
+        }
+        out.push_back({files::path_from_utf8(path->get_ref<const std::string&>()).make_preferred(),
+                       digest->get<std::string>()});
     }
     return out;
 }
 
-void add_declined_conflict_copy(const std::filesystem::path& copy) {
-    std::vector<std::filesystem::path> declined = load_declined_conflict_copies();
+void add_declined_conflict_copy(const DeclinedConflictCopy& copy) {
+    std::vector<DeclinedConflictCopy> declined = load_declined_conflict_copies();
     if (std::find(declined.begin(), declined.end(), copy) != declined.end()) return;
     declined.push_back(copy);
     // The ones declined longest ago give way first.
@@ -226,8 +234,10 @@ void add_declined_conflict_copy(const std::filesystem::path& copy) {
                                   ? declined.size() - MAX_DECLINED_CONFLICT_COPIES
                                   : 0;
     Json list = Json::array();
-    for (std::size_t i = first; i < declined.size(); ++i)
-        list.push_back(files::utf8_of(declined[i]));
+    for (std::size_t i = first; i < declined.size(); ++i) {
+        list.push_back(
+            Json{{"path", files::utf8_of(declined[i].path)}, {"sha256", declined[i].sha256}});
+    }
     _save_config(Json{{DECLINED_COPIES_KEY, std::move(list)}});
 }
 

@@ -59,12 +59,19 @@ void save_csv_columns(const std::vector<std::string>& header,
                       const import_formats::ColumnAssignment& columns);
 
 // Conflict copies of the vault file (sync clients' copies beside it) the user chose not to take
-// in: `declined_conflict_copies`, a list of path texts (written as save_data_file_path writes a
-// path, read in the system's own form). Anything that is not a list of text reads as none; adding
-// a path already listed does nothing; the MAX_DECLINED_CONFLICT_COPIES added last are kept.
+// in, each as it was then: its path (written as save_data_file_path writes a path, read in the
+// system's own form) and the SHA-256 of its bytes in lower-case hex, so that a new copy the sync
+// client puts under the same name is offered again. `declined_conflict_copies` is a list of
+// {"path", "sha256"} objects; anything else in it is skipped. Adding one already listed does
+// nothing; the MAX_DECLINED_CONFLICT_COPIES added last are kept.
+struct DeclinedConflictCopy {
+    std::filesystem::path path;
+    std::string sha256;
+    bool operator==(const DeclinedConflictCopy&) const = default;
+};
 inline constexpr std::size_t MAX_DECLINED_CONFLICT_COPIES = 50;
-std::vector<std::filesystem::path> load_declined_conflict_copies();
-void add_declined_conflict_copy(const std::filesystem::path& copy);
+std::vector<DeclinedConflictCopy> load_declined_conflict_copies();
+void add_declined_conflict_copy(const DeclinedConflictCopy& copy);
 
 // The reading rule above for one settings value (exposed for the readers and their tests).
 int _whole_number_setting(const Json& value, int default_value);

@@ -114,25 +114,31 @@ TEST_F(ConfigTest, DataFileIsOnlyNonEmptyText) {
     }
 }
 
-TEST_F(ConfigTest, DeclinedConflictCopiesAreAListOfPathTextsKeptOnceAndCapped) {
+TEST_F(ConfigTest, DeclinedConflictCopiesAreAListOfPathsWithDigestsKeptOnceAndCapped) {
     write_settings("{\"declined_conflict_copies\": \"/v (1).dat\"}");
     EXPECT_TRUE(load_declined_conflict_copies().empty());
-    write_settings("{\"declined_conflict_copies\": [\"/v (1).dat\", 5, \"\", null]}");
-    EXPECT_EQ(load_declined_conflict_copies(), std::vector<path>{path("/v (1).dat")});
+    write_settings(
+        "{\"declined_conflict_copies\": [{\"path\": \"/v (1).dat\", \"sha256\": \"ab\"}, "
+        "\"/plain.dat\", 5, {\"path\": \"\", \"sha256\": \"ab\"}, {\"path\": \"/x.dat\"}, null]}");
+    EXPECT_EQ(load_declined_conflict_copies(),
+              (std::vector<DeclinedConflictCopy>{{path("/v (1).dat"), "ab"}}));
 
-    const path copy = test::u8path("/同期/kiv_passwords (PC-B).dat");
+    const DeclinedConflictCopy copy{test::u8path("/同期/kiv_passwords (PC-B).dat"), "cd"};
     add_declined_conflict_copy(copy);
     add_declined_conflict_copy(copy);
     EXPECT_EQ(settings_bytes(),
-              "{\"declined_conflict_copies\": [\"/v (1).dat\", "
-              "\"/同期/kiv_passwords (PC-B).dat\"]}");
+              "{\"declined_conflict_copies\": [{\"path\": \"/v (1).dat\", \"sha256\": \"ab\"}, "
+              "{\"path\": \"/同期/kiv_passwords (PC-B).dat\", \"sha256\": \"cd\"}]}");
+    // The same name holding other bytes is another copy.
+    add_declined_conflict_copy({copy.path, "ef"});
+    EXPECT_EQ(load_declined_conflict_copies().size(), 3U);
 
     for (std::size_t i = 0; i < MAX_DECLINED_CONFLICT_COPIES; ++i)
-        add_declined_conflict_copy(path("/c" + std::to_string(i) + ".dat"));
-    const std::vector<path> kept = load_declined_conflict_copies();
+        add_declined_conflict_copy({path("/c" + std::to_string(i) + ".dat"), "00"});
+    const std::vector<DeclinedConflictCopy> kept = load_declined_conflict_copies();
     ASSERT_EQ(kept.size(), MAX_DECLINED_CONFLICT_COPIES);
-    EXPECT_EQ(kept.front(), path("/c0.dat"));  // the two declined first gave way
-    EXPECT_EQ(kept.back(), path("/c49.dat"));
+    EXPECT_EQ(kept.front().path, path("/c0.dat"));  // the three declined first gave way
+    EXPECT_EQ(kept.back().path, path("/c49.dat"));
 }
 
 struct NumberCase {

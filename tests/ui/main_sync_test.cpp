@@ -271,6 +271,14 @@ TEST_F(MainSyncTest, ADeclinedConflictCopyStaysAndIsNotOfferedAgainNotEvenInANew
     EXPECT_EQ(calls(DialogCall::Kind::yes_no).size(), 1u);
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_FALSE(has(shown_sites(), "in-the-copy"));
+
+    // A later conflict the sync client names the same way (the first copy removed, a new one
+    // made) is another copy: offered again.
+    other_pc_adds("in-a-later-copy");
+    fs::remove(copy);
+    put_conflict_copy(read_file(other_file));
+    ASSERT_TRUE(soon([&] { return calls(DialogCall::Kind::yes_no).size() == 2u; }))
+        << calls(DialogCall::Kind::yes_no).size();
 }
 
 TEST_F(MainSyncTest, AConflictCopyUnderAnotherDataKeyIsTakenInWithItsOwnPassword) {

@@ -129,24 +129,26 @@ void SyncFollower::_take_in_file_changes() {
 }
 
 void SyncFollower::_offer_conflict_copies() {
-    const std::vector<std::filesystem::path> declined = app::load_declined_conflict_copies();
+    const std::vector<app::DeclinedConflictCopy> declined = app::load_declined_conflict_copies();
     for (const auto& copy : merge::find_conflict_copies(app::DATA_FILE)) {
         if (!running_ || !store_.is_unlocked()) return;
-        if (asked_.count(copy) != 0) continue;
-        if (std::find(declined.begin(), declined.end(), copy) != declined.end()) continue;
-        _offer_conflict_copy(copy);
+        const app::DeclinedConflictCopy as_now{copy, merge::content_digest(copy)};
+        if (asked_.count({as_now.path, as_now.sha256}) != 0) continue;
+        if (std::find(declined.begin(), declined.end(), as_now) != declined.end()) continue;
+        _offer_conflict_copy(as_now);
     }
 }
 
-void SyncFollower::_offer_conflict_copy(const std::filesystem::path& copy) {
-    asked_.insert(copy);
+void SyncFollower::_offer_conflict_copy(const app::DeclinedConflictCopy& as_now) {
+    const std::filesystem::path& copy = as_now.path;
+    asked_.insert({as_now.path, as_now.sha256});
     const bool yes = dialogs().ask_yes_no(
         &window_, QStringLiteral("同期の競合"),
         QStringLiteral("同期の競合で作られたファイルがあります。取り込みますか？\n%1")
             .arg(qpath(copy.filename())));
     if (!running_ || !store_.is_unlocked()) return;
     if (!yes) {
-        write_settings_or_report(&window_, [&] { app::add_declined_conflict_copy(copy); });
+        write_settings_or_report(&window_, [&] { app::add_declined_conflict_copy(as_now); });
         return;
     }
     merge::MergeOutcome outcome;
@@ -162,7 +164,7 @@ void SyncFollower::_offer_conflict_copy(const std::filesystem::path& copy) {
     if (outcome.cancelled) {
         // "このパソコンの内容を残す": left where it is, and not offered again.
         if (prompt_->last_choice() == merge::OtherVaultChoice::keep_mine) {
-            write_settings_or_report(&window_, [&] { app::add_declined_conflict_copy(copy); });
+            write_settings_or_report(&window_, [&] { app::add_declined_conflict_copy(as_now); });
         }
         return;
     }

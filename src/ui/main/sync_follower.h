@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
+
+#include "app/config.h"
 
 class QTimer;
 
@@ -53,7 +57,7 @@ private:
     void _run_pending();
     void _take_in_file_changes();
     void _offer_conflict_copies();
-    void _offer_conflict_copy(const std::filesystem::path& copy);
+    void _offer_conflict_copy(const app::DeclinedConflictCopy& as_now);
     // After a merge: the window shows the store's contents again.
     void _show_merged(const QString& message);
 
@@ -75,8 +79,8 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     std::optional<FileStamp> cancelled_at_;
-    // Conflict copies asked about while this window is open.
-    std::set<std::filesystem::path> asked_;
+    // Conflict copies asked about while this window is open (path, digest of the bytes then).
+    std::set<std::pair<std::filesystem::path, std::string>> asked_;
 };
 
 }  // namespace kiv::ui

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "vault/atomic_file.h"
+#include "vault/crypto.h"
 #include "vault/vault_file.h"
 
 namespace kiv::merge {
@@ -71,6 +72,22 @@ std::vector<fs::path> find_conflict_copies(const fs::path& vault_file) {
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::string content_digest(const fs::path& file) {
+    std::string bytes;
+    try {
+        bytes = files::read_all(file);
+    } catch (const std::exception&) {
+        return {};
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char byte : crypto::sha256(bytes)) {
+        out.push_back(HEX[byte >> 4]);
+        out.push_back(HEX[byte & 0x0f]);
+    }
+    return out;
 }
 
 }  // namespace kiv::merge

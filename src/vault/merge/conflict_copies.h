@@ -6,6 +6,7 @@
 // "kiv_passwords (conflicted copy 2027-01-02).dat", "kiv_passwords.sync-conflict-20270102-...dat").
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace kiv::merge {
@@ -20,5 +21,9 @@ bool is_conflict_copy_name(const std::filesystem::path& vault_name,
 // its temporary file, folders and unreadable files are never listed; a folder that cannot be read
 // gives none.
 std::vector<std::filesystem::path> find_conflict_copies(const std::filesystem::path& vault_file);
+
+// The SHA-256 of the file's bytes in lower-case hex (what a copy held when the user looked at it);
+// "" when it cannot be read.
+std::string content_digest(const std::filesystem::path& file);
 
 }  // namespace kiv::merge
