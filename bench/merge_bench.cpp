@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "support/random_text.h"
 #include "vault/default_categories.h"
 #include "vault/entry.h"
 #include "vault/merge/three_way_merge.h"
@@ -16,12 +17,8 @@ namespace {
 kiv::EntryList make_entries(std::size_t n) {
     std::mt19937 rng(7);
     const auto random_text = [&rng](std::size_t len) {
-        static constexpr char kChars[] =
-            "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-        std::string s(len, ' ');
-        for (char& c : s)
-            c = kChars[rng() % (sizeof kChars - 1)];
-        return s;
+        return kiv::bench::random_text(rng, len,
+                                       "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
     };
     kiv::EntryList out;
     out.reserve(n);

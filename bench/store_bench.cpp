@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/data_file.h"
+#include "support/random_text.h"
 #include "support/scratch_folder.h"
 #include "vault/crypto.h"
 #include "vault/entry.h"
@@ -29,12 +30,8 @@ constexpr std::string_view kMaster = "correct horse battery staple";
 kiv::Json make_payload(std::size_t n) {
     std::mt19937 rng(42);
     const auto random_text = [&rng](std::size_t len) {
-        static constexpr char kChars[] =
-            "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#$%&*+-=?@^_";
-        std::string s(len, ' ');
-        for (char& c : s)
-            c = kChars[rng() % (sizeof kChars - 1)];
-        return s;
+        return kiv::bench::random_text(
+            rng, len, "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#$%&*+-=?@^_");
     };
     kiv::Json entries = kiv::Json::array();
     for (std::size_t i = 0; i < n; ++i) {

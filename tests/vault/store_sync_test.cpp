@@ -154,6 +154,18 @@ const char* order_name(Order order) {
     return "";
 }
 
+// `first` changes, its file reaches `second`, which takes it in and changes; then the file goes
+// back.
+void one_after_the_other(TwoPcs& pcs, Pc& first, const Change& first_change, Pc& second,
+                         const Change& second_change) {
+    pcs.change(first, first_change);
+    pcs.sync(first);
+    pcs.take_in(second);
+    pcs.change(second, second_change);
+    pcs.sync(second);
+    pcs.take_in(first);
+}
+
 // Runs the two changes in the given order, with the syncs in between, until both PCs have seen
 // everything; answers A's contents after checking that B holds the same and that nothing is
 // written any more.
@@ -163,20 +175,10 @@ std::vector<std::string> run(Order order, const Change& on_a, const Change& on_b
     Pc& b = pcs.b();
     switch (order) {
         case Order::a_then_b:
-            pcs.change(a, on_a);
-            pcs.sync(a);
-            pcs.take_in(b);
-            pcs.change(b, on_b);
-            pcs.sync(b);
-            pcs.take_in(a);
+            one_after_the_other(pcs, a, on_a, b, on_b);
             break;
         case Order::b_then_a:
-            pcs.change(b, on_b);
-            pcs.sync(b);
-            pcs.take_in(a);
-            pcs.change(a, on_a);
-            pcs.sync(a);
-            pcs.take_in(b);
+            one_after_the_other(pcs, b, on_b, a, on_a);
             break;
         case Order::at_once:
             // A's file reaches B between B's change in memory and B's save: the save merges.

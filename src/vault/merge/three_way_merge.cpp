@@ -94,13 +94,13 @@ private:
 
 enum class State : std::uint8_t { unchanged, changed, deleted };
 
-// How the entries of one version follow from the base's.
+// How the entries (or categories) of one version follow from the base's.
 struct Tracking {
     std::vector<std::size_t> version_of_base;  // NONE: deleted
     std::vector<std::size_t> base_of_version;  // NONE: added
     std::vector<State> state;                  // per base entry
 
-    // The version holds the entries it took from the base in the base's order, and its added
+    // The version holds the records it took from the base in the base's order, and its added
     // ones after all of them.
     bool keeps_base_order() const {
         std::size_t last = 0;
@@ -342,26 +342,8 @@ std::string category_key(const Json& record) {
     return key;
 }
 
-struct CategoryTracking {
-    std::vector<std::size_t> version_of_base;
-    std::vector<std::size_t> base_of_version;
-    std::vector<State> state;
-
-    bool keeps_base_order() const {
-        std::size_t last = 0;
-        bool any = false, added = false;
-        for (const std::size_t b : base_of_version) {
-            if (b == NONE) {
-                added = true;
-            } else {
-                if (added || (any && b < last)) return false;
-                last = b;
-                any = true;
-            }
-        }
-        return true;
-    }
-};
+// Categories are followed the same way, by key.
+using CategoryTracking = Tracking;
 
 const Json::array_t& records(const Json& list) {
     static const Json::array_t none;

@@ -74,24 +74,15 @@ public:
     }
     bool info_with_check(QWidget* owner, const QString& title, const QString& text,
                          const QString& check_text, bool checked) override {
-        calls.push_back(DialogCall{DialogCall::Kind::info_with_check,
-                                   title,
-                                   text,
-                                   owner,
-                                   {},
-                                   {},
-                                   ui::QuestionIcon::question,
-                                   check_text,
-                                   checked,
-                                   {}});
-        if (on_call) on_call(calls.back());
+        record(DialogCall::Kind::info_with_check, owner, title, text, [&](DialogCall& c) {
+            c.check_text = check_text;
+            c.checked = checked;
+        });
         return pop(check_answers, checked);
     }
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
                     ui::QuestionIcon icon) override {
-        calls.push_back(
-            DialogCall{DialogCall::Kind::yes_no, title, text, owner, {}, {}, icon, {}, false, {}});
-        if (on_call) on_call(calls.back());
+        record(DialogCall::Kind::yes_no, owner, title, text, [&](DialogCall& c) { c.icon = icon; });
         return pop(yes_no_answers, false);
     }
     ui::YesNoCancel ask_yes_no_cancel(QWidget* owner, const QString& title,
@@ -101,17 +92,8 @@ public:
     }
     int ask_choice(QWidget* owner, const QString& title, const QString& text,
                    const std::vector<QString>& buttons, int escape) override {
-        calls.push_back(DialogCall{DialogCall::Kind::choice,
-                                   title,
-                                   text,
-                                   owner,
-                                   {},
-                                   {},
-                                   ui::QuestionIcon::question,
-                                   {},
-                                   false,
-                                   buttons});
-        if (on_call) on_call(calls.back());
+        record(DialogCall::Kind::choice, owner, title, text,
+               [&](DialogCall& c) { c.choices = buttons; });
         return pop(choice_answers, escape);
     }
     std::optional<Secret> ask_masked(QWidget* owner, const QString& title,
@@ -123,27 +105,20 @@ public:
     }
     std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& text,
                                     const QString& initial) override {
-        calls.push_back(DialogCall{DialogCall::Kind::text,
-                                   title,
-                                   text,
-                                   owner,
-                                   {},
-                                   initial,
-                                   ui::QuestionIcon::question,
-                                   {},
-                                   false,
-                                   {}});
-        if (on_call) on_call(calls.back());
+        record(DialogCall::Kind::text, owner, title, text,
+               [&](DialogCall& c) { c.initial = initial; });
         return pop(text_answers, std::optional<QString>());
     }
     std::optional<QString> open_file(QWidget* owner,
                                      const ui::FileDialogRequest& request) override {
-        record(DialogCall::Kind::open_file, owner, request.title, QString(), request);
+        record(DialogCall::Kind::open_file, owner, request.title, QString(),
+               [&](DialogCall& c) { c.file_request = request; });
         return pop(open_answers, std::optional<QString>());
     }
     std::optional<QString> save_file(QWidget* owner,
                                      const ui::FileDialogRequest& request) override {
-        record(DialogCall::Kind::save_file, owner, request.title, QString(), request);
+        record(DialogCall::Kind::save_file, owner, request.title, QString(),
+               [&](DialogCall& c) { c.file_request = request; });
         return pop(save_answers, std::optional<QString>());
     }
 
@@ -165,10 +140,16 @@ private:
         }
         return fallback;
     }
+    // Records a call of `kind`; `fill` sets the fields of its own kind before the "box" opens.
     void record(DialogCall::Kind kind, QWidget* owner, const QString& title, const QString& text,
-                const ui::FileDialogRequest& request = {}) {
-        calls.push_back(DialogCall{
-            kind, title, text, owner, request, {}, ui::QuestionIcon::question, {}, false, {}});
+                const std::function<void(DialogCall&)>& fill = {}) {
+        DialogCall call{};
+        call.kind = kind;
+        call.title = title;
+        call.text = text;
+        call.owner = owner;
+        if (fill) fill(call);
+        calls.push_back(std::move(call));
         if (on_call) on_call(calls.back());
     }
 };

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
@@ -50,9 +52,9 @@ Json state(long n) {
                      {"key", "web"}, {"label", "Web"}, {"icon", "🌐"}, {"color", "#2196f3"}}})}};
 }
 
-// The state number a vault file holds, opened as login would open it (with the key-encryption
-// key derived once); fails the test on anything torn or inconsistent.
-long saved_state(const std::string& bytes) {
+// The payload of a vault file opened as login would open it (with the key-encryption key derived
+// once); fails the test on anything torn.
+Json opened_payload(const std::string& bytes) {
     const auto& keys = test::VaultKeys::get();
     const Json raw = vault::parse_vault_bytes(bytes);
     EXPECT_TRUE(vault::is_structurally_complete(raw));
@@ -60,23 +62,33 @@ long saved_state(const std::string& bytes) {
     const Secret dek =
         vault::unwrap_data_key(raw["wrapped_dek_master"].get<std::string>(), keys.master_kek);
     const Secret plain = Fernet(dek.view()).decrypt(raw["entries"].get<std::string>());
-    const Json payload = json_text::parse(plain.view());
+    return json_text::parse(plain.view());
+}
+
+// The state number a vault file holds; fails the test on anything torn or inconsistent.
+long saved_state(const std::string& bytes) {
+    const Json payload = opened_payload(bytes);
     const long n = payload["entries"][0]["n"].get<long>();
     EXPECT_EQ(payload, state(n));
     return n;
 }
 
-// The entries of a vault file opened as login would open it; fails the test on anything torn.
+// The entries of a vault file; fails the test on anything torn.
 Json whole_vault_entries(const std::string& bytes) {
-    const auto& keys = test::VaultKeys::get();
-    const Json raw = vault::parse_vault_bytes(bytes);
-    EXPECT_TRUE(vault::is_structurally_complete(raw));
-    const Secret dek =
-        vault::unwrap_data_key(raw["wrapped_dek_master"].get<std::string>(), keys.master_kek);
-    const Secret plain = Fernet(dek.view()).decrypt(raw["entries"].get<std::string>());
-    Json entries = json_text::parse(plain.view())["entries"];
+    Json entries = opened_payload(bytes)["entries"];
     EXPECT_TRUE(entries.is_array());
     return entries;
+}
+
+// The backup files in the backup folder now.
+std::vector<fs::path> backup_files() {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(backups::backup_dir_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->path().extension() == ".dat") out.push_back(it->path());
+    }
+    return out;
 }
 
 // What a saving process reports through its pipe before and after each save.
@@ -90,6 +102,32 @@ std::string drain(int fd) {
     for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
         out.append(buffer, static_cast<std::size_t>(got));
     return out;
+}
+
+// A child process running `saves` (which reports through the pipe end it is given) until it is
+// killed; `reports` is the parent's end of the pipe.
+pid_t start_saving_child(int& reports, const std::function<void(int)>& saves) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        try {
+            saves(pipe_ends[1]);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    ::close(pipe_ends[1]);
+    reports = pipe_ends[0];
+    return child;
+}
+
+// Kills the child and waits for it; false when it had stopped on its own.
+bool kill_child(pid_t child) {
+    ::kill(child, SIGKILL);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
 }
 
 TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
@@ -116,48 +154,37 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
     long last = 0;
     int inside_a_save = 0;
     for (int k = 0; k < KILLS; ++k) {
-        int report[2];
-        ASSERT_EQ(::pipe(report), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(report[0]);
+        int report = -1;
+        const pid_t child = start_saving_child(report, [&](int to_parent) {
             // Saves one new state after another until killed, each a second after the last, so
             // that every save also takes a backup and prunes the old ones.
             Clock::TimePoint stamp = Clock::TimePoint{} + std::chrono::hours(24 * 365 * 54) +
                                      std::chrono::seconds(last * 4);
             Clock::set_source([&stamp] { return stamp += std::chrono::seconds(1); });
-            try {
-                // The file holds what the last child saved: the store takes it in first, as the
-                // main window's watcher would, so that its own saves are plain ones.
-                store.merge_file_changes();
-                for (long n = last + 1;; ++n) {
-                    store._load_payload(state(n));
-                    if (::write(report[1], &SAVE_STARTS, 1) != 1) break;
-                    store.save();
-                    if (::write(report[1], &SAVE_DONE, 1) != 1) break;
-                }
-            } catch (...) {
+            // The file holds what the last child saved: the store takes it in first, as the
+            // main window's watcher would, so that its own saves are plain ones.
+            store.merge_file_changes();
+            for (long n = last + 1;; ++n) {
+                store._load_payload(state(n));
+                if (::write(to_parent, &SAVE_STARTS, 1) != 1) break;
+                store.save();
+                if (::write(to_parent, &SAVE_DONE, 1) != 1) break;
             }
-            ::_exit(3);
-        }
-        ::close(report[1]);
+        });
+        ASSERT_GE(child, 0);
         // The kill comes after the first save has begun (every other kill: after the first save
         // has completed, so that saves that returned are always among what is checked, however
         // slow a loaded machine makes them), within about two saves' time.
         const bool after_a_completed_save = k % 2 == 1;
         std::string reports;
         for (char c = 0; reports.empty() || (after_a_completed_save && c != SAVE_DONE);) {
-            ASSERT_EQ(::read(report[0], &c, 1), 1) << "the saving child stopped reporting";
+            ASSERT_EQ(::read(report, &c, 1), 1) << "the saving child stopped reporting";
             reports += c;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
-        reports += drain(report[0]);
-        ::close(report[0]);
+        ASSERT_TRUE(kill_child(child)) << "the saving child stopped on its own";
+        reports += drain(report);
+        ::close(report);
 
         long n = -1;
         ASSERT_NO_THROW(n = saved_state(path.bytes())) << "kill " << k;
@@ -172,12 +199,9 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
             EXPECT_EQ(n, last + done) << "kill " << k;
         }
         last = n;
-        std::error_code ec;
-        for (fs::directory_iterator it(backups::backup_dir_path(), ec), end; !ec && it != end;
-             it.increment(ec)) {
-            if (it->path().extension() != ".dat") continue;
-            ASSERT_NO_THROW(saved_state(test::read_file(it->path())))
-                << "torn backup " << it->path() << " after kill " << k;
+        for (const fs::path& backup : backup_files()) {
+            ASSERT_NO_THROW(saved_state(test::read_file(backup)))
+                << "torn backup " << backup << " after kill " << k;
         }
     }
     // The kills landed while saves were going on (nearly every one does: saving is almost all
@@ -214,37 +238,27 @@ TEST(CrashSafety, AMergingSaveKilledAtAnyMomentLeavesTheOldOrTheMergedVaultWhole
     constexpr int MERGE_KILLS = 60;
     int merged_seen = 0;
     for (int k = 0; k < MERGE_KILLS; ++k) {
-        int report[2];
-        ASSERT_EQ(::pipe(report), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(report[0]);
+        int report = -1;
+        const pid_t child = start_saving_child(report, [&](int to_parent) {
             Clock::TimePoint stamp = Clock::TimePoint{} + std::chrono::hours(24 * 365 * 55) +
                                      std::chrono::seconds(k * 1000);
             Clock::set_source([&stamp] { return stamp += std::chrono::seconds(1); });
-            try {
-                for (long n = 1;; ++n) {
-                    // The other copy's version arrives (replaced in one step, as sync clients do).
-                    files::write_atomic(path.path(),
-                                        json_text::dump_compact(test::format2_vault(state(n))));
-                    if (::write(report[1], &SAVE_STARTS, 1) != 1) break;
-                    store.upsert_entry(std::nullopt, Json{{"site", "mine " + std::to_string(n)},
-                                                          {"category", "web"}});
-                    if (::write(report[1], &SAVE_DONE, 1) != 1) break;
-                }
-            } catch (...) {
+            for (long n = 1;; ++n) {
+                // The other copy's version arrives (replaced in one step, as sync clients do).
+                files::write_atomic(path.path(),
+                                    json_text::dump_compact(test::format2_vault(state(n))));
+                if (::write(to_parent, &SAVE_STARTS, 1) != 1) break;
+                store.upsert_entry(
+                    std::nullopt, Json{{"site", "mine " + std::to_string(n)}, {"category", "web"}});
+                if (::write(to_parent, &SAVE_DONE, 1) != 1) break;
             }
-            ::_exit(3);
-        }
-        ::close(report[1]);
+        });
+        ASSERT_GE(child, 0);
         char c = 0;
-        ASSERT_EQ(::read(report[0], &c, 1), 1) << "the saving child stopped reporting";
+        ASSERT_EQ(::read(report, &c, 1), 1) << "the saving child stopped reporting";
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ::close(report[0]);
+        ASSERT_TRUE(kill_child(child)) << "the saving child stopped on its own";
+        ::close(report);
 
         Json entries;
         ASSERT_NO_THROW(entries = whole_vault_entries(path.bytes())) << "kill " << k;
@@ -258,12 +272,9 @@ TEST(CrashSafety, AMergingSaveKilledAtAnyMomentLeavesTheOldOrTheMergedVaultWhole
             ++merged_seen;
             EXPECT_EQ(entries.back()["site"], "mine " + std::to_string(n)) << "kill " << k;
         }
-        std::error_code ec;
-        for (fs::directory_iterator it(backups::backup_dir_path(), ec), end; !ec && it != end;
-             it.increment(ec)) {
-            if (it->path().extension() != ".dat") continue;
-            ASSERT_NO_THROW(whole_vault_entries(test::read_file(it->path())))
-                << "torn backup " << it->path() << " after kill " << k;
+        for (const fs::path& backup : backup_files()) {
+            ASSERT_NO_THROW(whole_vault_entries(test::read_file(backup)))
+                << "torn backup " << backup << " after kill " << k;
         }
     }
     // Kills also came after merged saves had completed.
