@@ -85,11 +85,11 @@ fs::path backup_dir_path() {
 
 namespace {
 
-// Copies the vault file under this second's backup name; with `any_free_second`, under the first
-// free name of the seconds after it when that is taken.
-void snapshot(bool any_free_second) {
+// Copies `source` (the vault file, unless given) under this second's backup name; with
+// `any_free_second`, under the first free name of the seconds after it when that is taken.
+void snapshot(bool any_free_second, const fs::path& source = {}) {
     try {
-        const fs::path data_file = app::DATA_FILE;
+        const fs::path data_file = source.empty() ? app::DATA_FILE : source;
         std::error_code ec;
         if (!fs::exists(data_file, ec)) return;
         const fs::path dir = backup_dir_path();
@@ -134,6 +134,21 @@ void snapshot_current_data_file() {
 
 void snapshot_current_data_file_always() {
     snapshot(true);
+}
+
+void keep_as_backup(std::string_view bytes) {
+    try {
+        const fs::path dir = backup_dir_path();
+        fs::create_directories(dir);
+        // Named as a copy in the making: a leftover is cleared by the next prune.
+        const fs::path incoming = dir / ("." + std::string(PREFIX) + "kept.dat.part");
+        files::write_in_place(incoming, bytes, true);
+        snapshot(true, incoming);
+        std::error_code ec;
+        fs::remove(incoming, ec);
+    } catch (...) {
+        // A courtesy, as every backup.
+    }
 }
 
 fs::path move_into_backup_folder(const fs::path& file) {

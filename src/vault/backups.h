@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ void snapshot_current_data_file();
 // save, the next free second's name is used. For a file this program did not write itself (another
 // copy's, before a merge replaces it), which no earlier backup holds.
 void snapshot_current_data_file_always();
+// Keeps `bytes` (a vault file's) in the backup folder as a backup of this second or the next free
+// one; never fails, never throws.
+void keep_as_backup(std::string_view bytes);
 // Moves `file` into the backup folder under its own name ("name (2).dat" and so on when taken),
 // where it is neither listed for restoring nor pruned. Answers the new path; throws
 // std::system_error when the move fails (the file then stays where it was).

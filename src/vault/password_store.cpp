@@ -942,6 +942,10 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
     // An order taken from the other side counts too.
     const bool contents_change =
         !merge::same_contents({result.entries, result.categories}, {entries_, categories_});
+    // The version this store last wrote is on disk no more (the other copy replaced it): before
+    // the merge takes anything from it, it is kept in the backups too, so that whatever the
+    // other side removed or changed can be restored.
+    if (!is_copy && contents_change) backups::keep_as_backup(seen_->bytes);
     entries_ = std::move(result.entries);
     vault::wipe(categories_);
     categories_ = std::move(result.categories);

@@ -145,6 +145,28 @@ TEST_F(StoreOtherCopyTest, ThePreMergeFileIsKeptInTheBackupsEvenWithinTheSameSec
     EXPECT_NE(std::find(kept.begin(), kept.end(), theirs), kept.end());
 }
 
+TEST_F(StoreOtherCopyTest, WhatTheOtherCopyRemovedStaysRestorableFromTheBackups) {
+    store_.upsert_entry(std::nullopt, record("second"));
+    const std::string ours = vault_.bytes();
+    // The other PC deletes it in its copy; the sync client brings that file over ours.
+    const fs::path ours_path = app::DATA_FILE;
+    app::DATA_FILE = elsewhere_ / "kiv_passwords.dat";
+    files::write_atomic(app::DATA_FILE, ours);
+    {
+        PasswordStore other;
+        ASSERT_TRUE(other.login(test::VaultKeys::get().master));
+        other.delete_entry(1);
+    }
+    const std::string theirs = files::read_all(app::DATA_FILE);
+    app::DATA_FILE = ours_path;
+    files::write_atomic(app::DATA_FILE, theirs);
+
+    EXPECT_TRUE(store_.merge_file_changes().merged);
+    EXPECT_EQ(sites_of(store_), (std::vector<std::string>{"mine"}));
+    const std::vector<std::string> kept = backup_contents();
+    EXPECT_NE(std::find(kept.begin(), kept.end(), ours), kept.end());
+}
+
 TEST_F(StoreOtherCopyTest, AVaultSetUpElsewhereIsNeverWrittenOverWithoutTheOwnersChoice) {
     const std::string theirs = vault_set_up_elsewhere({"theirs"});
     vault_.write_bytes(theirs);
