@@ -115,19 +115,19 @@ TEST_F(ConfigTest, DataFileIsOnlyNonEmptyText) {
 }
 
 TEST_F(ConfigTest, DeclinedConflictCopiesAreAListOfPathsWithDigestsKeptOnceAndCapped) {
-    write_settings("{\"declined_conflict_copies\": \"/v (1).dat\"}");
+    write_settings("{\"declined_conflict_copies\": \"v (1).dat\"}");
     EXPECT_TRUE(load_declined_conflict_copies().empty());
     write_settings(
-        "{\"declined_conflict_copies\": [{\"path\": \"/v (1).dat\", \"sha256\": \"ab\"}, "
+        "{\"declined_conflict_copies\": [{\"path\": \"v (1).dat\", \"sha256\": \"ab\"}, "
         "\"/plain.dat\", 5, {\"path\": \"\", \"sha256\": \"ab\"}, {\"path\": \"/x.dat\"}, null]}");
     EXPECT_EQ(load_declined_conflict_copies(),
-              (std::vector<DeclinedConflictCopy>{{path("/v (1).dat"), "ab"}}));
+              (std::vector<DeclinedConflictCopy>{{path("v (1).dat"), "ab"}}));
 
     const DeclinedConflictCopy copy{test::u8path("/同期/kiv_passwords (PC-B).dat"), "cd"};
     add_declined_conflict_copy(copy);
     add_declined_conflict_copy(copy);
     EXPECT_EQ(settings_bytes(),
-              "{\"declined_conflict_copies\": [{\"path\": \"/v (1).dat\", \"sha256\": \"ab\"}, "
+              "{\"declined_conflict_copies\": [{\"path\": \"v (1).dat\", \"sha256\": \"ab\"}, "
               "{\"path\": \"/同期/kiv_passwords (PC-B).dat\", \"sha256\": \"cd\"}]}");
     // The same name holding other bytes is another copy.
     add_declined_conflict_copy({copy.path, "ef"});
