@@ -867,12 +867,18 @@ void PasswordStore::_choose_base(const OtherVersion& other, EntryList& entries,
         }
         vault::wipe(candidate_categories);
     };
-    consider(seen_->bytes);
-    for (const auto& [label, path] : backups::list_backups()) {
+    if (seen_) consider(seen_->bytes);
+    std::vector<std::pair<std::string, std::filesystem::path>> kept;
+    try {
+        kept = backups::list_backups();
+    } catch (...) {
+        return;  // an unreadable backup folder: the last version seen it is
+    }
+    for (const auto& [label, path] : kept) {
         if (best == 0) return;
         try {
             const std::string bytes = files::read_all(path);
-            if (bytes != seen_->bytes) consider(bytes);
+            if (!seen_ || bytes != seen_->bytes) consider(bytes);
         } catch (...) {
         }
     }
