@@ -1,12 +1,9 @@
 #include "vault/merge/contents_distance.h"
 
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <string_view>
 #include <unordered_map>
 
-#include "vault/wipe.h"
+#include "vault/merge/record_hash.h"
 
 namespace kiv::merge {
 namespace {
@@ -16,13 +13,8 @@ namespace {
 std::unordered_map<std::size_t, long> record_counts(const EntryList& entries) {
     std::unordered_map<std::size_t, long> counts;
     counts.reserve(entries.size());
-    std::string scratch;
-    for (const Entry& entry : entries) {
-        scratch.clear();
-        entry.append_compact(scratch);
-        ++counts[std::hash<std::string_view>{}(scratch)];
-    }
-    vault::wipe(scratch);
+    for (const Entry& entry : entries)
+        ++counts[record_hash(entry)];
     return counts;
 }
 
@@ -53,18 +45,14 @@ std::size_t category_distance(const Json& a, const Json& b) {
 std::size_t distance(const ContentsView& a, const ContentsView& b) {
     std::unordered_map<std::size_t, long> counts = record_counts(a.entries);
     std::size_t unmatched_b = 0;
-    std::string scratch;
     for (const Entry& entry : b.entries) {
-        scratch.clear();
-        entry.append_compact(scratch);
-        const auto it = counts.find(std::hash<std::string_view>{}(scratch));
+        const auto it = counts.find(record_hash(entry));
         if (it != counts.end() && it->second > 0) {
             --it->second;
         } else {
             ++unmatched_b;
         }
     }
-    vault::wipe(scratch);
     std::size_t unmatched_a = 0;
     for (const auto& [hash, count] : counts)
         unmatched_a += static_cast<std::size_t>(count);

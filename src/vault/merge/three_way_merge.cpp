@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "vault/merge/record_hash.h"
 #include "vault/wipe.h"
 
 namespace kiv::merge {
@@ -23,22 +24,9 @@ std::string_view category_of(const Entry& e) {
     return m ? e.text_ref("category") : std::string_view("other");
 }
 
-std::size_t mix(std::size_t seed, std::size_t h) {
-    return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 // Records hashed and compared whole, through pointers: no record is copied to be looked up.
 struct RecordHash {
-    std::size_t operator()(const Entry* e) const {
-        std::size_t h = e->size();
-        for (std::size_t i = 0; i < e->size(); ++i) {
-            const Entry::Member m = e->member(i);
-            h = mix(h, std::hash<std::string_view>()(m.name));
-            h = mix(h, std::hash<std::string_view>()(m.value));
-            h = mix(h, static_cast<std::size_t>(m.kind));
-        }
-        return h;
-    }
+    std::size_t operator()(const Entry* e) const { return record_hash(*e); }
 };
 struct RecordEqual {
     bool operator()(const Entry* a, const Entry* b) const { return *a == *b; }
@@ -54,7 +42,7 @@ struct Identity {
 struct IdentityHash {
     std::size_t operator()(const Identity& k) const {
         const std::hash<std::string_view> h;
-        return mix(mix(h(k.category), h(k.site)), h(k.user));
+        return hash_mix(hash_mix(h(k.category), h(k.site)), h(k.user));
     }
 };
 
