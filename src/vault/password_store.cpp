@@ -900,6 +900,7 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
             // writes over it, after a copy into the backups.
             return outcome;
         case OtherVersionRead::keep_mine:
+            outcome.kept_mine = true;
             if (is_copy) {
                 outcome.cancelled = true;
             } else if (!during_save) {

@@ -80,7 +80,6 @@ merge::OtherVaultAnswer OtherVaultPrompt::ask(const merge::OtherVaultQuestion& q
     const auto choice = choices.at(picked >= 0 && picked < static_cast<int>(choices.size())
                                        ? static_cast<std::size_t>(picked)
                                        : static_cast<std::size_t>(cancel));
-    last_choice_ = choice;
     if (choice == merge::OtherVaultChoice::merge) return _ask_password(question);
     return merge::OtherVaultAnswer{choice, std::nullopt};
 }
@@ -92,10 +91,8 @@ merge::OtherVaultAnswer OtherVaultPrompt::_ask_password(const merge::OtherVaultQ
             "「%1」のマスターパスワード（別のパソコンで設定したもの）を入力してください:")
             .arg(qpath(question.file.filename())));
     if (!password) {
-        last_choice_ = merge::OtherVaultChoice::cancel;
         return merge::OtherVaultAnswer{merge::OtherVaultChoice::cancel, std::nullopt};
     }
-    last_choice_ = merge::OtherVaultChoice::merge;
     return merge::OtherVaultAnswer{merge::OtherVaultChoice::merge, std::move(password)};
 }
 

@@ -8,7 +8,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <optional>
 
 #include "vault/merge/other_vault.h"
 
@@ -21,15 +20,11 @@ public:
 
     merge::OtherVaultAnswer ask(const merge::OtherVaultQuestion& question);
 
-    // The choice of the last answer, taken or not by the store.
-    std::optional<merge::OtherVaultChoice> last_choice() const { return last_choice_; }
-
 private:
     QWidget* _box_owner() const;
     merge::OtherVaultAnswer _ask_password(const merge::OtherVaultQuestion& question);
 
     QPointer<QWidget> owner_;
-    std::optional<merge::OtherVaultChoice> last_choice_;
 };
 
 }  // namespace kiv::ui

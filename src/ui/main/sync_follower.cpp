@@ -132,7 +132,7 @@ void SyncFollower::_offer_conflict_copies() {
     const std::vector<app::DeclinedConflictCopy> declined = app::load_declined_conflict_copies();
     for (const auto& copy : merge::find_conflict_copies(app::DATA_FILE)) {
         if (!running_ || !store_.is_unlocked()) return;
-        const app::DeclinedConflictCopy as_now{copy, merge::content_digest(copy)};
+        const app::DeclinedConflictCopy as_now{copy.path, copy.sha256};
         if (asked_.count({as_now.path, as_now.sha256}) != 0) continue;
         if (std::find(declined.begin(), declined.end(), as_now) != declined.end()) continue;
         _offer_conflict_copy(as_now);
@@ -163,7 +163,7 @@ void SyncFollower::_offer_conflict_copy(const app::DeclinedConflictCopy& as_now)
     }
     if (outcome.cancelled) {
         // "このパソコンの内容を残す": left where it is, and not offered again.
-        if (prompt_->last_choice() == merge::OtherVaultChoice::keep_mine) {
+        if (outcome.kept_mine) {
             write_settings_or_report(&window_, [&] { app::add_declined_conflict_copy(as_now); });
         }
         return;

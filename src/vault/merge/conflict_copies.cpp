@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "vault/atomic_file.h"
@@ -26,17 +28,31 @@ bool ends_with(const fs::path::string_type& s, const fs::path::string_type& end)
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-bool readable_vault(const fs::path& file) {
+// The SHA-256 of the bytes in lower-case hex.
+std::string digest_of(std::string_view bytes) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char byte : crypto::sha256(bytes)) {
+        out.push_back(HEX[byte >> 4]);
+        out.push_back(HEX[byte & 0x0f]);
+    }
+    return out;
+}
+
+// The file's digest when it reads as a vault file; nothing otherwise.
+std::optional<std::string> vault_digest(const fs::path& file) {
     try {
         std::error_code ec;
         const std::uintmax_t size = fs::file_size(file, ec);
-        if (ec || size > MAX_COPY_SIZE) return false;
-        const Json raw = vault::parse_vault_bytes(files::read_all(file));
-        if (!vault::is_structurally_complete(raw)) return false;
+        if (ec || size > MAX_COPY_SIZE) return std::nullopt;
+        const std::string bytes = files::read_all(file);
+        const Json raw = vault::parse_vault_bytes(bytes);
+        if (!vault::is_structurally_complete(raw)) return std::nullopt;
         const auto format = vault::format_of(raw);
-        return format && *format >= 2;
+        if (!format || *format < 2) return std::nullopt;
+        return digest_of(bytes);
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -57,8 +73,8 @@ bool is_conflict_copy_name(const fs::path& vault_name, const fs::path& name) {
            ends_with(file, extension);
 }
 
-std::vector<fs::path> find_conflict_copies(const fs::path& vault_file) {
-    std::vector<fs::path> found;
+std::vector<ConflictCopy> find_conflict_copies(const fs::path& vault_file) {
+    std::vector<ConflictCopy> found;
     const fs::path folder = vault_file.has_parent_path() ? vault_file.parent_path() : fs::path(".");
     const fs::path vault_name = vault_file.filename();
     std::error_code ec;
@@ -68,26 +84,13 @@ std::vector<fs::path> find_conflict_copies(const fs::path& vault_file) {
         if (!is_conflict_copy_name(vault_name, file.filename())) continue;
         std::error_code type_ec;
         if (!it->is_regular_file(type_ec) || type_ec) continue;
-        if (readable_vault(file)) found.push_back(file);
+        if (std::optional<std::string> digest = vault_digest(file)) {
+            found.push_back({file, std::move(*digest)});
+        }
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(),
+              [](const ConflictCopy& a, const ConflictCopy& b) { return a.path < b.path; });
     return found;
-}
-
-std::string content_digest(const fs::path& file) {
-    std::string bytes;
-    try {
-        bytes = files::read_all(file);
-    } catch (const std::exception&) {
-        return {};
-    }
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char byte : crypto::sha256(bytes)) {
-        out.push_back(HEX[byte >> 4]);
-        out.push_back(HEX[byte & 0x0f]);
-    }
-    return out;
 }
 
 }  // namespace kiv::merge

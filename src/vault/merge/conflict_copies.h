@@ -16,14 +16,16 @@ namespace kiv::merge {
 bool is_conflict_copy_name(const std::filesystem::path& vault_name,
                            const std::filesystem::path& name);
 
-// The conflict copies beside `vault_file` that are readable as a vault file of this program (a
-// JSON object with every member of the current format), sorted by name. The vault file itself,
-// its temporary file, folders and unreadable files are never listed; a folder that cannot be read
-// gives none.
-std::vector<std::filesystem::path> find_conflict_copies(const std::filesystem::path& vault_file);
+// A conflict copy as it was found: its path and the SHA-256 of its bytes then (lower-case hex).
+struct ConflictCopy {
+    std::filesystem::path path;
+    std::string sha256;
+};
 
-// The SHA-256 of the file's bytes in lower-case hex (what a copy held when the user looked at it);
-// "" when it cannot be read.
-std::string content_digest(const std::filesystem::path& file);
+// The conflict copies beside `vault_file` that are readable as a vault file of this program (a
+// JSON object with every member of the current format), sorted by name, each read once. The vault
+// file itself, its temporary file, folders and unreadable files are never listed; a folder that
+// cannot be read gives none.
+std::vector<ConflictCopy> find_conflict_copies(const std::filesystem::path& vault_file);
 
 }  // namespace kiv::merge

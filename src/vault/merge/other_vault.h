@@ -51,6 +51,8 @@ struct MergeOutcome {
     bool merged = false;             // its content is now in the store
     bool written = false;            // the merged contents were written to the vault file
     bool use_other = false;          // the owner chose the other version whole: nothing written
+    bool kept_mine = false;          // the owner chose this store's version whole: written over the
+                                     // vault file, or a conflict copy left where it is
     bool cancelled = false;          // the owner cancelled: nothing written or taken
     MergeCounts counts;
 };

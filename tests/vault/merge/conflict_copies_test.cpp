@@ -74,10 +74,16 @@ TEST(ConflictCopies, ListsOnlyReadableVaultsOfTheCurrentFormat) {
 
     const std::vector<fs::path> expected = {dir.path() / "kiv_passwords (1).dat",
                                             dir.path() / "kiv_passwords-DESKTOP-1234.dat"};
-    EXPECT_EQ(find_conflict_copies(dir.path() / "kiv_passwords.dat"), expected);
+    const auto paths_found = [&dir] {
+        std::vector<fs::path> out;
+        for (const ConflictCopy& copy : find_conflict_copies(dir.path() / "kiv_passwords.dat"))
+            out.push_back(copy.path);
+        return out;
+    };
+    EXPECT_EQ(paths_found(), expected);
     // Missing: the vault file itself needs not be there.
     fs::remove(dir.path() / "kiv_passwords.dat");
-    EXPECT_EQ(find_conflict_copies(dir.path() / "kiv_passwords.dat"), expected);
+    EXPECT_EQ(paths_found(), expected);
     EXPECT_TRUE(find_conflict_copies(dir.path() / "missing" / "kiv_passwords.dat").empty());
 }
 
