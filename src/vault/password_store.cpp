@@ -395,20 +395,12 @@ void PasswordStore::_take_recovery_members(const Json& raw) {
 }
 
 void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std::string>& token) {
-    const auto it = raw.find("entries");
-    if (it == raw.end() || (it->is_string() && it->get_ref<const std::string&>().empty())) {
-        _wipe_data();
-        categories_ = vault::default_categories_copy();
-        _normalize_categories();
-        return;
-    }
-    if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
-    if (!token) throw InvalidToken();
-    std::optional<Secret> plain = fernet_->decrypt_bytes(*token);
-    DocumentWithRecords payload = json_text::parse_with_records(
-        plain->view(), "entries", json_text::Numbers::keep_as_written, true);
-    // The plaintext (megabytes for a large vault) is wiped and freed beside the loading.
-    run_beside([&] { plain.reset(); }, [&] { _load_payload(std::move(payload)); });
+    EntryList entries;
+    Json categories = Json::array();
+    _load_contents(raw, token, *fernet_, entries, categories);
+    _wipe_data();
+    entries_ = std::move(entries);
+    categories_ = std::move(categories);
 }
 
 void PasswordStore::_upgrade_legacy_format(const Secret& master_kek) {
@@ -753,6 +745,11 @@ merge::MergeOutcome PasswordStore::merge_conflict_copy(const std::filesystem::pa
 
 void PasswordStore::_load_contents(const Json& raw, const Fernet& fernet, EntryList& entries,
                                    Json& categories) {
+    _load_contents(raw, decoded_entries_token(raw), fernet, entries, categories);
+}
+
+void PasswordStore::_load_contents(const Json& raw, const std::optional<std::string>& token,
+                                   const Fernet& fernet, EntryList& entries, Json& categories) {
     PasswordStore loader;
     const auto it = raw.find("entries");
     if (it == raw.end() || (it->is_string() && it->get_ref<const std::string&>().empty())) {
@@ -760,13 +757,12 @@ void PasswordStore::_load_contents(const Json& raw, const Fernet& fernet, EntryL
         loader._normalize_categories();
     } else {
         if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
-        const std::optional<std::string> token = decoded_entries_token(raw);
         if (!token) throw InvalidToken();
         std::optional<Secret> plain = fernet.decrypt_bytes(*token);
         DocumentWithRecords payload = json_text::parse_with_records(
             plain->view(), "entries", json_text::Numbers::keep_as_written, true);
-        plain.reset();
-        loader._load_payload(std::move(payload));
+        // The plaintext (megabytes for a large vault) is wiped and freed beside the loading.
+        run_beside([&] { plain.reset(); }, [&] { loader._load_payload(std::move(payload)); });
     }
     entries = std::move(loader.entries_);
     loader.entries_.clear();

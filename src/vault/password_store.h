@@ -149,6 +149,9 @@ private:
     // does. Throws InvalidToken when they are not under its key, and what loading throws.
     static void _load_contents(const Json& raw, const Fernet& fernet, EntryList& entries,
                                Json& categories);
+    // The same with the entries token already Base64-decoded (nothing when it is not Base64).
+    static void _load_contents(const Json& raw, const std::optional<std::string>& token,
+                               const Fernet& fernet, EntryList& entries, Json& categories);
     OtherVersionRead _read_other(const std::string& bytes, const std::filesystem::path& file,
                                  bool is_copy, bool during_save, OtherVersion& other);
     // The version of the contents the other copy most likely grew from: of the versions this
