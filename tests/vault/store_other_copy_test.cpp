@@ -42,11 +42,12 @@ std::vector<std::string> sites_of(const PasswordStore& store) {
     return out;
 }
 
-std::vector<std::string> backup_contents() {
-    std::vector<std::string> out;
-    for (const auto& [label, path] : backups::list_backups())
-        out.push_back(test::read_file(path));
-    return out;
+// Whether one of the backups holds exactly these bytes.
+bool kept_in_backups(const std::string& bytes) {
+    for (const auto& [label, path] : backups::list_backups()) {
+        if (test::read_file(path) == bytes) return true;
+    }
+    return false;
 }
 
 constexpr const char* OTHER_MASTER = "another master password";
@@ -141,8 +142,7 @@ TEST_F(StoreOtherCopyTest, ThePreMergeFileIsKeptInTheBackupsEvenWithinTheSameSec
     const std::string theirs = vault_.bytes();
 
     store_.upsert_entry(std::nullopt, record("mine 2"));
-    const std::vector<std::string> kept = backup_contents();
-    EXPECT_NE(std::find(kept.begin(), kept.end(), theirs), kept.end());
+    EXPECT_TRUE(kept_in_backups(theirs));
 }
 
 TEST_F(StoreOtherCopyTest, WhatTheOtherCopyRemovedStaysRestorableFromTheBackups) {
@@ -163,8 +163,7 @@ TEST_F(StoreOtherCopyTest, WhatTheOtherCopyRemovedStaysRestorableFromTheBackups)
 
     EXPECT_TRUE(store_.merge_file_changes().merged);
     EXPECT_EQ(sites_of(store_), (std::vector<std::string>{"mine"}));
-    const std::vector<std::string> kept = backup_contents();
-    EXPECT_NE(std::find(kept.begin(), kept.end(), ours), kept.end());
+    EXPECT_TRUE(kept_in_backups(ours));
 }
 
 TEST_F(StoreOtherCopyTest, AVaultSetUpElsewhereIsNeverWrittenOverWithoutTheOwnersChoice) {
@@ -217,8 +216,7 @@ TEST_F(StoreOtherCopyTest, KeepingMineWritesItOverTheOtherVaultAfterABackupOfIt)
     PasswordStore reopened;
     ASSERT_TRUE(reopened.login(test::VaultKeys::get().master));
     EXPECT_EQ(sites_of(reopened), (std::vector<std::string>{"mine"}));
-    const std::vector<std::string> kept = backup_contents();
-    EXPECT_NE(std::find(kept.begin(), kept.end(), theirs), kept.end());
+    EXPECT_TRUE(kept_in_backups(theirs));
 }
 
 TEST_F(StoreOtherCopyTest, UsingTheOtherVaultWritesNothing) {
@@ -245,8 +243,7 @@ TEST_F(StoreOtherCopyTest, AFileThatIsNotAWholeVaultIsLeftToTheSaveWhichKeepsItI
     PasswordStore reopened;
     ASSERT_TRUE(reopened.login(test::VaultKeys::get().master));
     EXPECT_EQ(sites_of(reopened), (std::vector<std::string>{"mine", "mine 2"}));
-    const std::vector<std::string> kept = backup_contents();
-    EXPECT_NE(std::find(kept.begin(), kept.end(), torn), kept.end());
+    EXPECT_TRUE(kept_in_backups(torn));
 }
 
 TEST_F(StoreOtherCopyTest, AConflictCopyUnderAnotherDataKeyAsksForItsPasswordAndKeepsOurKeys) {

@@ -1,5 +1,6 @@
 #include "vault/import_formats/bitwarden_json.h"
 
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 
@@ -72,28 +73,27 @@ void add_custom_fields(const Json& item, NoteBuilder& note) {
     }
 }
 
-// The identity's details as labelled lines.
-void add_identity(const Json& identity, NoteBuilder& note) {
-    std::string name;
-    for (auto key : {"title", "firstName", "middleName", "lastName"}) {
+// The identity's members of those names, trimmed, the empty ones left out, joined by spaces.
+std::string joined_members(const Json& identity, std::initializer_list<const char*> keys) {
+    std::string joined;
+    for (const char* key : keys) {
         const std::string part = text::trim(member_text(identity, key));
         if (part.empty()) continue;
-        if (!name.empty()) name += ' ';
-        name += part;
+        if (!joined.empty()) joined += ' ';
+        joined += part;
     }
-    note.add_labelled("氏名", name);
+    return joined;
+}
+
+// The identity's details as labelled lines.
+void add_identity(const Json& identity, NoteBuilder& note) {
+    note.add_labelled("氏名",
+                      joined_members(identity, {"title", "firstName", "middleName", "lastName"}));
     note.add_labelled("会社", member_text(identity, "company"));
     note.add_labelled("メール", member_text(identity, "email"));
     note.add_labelled("電話", member_text(identity, "phone"));
-    std::string address;
-    for (auto key :
-         {"postalCode", "country", "state", "city", "address1", "address2", "address3"}) {
-        const std::string part = text::trim(member_text(identity, key));
-        if (part.empty()) continue;
-        if (!address.empty()) address += ' ';
-        address += part;
-    }
-    note.add_labelled("住所", address);
+    note.add_labelled("住所", joined_members(identity, {"postalCode", "country", "state", "city",
+                                                        "address1", "address2", "address3"}));
     note.add_labelled("社会保障番号", member_text(identity, "ssn"));
     note.add_labelled("パスポート番号", member_text(identity, "passportNumber"));
     note.add_labelled("運転免許証番号", member_text(identity, "licenseNumber"));
