@@ -21,6 +21,13 @@ std::string read_start(const std::filesystem::path& path, std::size_t max_size);
 // renames it over `path` in one atomic step. On failure `path` keeps its previous content.
 void write_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// The same, except that right before the rename (and again after any wait for a file another
+// program holds open) `still_as_read` is asked whether `path` still holds what the caller last
+// read; when it answers false the temporary file is removed, `path` is left as it is and the
+// answer is false. True once the new bytes are in place.
+bool write_atomic_unless_changed(const std::filesystem::path& path, std::string_view bytes,
+                                 const std::function<bool()>& still_as_read);
+
 // Creates or empties `path` and writes `bytes` in place (no temporary file, no fsync). New files
 // are created owner-only when `owner_only` is set.
 void write_in_place(const std::filesystem::path& path, std::string_view bytes, bool owner_only);

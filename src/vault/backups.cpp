@@ -136,7 +136,7 @@ void snapshot_current_data_file_always() {
     snapshot(true);
 }
 
-void keep_as_backup(std::string_view bytes) {
+bool keep_as_backup(std::string_view bytes) {
     try {
         const fs::path dir = backup_dir_path();
         fs::create_directories(dir);
@@ -146,8 +146,9 @@ void keep_as_backup(std::string_view bytes) {
         snapshot(true, incoming);
         std::error_code ec;
         fs::remove(incoming, ec);
+        return true;
     } catch (...) {
-        // A courtesy, as every backup.
+        return false;
     }
 }
 

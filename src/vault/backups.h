@@ -22,8 +22,8 @@ void snapshot_current_data_file();
 // copy's, before a merge replaces it), which no earlier backup holds.
 void snapshot_current_data_file_always();
 // Keeps `bytes` (a vault file's) in the backup folder as a backup of this second or the next free
-// one; never fails, never throws.
-void keep_as_backup(std::string_view bytes);
+// one; never throws. False when the copy could not be made (the folder cannot be written).
+bool keep_as_backup(std::string_view bytes);
 // Moves `file` into the backup folder under its own name ("name (2).dat" and so on when taken),
 // where it is neither listed for restoring nor pruned. Answers the new path; throws
 // std::system_error when the move fails (the file then stays where it was).

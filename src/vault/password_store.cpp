@@ -719,6 +719,20 @@ void PasswordStore::set_other_vault_resolver(merge::OtherVaultResolver resolver)
     resolver_ = std::move(resolver);
 }
 
+void PasswordStore::set_merge_listener(MergeListener listener) {
+    merge_listener_ = std::move(listener);
+}
+
+void PasswordStore::set_settle_time(std::chrono::milliseconds pause, int looks) {
+    settle_pause_ = pause;
+    settle_looks_ = looks;
+}
+
+void PasswordStore::restore_backup(const std::filesystem::path& backup) {
+    _require_unlocked();
+    backups::restore_from_backup(backup);
+}
+
 bool PasswordStore::file_changed_elsewhere() const {
     return _bytes_changed_elsewhere().has_value();
 }

@@ -8,8 +8,10 @@
 // write pass the write error on as an exception (std::system_error or std::runtime_error) after
 // the change is made in memory.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +94,14 @@ public:
     // resolver first; without one (or on cancel) the save throws merge::OtherVaultNotMerged and
     // writes nothing.
     void set_other_vault_resolver(merge::OtherVaultResolver resolver);
+    // Told of every merge that took something in (by the watcher's call, a conflict copy, or a
+    // save that met another copy's change), after the merged vault was written.
+    using MergeListener = std::function<void(const merge::MergeOutcome&)>;
+    void set_merge_listener(MergeListener listener);
+    // How long a save waits for a vault file that is absent, unreadable or not a whole vault
+    // (a sync client replacing or still writing it) before it looks again, and how often it
+    // looks. Tests shorten it.
+    void set_settle_time(std::chrono::milliseconds pause, int looks);
     // True when the vault file's bytes differ from those this store last read or wrote.
     bool file_changed_elsewhere() const;
     // Takes in what another copy wrote to the vault file: merges it and writes the merged vault
@@ -102,6 +112,11 @@ public:
     // Merges a conflict copy (see merge::find_conflict_copies) in and saves; after that save the
     // copy is moved into the backup folder. A copy that is not a readable vault throws.
     merge::MergeOutcome merge_conflict_copy(const std::filesystem::path& copy);
+    // Puts a backup's contents and keys back as a new version of the vault (so that it reaches
+    // the other PCs as a change), after taking in what the vault file holds that this store has
+    // not read. A backup that does not open under this vault's data key throws, and nothing is
+    // written.
+    void restore_backup(const std::filesystem::path& backup);
 
     // --- internals named after the file format ---
     std::string _payload_bytes() const;
@@ -171,6 +186,9 @@ private:
     Json categories_ = Json::array();
     std::unique_ptr<SeenFile> seen_;  // the vault file as last read or written
     merge::OtherVaultResolver resolver_;
+    MergeListener merge_listener_;
+    std::chrono::milliseconds settle_pause_{500};
+    int settle_looks_ = 6;
 };
 
 // "other" when such a category exists, else the first category's key, else "other".

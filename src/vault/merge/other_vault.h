@@ -54,6 +54,10 @@ struct MergeOutcome {
     bool kept_mine = false;          // the owner chose this store's version whole: written over the
                                      // vault file, or a conflict copy left where it is
     bool cancelled = false;          // the owner cancelled: nothing written or taken
+    // The merge took the other copy's master password (or recovery code) change in: the vault
+    // now opens with the password (code) set there.
+    bool master_changed_elsewhere = false;
+    bool recovery_changed_elsewhere = false;
     MergeCounts counts;
 };
 

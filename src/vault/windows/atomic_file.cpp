@@ -93,7 +93,10 @@ std::string read_start(const std::filesystem::path& path, std::size_t max_size) 
     return read_up_to(path, max_size);
 }
 
-void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+bool write_atomic_checked(const std::filesystem::path& path, std::string_view bytes,
+                          const std::function<bool()>& still_as_read) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     if (const int err = injected_write_fault(WriteStep::open, tmp)) fail(err, "cannot create", tmp);
@@ -114,7 +117,17 @@ void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
         if (const int err = injected_write_fault(WriteStep::rename, path)) {
             fail(err, "cannot replace", path);
         }
-        if (const DWORD err = windows::replace_file(tmp, path); err != 0) {
+        // Asked before the first try and after every wait for a busy file.
+        bool changed = false;
+        const auto look = [&] {
+            changed = still_as_read && !still_as_read();
+            return !changed;
+        };
+        if (const DWORD err = windows::replace_file(tmp, path, look); err != 0) {
+            if (changed) {
+                ::DeleteFileW(tmp.c_str());
+                return false;
+            }
             fail_win32(err, "cannot replace", path);
         }
     } catch (...) {
@@ -122,6 +135,18 @@ void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
         ::DeleteFileW(tmp.c_str());
         throw;
     }
+    return true;
+}
+
+}  // namespace
+
+void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
+    write_atomic_checked(path, bytes, {});
+}
+
+bool write_atomic_unless_changed(const std::filesystem::path& path, std::string_view bytes,
+                                 const std::function<bool()>& still_as_read) {
+    return write_atomic_checked(path, bytes, still_as_read);
 }
 
 void write_in_place(const std::filesystem::path& path, std::string_view bytes, bool owner_only) {

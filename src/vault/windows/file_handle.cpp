@@ -138,9 +138,10 @@ FileHandle open_emptied(const std::filesystem::path& path, bool owner_only) {
     return file;
 }
 
-DWORD replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+DWORD replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const std::function<bool()>& go_on) {
     if (is_read_only_file(to)) return ERROR_ACCESS_DENIED;
-    return replace_when_free(from, to);
+    return replace_when_free(from, to, go_on);
 }
 
 FileHandle open_for_reading(const std::filesystem::path& path) {

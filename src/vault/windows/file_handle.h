@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -53,8 +54,10 @@ FileHandle open_emptied(const std::filesystem::path& path, bool owner_only);
 // disk, waiting a moment for a file another program holds open (replace_when_free); a read-only
 // `to` is never replaced (ERROR_ACCESS_DENIED, also where the file system under Windows would let
 // the rename through). 0 or the Win32 error: ERROR_SHARING_VIOLATION for a file that stayed in
-// use.
-DWORD replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// use. `go_on`, when given, is asked before the first try and after every wait; when it answers
+// false nothing is renamed and the answer is ERROR_CANCELLED.
+DWORD replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const std::function<bool()>& go_on = {});
 
 // Opens `path` for reading, letting others read, write, rename and remove it meanwhile.
 FileHandle open_for_reading(const std::filesystem::path& path);

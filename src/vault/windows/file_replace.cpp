@@ -34,10 +34,12 @@ DWORD busy_error(DWORD error, const std::filesystem::path& to) {
 
 }  // namespace
 
-DWORD replace_when_free(const std::filesystem::path& from, const std::filesystem::path& to) {
+DWORD replace_when_free(const std::filesystem::path& from, const std::filesystem::path& to,
+                        const std::function<bool()>& go_on) {
     const ULONGLONG deadline = ::GetTickCount64() + REPLACE_PATIENCE_MS;
     DWORD pause_ms = 20;
     for (;;) {
+        if (go_on && !go_on()) return ERROR_CANCELLED;
         if (::MoveFileExW(from.c_str(), to.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return 0;

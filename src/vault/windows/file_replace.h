@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace kiv::files::windows {
 
@@ -17,7 +18,9 @@ inline constexpr DWORD REPLACE_PATIENCE_MS = 2000;
 // disk (MOVEFILE_WRITE_THROUGH). While either file is held open by another program (a sharing
 // or lock violation, or "access denied" for a `to` that someone has open) the rename is tried
 // again for up to REPLACE_PATIENCE_MS. 0, or the Win32 error: ERROR_SHARING_VIOLATION when a
-// file stayed in use throughout. On failure both files are as they were.
-DWORD replace_when_free(const std::filesystem::path& from, const std::filesystem::path& to);
+// file stayed in use throughout. On failure both files are as they were. `go_on`, when given, is
+// asked before the first try and after every wait: false stops with ERROR_CANCELLED.
+DWORD replace_when_free(const std::filesystem::path& from, const std::filesystem::path& to,
+                        const std::function<bool()>& go_on = {});
 
 }  // namespace kiv::files::windows
