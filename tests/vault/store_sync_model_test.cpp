@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -62,7 +63,7 @@ namespace fs = std::filesystem;
 // Under Wine every file operation costs many times more.
 constexpr int DEFAULT_ROUNDS = 4;
 #else
-constexpr int DEFAULT_ROUNDS = 24;
+constexpr int DEFAULT_ROUNDS = 30;
 #endif
 
 // Which of the sync client's ways a round uses (besides copying a file over another PC's, which
@@ -107,6 +108,11 @@ const char* style_name(Style style) {
             return "everything";
     }
     return "";
+}
+
+// gtest names the tests and their failures after it.
+void PrintTo(Style style, std::ostream* out) {
+    *out << style_name(style);
 }
 
 // One step. A PC's own acts use `pc`; the sync client's carry a file from `pc` to `other`.
