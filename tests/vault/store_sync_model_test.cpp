@@ -47,6 +47,7 @@
 #include "support/test_env.h"
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
+#include "vault/default_categories.h"
 #include "vault/file_copy.h"
 #include "vault/json_text.h"
 #include "vault/merge/conflict_copies.h"
@@ -61,7 +62,7 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 // Under Wine every file operation costs many times more.
-constexpr int DEFAULT_ROUNDS = 4;
+constexpr int DEFAULT_ROUNDS = 8;
 #else
 constexpr int DEFAULT_ROUNDS = 30;
 #endif
@@ -196,9 +197,10 @@ std::vector<Step> parse_steps(const std::string& text) {
         std::stringstream in(item);
         std::string kind, pc, other;
         std::uint32_t n = 0;
-        if (!(in >> kind >> pc >> other >> n)) continue;
+        if (item.find_first_not_of(" \t\n") == std::string::npos) continue;
+        const bool read = static_cast<bool>(in >> kind >> pc >> other >> n);
         const auto* found = std::find(std::begin(KIND_NAMES), std::end(KIND_NAMES), kind);
-        if (found == std::end(KIND_NAMES) || pc.size() != 1 || other.size() != 1) {
+        if (!read || found == std::end(KIND_NAMES) || pc.size() != 1 || other.size() != 1) {
             throw std::invalid_argument("not a step: " + item);
         }
         steps.push_back({static_cast<Kind>(found - std::begin(KIND_NAMES)), pc[0] - 'A',
@@ -324,6 +326,8 @@ Contents contents_of_file(const std::string& bytes) {
     Contents c;
     if (payload.contains("entries")) c.entries = payload["entries"];
     if (payload.contains("categories")) c.categories = payload["categories"];
+    // No categories (the first vault's) read as the default ones.
+    if (c.categories.empty()) c.categories = vault::default_categories_copy();
     return c;
 }
 
@@ -441,8 +445,9 @@ private:
                                    {"note", note},
                                    {"updated", "2026-12-01 10:00"}});
         }
-        const std::string first = json_text::dump_compact(
+        first_ = json_text::dump_compact(
             test::format2_vault(Json{{"entries", entries}, {"categories", Json::array()}}));
+        const std::string& first = first_;
         master_ = {member_text(first, "salt"), test::VaultKeys::get().master};
         recovery_ = {member_text(first, "recovery_salt"), test::VaultKeys::get().code};
         master_salts_.insert(master_.salt);
@@ -871,8 +876,13 @@ private:
                 fail("contents", pc.name + " holds " + held.entries.dump() + "\n" + pcs_[0].name +
                                      " holds " + first.entries.dump());
             }
-            if (!(contents_of_file(pc.last_bytes) == held))
-                fail("contents", pc.name + "'s file does not hold what its store holds");
+            const Contents in_file = contents_of_file(pc.last_bytes);
+            if (!(in_file == held)) {
+                fail("contents", pc.name + "'s file does not hold what its store holds: " +
+                                     in_file.entries.dump() + " " + in_file.categories.dump() +
+                                     "\nagainst " + held.entries.dump() + " " +
+                                     held.categories.dump());
+            }
         }
         for (std::size_t i = 0; i < first.entries.size(); ++i) {
             for (std::size_t j = i + 1; j < first.entries.size(); ++j) {
@@ -913,6 +923,14 @@ private:
             fail("keys", "the file is not under the master password set last");
         if (member_text(bytes, "recovery_salt") != recovery_.salt)
             fail("keys", "the file does not hold the recovery code set last");
+        // Keys no step changed are the first vault's, member for member (the file's salt being
+        // the last one set, no password set before opens it).
+        const auto unchanged = [&](std::initializer_list<const char*> members) {
+            for (const char* m : members) {
+                if (member_text(bytes, m) != member_text(first_, m))
+                    fail("keys", std::string("the member ") + m + " changed, set by no step");
+            }
+        };
         app::DATA_FILE = pcs_[0].file;
         if (master_changed_) {
             PasswordStore fresh;
@@ -920,8 +938,12 @@ private:
                 fail("keys", "the master password set last does not open the vault");
             if (!(contents_of(fresh) == contents_of(*pcs_[0].store)))
                 fail("keys", "a login finds other contents than the stores hold");
+        } else {
+            unchanged({"salt", "master_hash", "wrapped_dek_master"});
         }
-        if (recovery_changed_ && !recovery_.secret.empty()) {
+        if (!recovery_changed_) {
+            unchanged({"recovery_salt", "recovery_hash", "wrapped_dek_recovery"});
+        } else if (!recovery_.secret.empty()) {
             PasswordStore fresh;
             if (!fresh.unlock_with_recovery_code(recovery_.secret))
                 fail("keys", "the recovery code issued last does not open the vault");
@@ -960,6 +982,7 @@ private:
     test::FakeClock clock_{2027, 1, 2, 10, 0, 0};
     test::TempDir dir_;
     std::vector<Pc> pcs_;
+    std::string first_;  // the vault file every PC starts with
     std::deque<Delivery> late_;
     std::map<fs::path, std::string> swaps_;
     long long changes_ = 0;
@@ -1053,7 +1076,12 @@ TEST_P(StoreSyncModel, EveryPcEndsWithEveryChangeNoneRemovedUnseen) {
         const char* given = std::getenv("KIV_SYNC_MODEL_STEPS");
         const std::vector<Step> steps = given && *given ? parse_steps(given) : steps_of(config);
         if (const std::optional<Failure> f = run_round(config, steps)) {
-            ADD_FAILURE() << describe(config) << ":\n" << f->what << "\nsteps: " << to_text(steps);
+            if (given && *given) {
+                ADD_FAILURE() << describe(config) << ":\n"
+                              << f->what << "\nsteps: " << to_text(steps);
+            } else {
+                report(config, steps, *f);
+            }
         }
         return;
     }
