@@ -17,6 +17,7 @@
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
 #include "vault/export_import.h"
+#include "vault/merge/other_vault.h"
 #include "vault/password_store.h"
 #include "vault/vault_test_helpers.h"
 
@@ -146,17 +147,12 @@ TEST(VaultSaveFault, AFolderInPlaceOfTheVaultFileStaysAndTheErrorIsReported) {
     path.write(test::format2_vault(payload_with("a")));
     PasswordStore store;
     ASSERT_TRUE(store.login(test::VaultKeys::get().master));
+    store.set_settle_time(std::chrono::milliseconds(0), 2);
     fs::remove(path.path());
     fs::create_directory(path.path());
     test::write_file(path.path() / "inside", "kept");
-    try {
-        store.save();
-        ADD_FAILURE() << "no error";
-    } catch (const std::system_error& e) {
-        EXPECT_TRUE(e.code() == std::errc::is_a_directory ||
-                    e.code() == std::errc::directory_not_empty)
-            << e.what();
-    }
+    // Nothing there reads as a vault: the save refuses rather than write over it.
+    EXPECT_THROW(store.save(), merge::VaultFileBusy);
     EXPECT_EQ(read_file(path.path() / "inside"), "kept");
     fs::remove_all(path.path());
     store.save();
