@@ -673,6 +673,7 @@ void PasswordStore::_load_payload(DocumentWithRecords payload) {
     }
     vault::wipe(raw);
     _wipe_data();
+    _changed();
     entries_ = std::move(entries);
     categories_ = categories.is_null() ? vault::default_categories_copy() : std::move(categories);
     _normalize_categories();
