@@ -1003,7 +1003,9 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
     const Json raw = vault::parse_vault_bytes(bytes);
     const auto format = vault::format_of(raw);
     if (!vault::is_structurally_complete(raw) || !format || *format < vault::CURRENT_FORMAT) {
-        throw vault::VaultFileError("the backup is not a whole vault file");
+        throw vault::VaultFileError(
+            "このバックアップは保管庫ファイルとして読み取れません（壊れているか、書き込みの途中で"
+            "残ったファイルです）。何も変更していません。");
     }
     RecoveryMembers recovery = read_recovery_members(raw);
     KeyFields keys{vault::decode_salt(vault::text_member(raw, "salt")),
@@ -1014,7 +1016,8 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
                    std::move(recovery.wrapped)};
     if (!keys.salt || keys.salt->empty() || keys.master_hash->empty() ||
         keys.wrapped_dek_master->empty()) {
-        throw vault::VaultFileError("the backup holds no master password");
+        throw vault::VaultFileError(
+            "このバックアップにはマスターパスワードがありません。何も変更していません。");
     }
     EntryList entries;
     Json categories = Json::array();
@@ -1022,7 +1025,8 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
         _load_contents(raw, *fernet_, entries, categories);
     } catch (const InvalidToken&) {
         vault::wipe(categories);
-        throw vault::VaultFileError("the backup is not a version of this vault");
+        throw vault::VaultFileError(
+            "このバックアップはこの保管庫のものではありません。何も変更していません。");
     }
     // The backup's contents and keys in place of the store's, as one change; a failed write puts
     // the store's own back.

@@ -190,11 +190,20 @@ TEST_P(RestoreFault, VaultFileKeepsItsContentAndTheRestoreWorksAfterwards) {
     if (!folder.can(GetParam())) GTEST_SKIP() << folder.why_not();
     const fs::path vault = folder.box() / "vault.dat";
     DataFileAt at(vault);
-    test::write_file(vault, "current vault");
+    // Whole vault files (every member there), as a restore puts back only such a file.
+    const auto whole = [](const char* tag) {
+        return std::string(R"({"format": 2, "salt": "", "master_hash": "", )"
+                           R"("recovery_salt": "", "recovery_hash": "", "wrapped_dek_master": "", )"
+                           R"("wrapped_dek_recovery": "", "entries": ")") +
+               tag + "\"}";
+    };
+    const std::string CURRENT_VAULT = whole("current vault");
+    const std::string BACKED_UP_VAULT = whole("backed up vault");
+    test::write_file(vault, CURRENT_VAULT);
     // The backup to restore lives outside the faulty file system.
     test::TempDir elsewhere;
     const fs::path backup = elsewhere / "kiv_passwords_20240102_030405.dat";
-    test::write_file(backup, "backed up vault");
+    test::write_file(backup, BACKED_UP_VAULT);
     {
         ActiveFault fault(GetParam(), folder);
         fs::path names = vault;
@@ -202,12 +211,12 @@ TEST_P(RestoreFault, VaultFileKeepsItsContentAndTheRestoreWorksAfterwards) {
         expect_reason([&] { backups::restore_from_backup(backup); }, GetParam(), names);
         const fs::path where =
             GetParam() == Fault::vanished_folder ? folder.aside() / "vault.dat" : vault;
-        EXPECT_EQ(read_file(where), "current vault");
+        EXPECT_EQ(read_file(where), CURRENT_VAULT);
     }
-    EXPECT_EQ(read_file(vault), "current vault");
+    EXPECT_EQ(read_file(vault), CURRENT_VAULT);
     backups::restore_from_backup(backup);
-    EXPECT_EQ(read_file(vault), "backed up vault");
-    EXPECT_EQ(read_file(backup), "backed up vault");
+    EXPECT_EQ(read_file(vault), BACKED_UP_VAULT);
+    EXPECT_EQ(read_file(backup), BACKED_UP_VAULT);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RestoreFault,

@@ -16,6 +16,19 @@ const QString OTHER_VAULT_TEXT = QStringLiteral(
 
 QString failure_reason(const std::exception& e) {
     if (dynamic_cast<const merge::OtherVaultNotMerged*>(&e) != nullptr) return OTHER_VAULT_TEXT;
+    if (dynamic_cast<const merge::VaultFileBusy*>(&e) != nullptr) {
+        return QStringLiteral(
+            "保管庫ファイルが読み取れない状態です（同期アプリが書き込み中か、ほかのプログラムが"
+            "使用中です）。上書きはしていません。しばらくしてからもう一度保存してください。"
+            "この変更はまだ保存されていません（この画面には残っています）。");
+    }
+    if (dynamic_cast<const merge::BackupsUnavailable*>(&e) != nullptr) {
+        return QStringLiteral(
+            "バックアップフォルダー（.kiv_"
+            "backup）に書き込めないため、他のパソコンで削除・変更された"
+            "内容を取り込みませんでした。フォルダーを書き込めるようにしてから、もう一度お試しくださ"
+            "い。");
+    }
     QString reason = QString::fromUtf8(e.what()).trimmed();
     if (reason.isEmpty()) reason = QStringLiteral("不明なエラー");
     const auto* system = dynamic_cast<const std::system_error*>(&e);
