@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "app/data_file.h"
@@ -11,13 +12,14 @@
 #include "vault/backups.h"
 #include "vault/categories.h"
 #include "vault/clock.h"
+#include "vault/computer_name.h"
 #include "vault/default_categories.h"
 #include "vault/entries.h"
 #include "vault/export_import.h"
 #include "vault/file_compare.h"
 #include "vault/import_formats/csv_writer.h"
 #include "vault/key_derivation.h"
-#include "vault/merge/contents_distance.h"
+#include "vault/merge/removed_records.h"
 #include "vault/path_text.h"
 #include "vault/private_folders.h"
 #include "vault/recovery_code.h"
@@ -73,6 +75,31 @@ std::optional<std::string> decoded_entries_token(const Json& raw) {
     }
     return Fernet::token_bytes(it->get_ref<const std::string&>());
 }
+
+// The stamps of a vault file's key members, of unknown age.
+merge::KeyStamp master_stamp_of(const Json& raw) {
+    try {
+        return {merge::key_fingerprint(vault::decode_salt(vault::text_member(raw, "salt")),
+                                       vault::text_member(raw, "master_hash"),
+                                       vault::text_member(raw, "wrapped_dek_master")),
+                0};
+    } catch (...) {
+        return {};
+    }
+}
+
+merge::KeyStamp recovery_stamp_of(const Json& raw) {
+    try {
+        const RecoveryMembers recovery = read_recovery_members(raw);
+        if (!recovery.wrapped) return {};
+        return {merge::key_fingerprint(*recovery.salt, *recovery.hash, *recovery.wrapped), 0};
+    } catch (...) {
+        return {};
+    }
+}
+
+// Versions this store keeps in memory as the bases of merges to come (encrypted, as on disk).
+constexpr std::size_t KNOWN_VERSIONS = 6;
 
 Json read_vault_file() {
     return vault::parse_vault_bytes(files::read_all(app::DATA_FILE));
@@ -153,12 +180,29 @@ struct PasswordStore::KeyFields {
 
 struct PasswordStore::SeenFile {
     std::string bytes;
-    KeyFields keys;  // the key members those bytes hold
+    bool ours = false;  // written by this store (a backup of it exists, or is not needed)
+};
+
+// What the vault file holds when a save or the watcher looks at it.
+struct PasswordStore::FileLook {
+    enum class Kind {
+        unknown,    // nothing read yet (a new vault): written without a look
+        as_seen,    // the bytes this store last read or wrote
+        changed,    // another whole vault file (`bytes`)
+        absent,     // nothing there
+        not_whole,  // unreadable, or not a whole vault file (yet)
+    };
+    Kind kind = Kind::unknown;
+    std::string bytes;
 };
 
 // Another copy of the vault file, opened.
 struct PasswordStore::OtherVersion {
     KeyFields keys;
+    merge::VersionInfo version;
+    // The key members outside the payload are those its version was written with (a file whose
+    // members were put together from two files brings no keys).
+    bool keys_match = true;
     // Its data key and cipher when they are not this store's (a vault set up anew elsewhere).
     std::optional<Secret> dek;
     std::unique_ptr<Fernet> fernet;
@@ -176,6 +220,7 @@ struct PasswordStore::State {
     KeyFields keys;
     EntryList entries;
     Json categories = Json::array();
+    History history;
     std::unique_ptr<SeenFile> seen;
 
     State() = default;
@@ -185,7 +230,7 @@ struct PasswordStore::State {
     ~State() { vault::wipe(categories); }
 };
 
-PasswordStore::PasswordStore() = default;
+PasswordStore::PasswordStore() : computer_name_(vault::computer_name()) {}
 
 PasswordStore::~PasswordStore() {
     _wipe_data();
@@ -244,6 +289,8 @@ PasswordStore::State PasswordStore::_take_state() {
     state.categories = std::move(categories_);
     entries_.clear();
     categories_ = Json::array();
+    state.history = std::move(history_);
+    history_ = History{};
     state.seen = std::move(seen_);
     return state;
 }
@@ -258,6 +305,7 @@ void PasswordStore::_put_state(State&& state) {
     categories_ = std::move(state.categories);
     state.entries.clear();
     state.categories = Json::array();
+    history_ = std::move(state.history);
     seen_ = std::move(state.seen);
 }
 
@@ -377,7 +425,7 @@ bool PasswordStore::_try_login(std::string_view master) {
             dek_ = std::move(dek);
         }
         _load_file_entries(raw, token);
-        _remember_file(std::move(file.bytes));
+        _remember_file(std::move(file.bytes), true);
         if (legacy) _upgrade_legacy_format(kek);
         return true;
     } catch (...) {
@@ -397,10 +445,20 @@ void PasswordStore::_take_recovery_members(const Json& raw) {
 void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std::string>& token) {
     EntryList entries;
     Json categories = Json::array();
-    _load_contents(raw, token, *fernet_, entries, categories);
+    merge::VersionInfo version;
+    _load_contents(raw, token, *fernet_, entries, categories, &version);
     _wipe_data();
     entries_ = std::move(entries);
     categories_ = std::move(categories);
+    // Key members that are not those the version was written with count as of unknown age.
+    const merge::KeyStamp master = master_stamp_of(raw), recovery = recovery_stamp_of(raw);
+    if (version.master.key != master.key) version.master = master;
+    if (version.recovery.key != recovery.key) version.recovery = recovery;
+    history_ = History{};
+    history_.master = version.master;
+    history_.recovery = version.recovery;
+    history_.lineage = version.lineage();
+    history_.exact = std::move(version);
 }
 
 void PasswordStore::_upgrade_legacy_format(const Secret& master_kek) {
@@ -419,6 +477,7 @@ void PasswordStore::_upgrade_legacy_format(const Secret& master_kek) {
     wrapped_dek_recovery_ = vault::wrap_data_key(*dek_, vault::key_from_derived(recovery_derived));
     recovery_salt_ = std::move(recovery_salt);
 
+    _changed();
     _save_file();
     pending_recovery_code = std::move(code);
 }
@@ -466,7 +525,7 @@ bool PasswordStore::_try_unlock_with_recovery_code(std::string_view code) {
         recovery_hash_ = vault::verifier_from_derived(derived);
         wrapped_dek_recovery_ = wrapped_recovery;
         _load_file_entries(raw, token);
-        _remember_file(std::move(file.bytes));
+        _remember_file(std::move(file.bytes), true);
         return true;
     } catch (...) {
         _put_state(std::move(previous));
@@ -479,6 +538,7 @@ std::optional<Secret> PasswordStore::set_new_master_password(std::string_view ne
     KeyFields previous = _copy_key_fields();
     try {
         std::optional<Secret> code = _wrap_for_new_master(new_master, has_recovery_code());
+        _changed();
         _save_file();
         return code;
     } catch (...) {
@@ -497,6 +557,7 @@ Secret PasswordStore::enable_recovery() {
         recovery_hash_ = vault::verifier_from_derived(derived);
         wrapped_dek_recovery_ = vault::wrap_data_key(*dek_, vault::key_from_derived(derived));
         recovery_salt_ = std::move(recovery_salt);
+        _changed();
         _save_file();
         return code;
     } catch (...) {
@@ -512,6 +573,7 @@ void PasswordStore::disable_recovery() {
         recovery_salt_.reset();
         recovery_hash_.reset();
         wrapped_dek_recovery_.reset();
+        _changed();
         _save_file();
     } catch (...) {
         _put_key_fields(std::move(previous));
@@ -520,6 +582,7 @@ void PasswordStore::disable_recovery() {
 }
 
 void PasswordStore::save() {
+    _changed();
     _save_file();
 }
 
@@ -527,6 +590,7 @@ void PasswordStore::lock() {
     fernet_.reset();
     dek_.reset();
     _wipe_data();
+    history_ = History{};
     seen_.reset();
 }
 
@@ -660,20 +724,124 @@ void PasswordStore::_migrate_entry_categories() {
 
 // --- writing ---
 
-void PasswordStore::_save_file() {
+void PasswordStore::_save_file(bool over_unreadable) {
     _require_unlocked();
-    // Never write over what was not read: another copy's changes are merged in first.
-    const std::optional<std::string> other = _bytes_changed_elsewhere();
-    if (other) _merge_other_bytes(*other, app::DATA_FILE, false, true);
-    _write_file(other.has_value());
+    // Never write over what was not read: another copy's changes are merged in first, and the
+    // file is looked at once more right before the rename.
+    merge::MergeOutcome taken;
+    constexpr int MAX_WRITES = 8;
+    for (int attempt = 0; attempt < MAX_WRITES; ++attempt) {
+        FileLook look = _look_settled();
+        if (look.kind == FileLook::Kind::changed) {
+            try {
+                bool file_holds_state = false;
+                const merge::MergeOutcome outcome =
+                    _merge_other_bytes(look.bytes, app::DATA_FILE, false, true, file_holds_state);
+                taken.merged = taken.merged || outcome.merged;
+                taken.counts.conflicts += outcome.counts.conflicts;
+                taken.master_changed_elsewhere =
+                    taken.master_changed_elsewhere || outcome.master_changed_elsewhere;
+                taken.recovery_changed_elsewhere =
+                    taken.recovery_changed_elsewhere || outcome.recovery_changed_elsewhere;
+                // The file as merged is what the write must find before its rename.
+                continue;
+            } catch (const merge::VaultFileBusy&) {
+                if (!over_unreadable) throw;
+                look.kind = FileLook::Kind::not_whole;
+            }
+        }
+        if (look.kind == FileLook::Kind::not_whole && !over_unreadable) {
+            throw merge::VaultFileBusy("the vault file cannot be read as a whole vault file");
+        }
+        if (_write_file(look)) {
+            if (taken.merged) {
+                taken.changed_elsewhere = true;
+                taken.written = true;
+                _report_merge(taken);
+            }
+            return;
+        }
+    }
+    throw merge::VaultFileBusy("the vault file kept changing while it was being written");
 }
 
-void PasswordStore::_write_file(bool file_not_ours) {
-    _require_unlocked();
+PasswordStore::FileLook PasswordStore::_look_at_file() const {
+    FileLook look;
+    // Before anything was read (a new vault) there is nothing to keep.
+    if (!seen_) return look;
+    try {
+        // The common case, the file as last seen, is told in small pieces without a second copy
+        // of a large file.
+        if (files::holds_exactly(app::DATA_FILE, seen_->bytes)) {
+            look.kind = FileLook::Kind::as_seen;
+            return look;
+        }
+        look.bytes = files::read_all(app::DATA_FILE);
+    } catch (...) {
+        std::error_code ec;
+        const bool there = std::filesystem::exists(std::filesystem::symlink_status(app::DATA_FILE, ec));
+        look.kind = there || (ec && ec != std::errc::no_such_file_or_directory)
+                        ? FileLook::Kind::not_whole
+                        : FileLook::Kind::absent;
+        return look;
+    }
+    try {
+        const Json raw = vault::parse_vault_bytes(look.bytes);
+        if (vault::is_structurally_complete(raw)) {
+            look.kind = FileLook::Kind::changed;
+            return look;
+        }
+    } catch (...) {
+    }
+    look.kind = FileLook::Kind::not_whole;
+    return look;
+}
+
+PasswordStore::FileLook PasswordStore::_look_settled() const {
+    for (int looked = 1;; ++looked) {
+        FileLook look = _look_at_file();
+        const bool unsettled =
+            look.kind == FileLook::Kind::absent || look.kind == FileLook::Kind::not_whole;
+        if (!unsettled || looked >= settle_looks_) return look;
+        // A sync client replacing the file, or writing it in place: give it a moment.
+        std::this_thread::sleep_for(settle_pause_);
+    }
+}
+
+std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
+    const long long now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 Clock::now().time_since_epoch())
+                                 .count();
+    if (history_.exact) {
+        version = *history_.exact;
+    } else {
+        version = merge::VersionInfo{};
+        version.self = {merge::new_version_id(), merge::top_seq(history_.lineage) + 1};
+        version.ancestors = history_.lineage;
+        if (version.ancestors.size() > merge::MAX_ANCESTORS) {
+            version.ancestors.resize(merge::MAX_ANCESTORS);
+        }
+        version.pc = computer_name_;
+    }
+    // Key members changed here since they were stamped are stamped now.
+    const std::string master = merge::key_fingerprint(*salt_, *master_hash_, *wrapped_dek_master_);
+    const std::string recovery =
+        wrapped_dek_recovery_ ? merge::key_fingerprint(recovery_salt_.value_or(""),
+                                                       recovery_hash_.value_or(""),
+                                                       *wrapped_dek_recovery_)
+                              : std::string();
+    version.master = master == history_.master.key ? history_.master : merge::KeyStamp{master, now_ms};
+    version.recovery =
+        recovery == history_.recovery.key ? history_.recovery : merge::KeyStamp{recovery, now_ms};
+
     vault::Format2Fields fields;
     {
         std::string payload = _payload_bytes();
         ScrubOnExit scrub(payload);
+        // The version goes last, after the contents: {"entries": …, "categories": …, "version": …}
+        payload.pop_back();
+        payload.append(", \"").append(merge::VERSION_MEMBER).append("\": ");
+        payload.append(json_text::dump_compact(merge::version_to_json(version))).append("}");
         fields.entries = fernet_->encrypt(payload);
     }
     fields.salt = *salt_;
@@ -684,35 +852,82 @@ void PasswordStore::_write_file(bool file_not_ours) {
         fields.recovery_hash = recovery_hash_.value_or("");
         fields.wrapped_dek_recovery = *wrapped_dek_recovery_;
     }
-    std::string bytes = vault::format2_bytes(fields);
+    return vault::format2_bytes(fields);
+}
 
-    if (file_not_ours) {
-        backups::snapshot_current_data_file_always();
-    } else {
-        backups::snapshot_current_data_file();
+bool PasswordStore::_write_file(const FileLook& expected) {
+    _require_unlocked();
+    merge::VersionInfo version;
+    std::string bytes = _file_bytes(version);
+
+    // A whole vault file that this store did not write (another copy's, before the merge that
+    // replaces it) is kept even within the second of an earlier backup; a file that is not a
+    // whole vault never becomes a backup generation.
+    switch (expected.kind) {
+        case FileLook::Kind::as_seen:
+            if (seen_->ours) {
+                backups::snapshot_current_data_file();
+            } else {
+                backups::snapshot_current_data_file_always();
+            }
+            break;
+        case FileLook::Kind::changed:
+            backups::snapshot_current_data_file_always();
+            break;
+        case FileLook::Kind::unknown:
+            backups::snapshot_current_data_file();
+            break;
+        case FileLook::Kind::absent:
+        case FileLook::Kind::not_whole:
+            break;
     }
-    files::write_atomic(app::DATA_FILE, bytes);
-    _remember_file(std::move(bytes));
+    bool written = true;
+    // Without a look (a new vault), or over a damaged file that a restore replaces on purpose.
+    if (expected.kind == FileLook::Kind::unknown || expected.kind == FileLook::Kind::not_whole) {
+        files::write_atomic(app::DATA_FILE, bytes);
+    } else {
+        const std::string* held = expected.kind == FileLook::Kind::as_seen ? &seen_->bytes
+                                  : expected.kind == FileLook::Kind::changed ? &expected.bytes
+                                                                              : nullptr;
+        written = files::write_atomic_unless_changed(app::DATA_FILE, bytes, [&] {
+            try {
+                if (held == nullptr) {
+                    std::error_code ec;
+                    return !std::filesystem::exists(
+                        std::filesystem::symlink_status(app::DATA_FILE, ec));
+                }
+                return files::holds_exactly(app::DATA_FILE, *held);
+            } catch (...) {
+                return false;
+            }
+        });
+    }
+    if (!written) return false;
+    history_.exact = std::move(version);
+    history_.lineage = history_.exact->lineage();
+    history_.master = history_.exact->master;
+    history_.recovery = history_.exact->recovery;
+    _remember_file(std::move(bytes), true);
+    return true;
 }
 
 // --- other copies of the vault file ---
 
-void PasswordStore::_remember_file(std::string bytes) {
-    seen_ = std::make_unique<SeenFile>(SeenFile{std::move(bytes), _copy_key_fields()});
+void PasswordStore::_changed() {
+    history_.exact.reset();
 }
 
-std::optional<std::string> PasswordStore::_bytes_changed_elsewhere() const {
-    // Before anything was read (a new vault) there is nothing to keep.
-    if (!seen_ || !is_unlocked()) return std::nullopt;
-    try {
-        // The common case, the file as last seen, is told in small pieces without a second copy
-        // of a large file.
-        if (files::holds_exactly(app::DATA_FILE, seen_->bytes)) return std::nullopt;
-        return files::read_all(app::DATA_FILE);
-    } catch (...) {
-        // Gone or unreadable: the write puts the store's state in its place.
-        return std::nullopt;
+void PasswordStore::_remember_file(std::string bytes, bool ours) {
+    if (history_.exact) {
+        auto& known = history_.known;
+        const std::string& id = history_.exact->self.id;
+        known.erase(std::remove_if(known.begin(), known.end(),
+                                   [&](const auto& k) { return k.first == id; }),
+                    known.end());
+        known.insert(known.begin(), {id, bytes});
+        if (known.size() > KNOWN_VERSIONS) known.resize(KNOWN_VERSIONS);
     }
+    seen_ = std::make_unique<SeenFile>(SeenFile{std::move(bytes), ours});
 }
 
 void PasswordStore::set_other_vault_resolver(merge::OtherVaultResolver resolver) {
@@ -725,28 +940,43 @@ void PasswordStore::set_merge_listener(MergeListener listener) {
 
 void PasswordStore::set_settle_time(std::chrono::milliseconds pause, int looks) {
     settle_pause_ = pause;
-    settle_looks_ = looks;
+    settle_looks_ = std::max(1, looks);
 }
 
-void PasswordStore::restore_backup(const std::filesystem::path& backup) {
-    _require_unlocked();
-    backups::restore_from_backup(backup);
+void PasswordStore::set_computer_name(std::string name) {
+    computer_name_ = std::move(name);
+}
+
+void PasswordStore::_report_merge(const merge::MergeOutcome& outcome) const {
+    if (merge_listener_ && outcome.merged) merge_listener_(outcome);
 }
 
 bool PasswordStore::file_changed_elsewhere() const {
-    return _bytes_changed_elsewhere().has_value();
+    if (!is_unlocked()) return false;
+    return _look_at_file().kind == FileLook::Kind::changed;
 }
 
 merge::MergeOutcome PasswordStore::merge_file_changes() {
-    const std::optional<std::string> other = _bytes_changed_elsewhere();
-    if (!other) return {};
-    return _merge_other_bytes(*other, app::DATA_FILE, false, false);
+    if (!is_unlocked()) return {};
+    FileLook look = _look_at_file();
+    // Gone, or not (yet) a whole vault file: nothing to take in now.
+    if (look.kind != FileLook::Kind::changed) return {};
+    bool file_holds_state = false;
+    merge::MergeOutcome outcome =
+        _merge_other_bytes(look.bytes, app::DATA_FILE, false, false, file_holds_state);
+    if (!outcome.cancelled && !outcome.use_other && !file_holds_state) {
+        _save_file();
+        outcome.written = true;
+    }
+    _report_merge(outcome);
+    return outcome;
 }
 
 merge::MergeOutcome PasswordStore::merge_conflict_copy(const std::filesystem::path& copy) {
     _require_unlocked();
     const std::string bytes = files::read_all(copy);
-    merge::MergeOutcome outcome = _merge_other_bytes(bytes, copy, true, false);
+    bool file_holds_state = false;
+    merge::MergeOutcome outcome = _merge_other_bytes(bytes, copy, true, false, file_holds_state);
     if (outcome.cancelled) return outcome;
     if (outcome.merged) {
         _save_file();
@@ -754,17 +984,72 @@ merge::MergeOutcome PasswordStore::merge_conflict_copy(const std::filesystem::pa
     }
     // Taken in (or holding nothing new): it has done its work beside the vault file.
     backups::move_into_backup_folder(copy);
+    _report_merge(outcome);
     return outcome;
 }
 
+void PasswordStore::restore_backup(const std::filesystem::path& backup) {
+    _require_unlocked();
+    // What the vault file holds that this store has not read yet goes into the history first:
+    // the restore is then a change on top of it, not a version beside it.
+    merge_file_changes();
+    const std::string bytes = files::read_all(backup);
+    const Json raw = vault::parse_vault_bytes(bytes);
+    const auto format = vault::format_of(raw);
+    if (!vault::is_structurally_complete(raw) || !format || *format < vault::CURRENT_FORMAT) {
+        throw vault::VaultFileError("the backup is not a whole vault file");
+    }
+    RecoveryMembers recovery = read_recovery_members(raw);
+    KeyFields keys{vault::decode_salt(vault::text_member(raw, "salt")),
+                   vault::text_member(raw, "master_hash"),
+                   vault::text_member(raw, "wrapped_dek_master"),
+                   std::move(recovery.salt),
+                   std::move(recovery.hash),
+                   std::move(recovery.wrapped)};
+    if (!keys.salt || keys.salt->empty() || keys.master_hash->empty() ||
+        keys.wrapped_dek_master->empty()) {
+        throw vault::VaultFileError("the backup holds no master password");
+    }
+    EntryList entries;
+    Json categories = Json::array();
+    try {
+        _load_contents(raw, *fernet_, entries, categories);
+    } catch (const InvalidToken&) {
+        vault::wipe(categories);
+        throw vault::VaultFileError("the backup is not a version of this vault");
+    }
+    // The backup's contents and keys in place of the store's, as one change; a failed write puts
+    // the store's own back.
+    KeyFields previous_keys = _copy_key_fields();
+    std::optional<merge::VersionInfo> previous_exact = std::move(history_.exact);
+    entries_.swap(entries);
+    std::swap(categories_, categories);
+    _put_key_fields(std::move(keys));
+    _changed();
+    try {
+        _save_file(/*over_unreadable=*/true);
+    } catch (...) {
+        entries_.swap(entries);
+        std::swap(categories_, categories);
+        _put_key_fields(std::move(previous_keys));
+        history_.exact = std::move(previous_exact);
+        vault::wipe(categories);
+        throw;
+    }
+    EntryList().swap(entries);
+    vault::wipe(categories);
+}
+
 void PasswordStore::_load_contents(const Json& raw, const Fernet& fernet, EntryList& entries,
-                                   Json& categories) {
-    _load_contents(raw, decoded_entries_token(raw), fernet, entries, categories);
+                                   Json& categories, merge::VersionInfo* version) {
+    _load_contents(raw, decoded_entries_token(raw), fernet, entries, categories, version);
 }
 
 void PasswordStore::_load_contents(const Json& raw, const std::optional<std::string>& token,
-                                   const Fernet& fernet, EntryList& entries, Json& categories) {
+                                   const Fernet& fernet, EntryList& entries, Json& categories,
+                                   merge::VersionInfo* version) {
     PasswordStore loader;
+    std::optional<merge::VersionInfo> found;
     const auto it = raw.find("entries");
     if (it == raw.end() || (it->is_string() && it->get_ref<const std::string&>().empty())) {
         loader.categories_ = vault::default_categories_copy();
@@ -775,6 +1060,13 @@ void PasswordStore::_load_contents(const Json& raw, const std::optional<std::str
         std::optional<Secret> plain = fernet.decrypt_bytes(*token);
         DocumentWithRecords payload = json_text::parse_with_records(
             plain->view(), "entries", json_text::Numbers::keep_as_written, true);
+        if (payload.rest.is_object()) {
+            const auto v = payload.rest.find(merge::VERSION_MEMBER);
+            if (v != payload.rest.end()) {
+                found = merge::version_from_json(*v);
+                payload.rest.erase(v);
+            }
+        }
         // The plaintext (megabytes for a large vault) is wiped and freed beside the loading.
         run_beside([&] { plain.reset(); }, [&] { loader._load_payload(std::move(payload)); });
     }
@@ -783,6 +1075,19 @@ void PasswordStore::_load_contents(const Json& raw, const std::optional<std::str
     vault::wipe(categories);
     categories = std::move(loader.categories_);
     loader.categories_ = Json::array();
+    if (version == nullptr) return;
+    if (found) {
+        *version = std::move(*found);
+        return;
+    }
+    // Written before versions were kept: named after its contents, its keys of unknown age.
+    *version = merge::VersionInfo{};
+    version->self = {merge::id_of_unversioned(it != raw.end() && it->is_string()
+                                                  ? it->get_ref<const std::string&>()
+                                                  : std::string()),
+                     0};
+    version->master = master_stamp_of(raw);
+    version->recovery = recovery_stamp_of(raw);
 }
 
 PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& bytes,
@@ -806,10 +1111,15 @@ PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& by
     } catch (...) {
         return OtherVersionRead::not_a_vault;
     }
+    const auto check_keys = [&] {
+        other.keys_match = other.version.master.key == master_stamp_of(raw).key &&
+                           other.version.recovery.key == recovery_stamp_of(raw).key;
+    };
     // The same data key (a new master password or recovery code elsewhere re-wraps it): the keys
     // in memory open it.
     try {
-        _load_contents(raw, *fernet_, other.entries, other.categories);
+        _load_contents(raw, *fernet_, other.entries, other.categories, &other.version);
+        check_keys();
         return OtherVersionRead::opened;
     } catch (const InvalidToken&) {
     } catch (...) {
@@ -843,7 +1153,8 @@ PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& by
                                                 vault::key_from_derived(derived));
             other.fernet = std::make_unique<Fernet>(dek.view());
             other.dek = std::move(dek);
-            _load_contents(raw, *other.fernet, other.entries, other.categories);
+            _load_contents(raw, *other.fernet, other.entries, other.categories, &other.version);
+            check_keys();
             return OtherVersionRead::opened;
         } catch (...) {
             return OtherVersionRead::not_a_vault;
@@ -851,53 +1162,90 @@ PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& by
     }
 }
 
-void PasswordStore::_choose_base(const OtherVersion& other, EntryList& entries,
-                                 Json& categories) const {
-    std::size_t best = static_cast<std::size_t>(-1);
-    // Newest first: the last version seen, then the backups.
-    const auto consider = [&](const std::string& bytes) {
+std::optional<merge::VersionInfo> PasswordStore::_find_base(const merge::VersionInfo& other,
+                                                            EntryList& entries,
+                                                            Json& categories) const {
+    std::unordered_set<std::string> mine;
+    for (const merge::VersionRef& r : history_.lineage)
+        mine.insert(r.id);
+    // The versions both grew from, newest first.
+    std::vector<merge::VersionRef> shared;
+    for (const merge::VersionRef& r : other.lineage()) {
+        if (mine.count(r.id) != 0) shared.push_back(r);
+    }
+    std::sort(shared.begin(), shared.end(), [](const auto& a, const auto& b) {
+        return a.seq != b.seq ? a.seq > b.seq : a.id > b.id;
+    });
+    if (shared.empty()) return std::nullopt;
+
+    const auto open = [&](const std::string& bytes,
+                          const std::string& id) -> std::optional<merge::VersionInfo> {
+        merge::VersionInfo version;
         EntryList candidate_entries;
         Json candidate_categories = Json::array();
         try {
             _load_contents(vault::parse_vault_bytes(bytes), *fernet_, candidate_entries,
-                           candidate_categories);
+                           candidate_categories, &version);
         } catch (...) {
             vault::wipe(candidate_categories);
-            return;  // damaged, or under another data key: no history of this vault
+            return std::nullopt;  // damaged, or under another data key
         }
-        const std::size_t d = merge::distance({candidate_entries, candidate_categories},
-                                              {other.entries, other.categories});
-        // On a tie the older version wins: a conflict copy grew from a version before the last
-        // one seen, and from a base too old both sides' changes count as changes (kept, in
-        // conflict if need be) where from one too new the copy's would undo this store's.
-        if (d <= best) {
-            best = d;
-            entries.swap(candidate_entries);
-            std::swap(categories, candidate_categories);
+        if (version.self.id != id) {
+            vault::wipe(candidate_categories);
+            return std::nullopt;
         }
+        entries.swap(candidate_entries);
+        std::swap(categories, candidate_categories);
         vault::wipe(candidate_categories);
+        return version;
     };
-    if (seen_) consider(seen_->bytes);
-    std::vector<std::pair<std::string, std::filesystem::path>> kept;
-    try {
-        kept = backups::list_backups();
-    } catch (...) {
-        return;  // an unreadable backup folder: the last version seen it is
-    }
-    for (const auto& [label, path] : kept) {
-        if (best == 0) return;
-        try {
-            const std::string bytes = files::read_all(path);
-            if (!seen_ || bytes != seen_->bytes) consider(bytes);
-        } catch (...) {
+    // The backup folder is read only when memory holds none of them, and then once.
+    std::optional<std::vector<std::pair<std::string, std::string>>> in_backups;
+    for (const merge::VersionRef& r : shared) {
+        for (const auto& [id, bytes] : history_.known) {
+            if (id != r.id) continue;
+            if (auto version = open(bytes, id)) return version;
+        }
+        if (!in_backups) {
+            in_backups.emplace();
+            try {
+                for (const auto& [label, path] : backups::list_backups()) {
+                    try {
+                        std::string bytes = files::read_all(path);
+                        merge::VersionInfo version;
+                        EntryList ignored;
+                        Json ignored_categories = Json::array();
+                        _load_contents(vault::parse_vault_bytes(bytes), *fernet_, ignored,
+                                       ignored_categories, &version);
+                        vault::wipe(ignored_categories);
+                        in_backups->emplace_back(version.self.id, std::move(bytes));
+                    } catch (...) {
+                    }
+                }
+            } catch (...) {
+            }
+        }
+        for (const auto& [id, bytes] : *in_backups) {
+            if (id != r.id) continue;
+            if (auto version = open(bytes, id)) return version;
         }
     }
+    return std::nullopt;
+}
+
+bool PasswordStore::_keep_mine_in_backups() const {
+    if (seen_ && seen_->ours) return backups::keep_as_backup(seen_->bytes);
+    merge::VersionInfo version;
+    std::string bytes = _file_bytes(version);
+    return backups::keep_as_backup(bytes);
 }
 
 merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
                                                       const std::filesystem::path& file,
-                                                      bool is_copy, bool during_save) {
+                                                      bool is_copy, bool during_save,
+                                                      bool& file_holds_state) {
     _require_unlocked();
+    file_holds_state = false;
     merge::MergeOutcome outcome;
     outcome.changed_elsewhere = true;
     OtherVersion other;
@@ -906,19 +1254,29 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
             break;
         case OtherVersionRead::not_a_vault:
             if (is_copy) throw vault::VaultFileError("the file is not a readable vault file");
-            // Damaged, or still being written by a sync client: nothing to take in. A save
-            // writes over it, after a copy into the backups.
+            // Damaged, or still being written by a sync client: nothing to take in, and nothing
+            // is written over it.
+            if (during_save) {
+                throw merge::VaultFileBusy("the vault file cannot be read as a vault of this key");
+            }
+            outcome.changed_elsewhere = false;
+            file_holds_state = true;
             return outcome;
         case OtherVersionRead::keep_mine:
             outcome.kept_mine = true;
             if (is_copy) {
                 outcome.cancelled = true;
-            } else if (!during_save) {
-                _write_file(true);
-                outcome.written = true;
+            } else {
+                // This store's contents go over it; the file read goes to the backups first.
+                seen_ = std::make_unique<SeenFile>(SeenFile{bytes, false});
+                _changed();
             }
             return outcome;
         case OtherVersionRead::use_other:
+            // This PC's version stays restorable.
+            if (!_keep_mine_in_backups()) {
+                throw merge::BackupsUnavailable("this vault could not be kept in the backups");
+            }
             outcome.use_other = true;
             return outcome;
         case OtherVersionRead::cancel:
@@ -930,65 +1288,148 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
             return outcome;
     }
 
-    // The base: for the vault file, the version this store last read or wrote (a sync client
-    // replaces the file only with a version that grew from the one it held); for a conflict copy,
-    // which grew from some earlier version, the nearest of those this store knows. A vault set up
-    // anew elsewhere shares no history: every entry of either side counts as added.
+    const merge::VersionInfo& ov = other.version;
+    const bool same_data_key = other.fernet == nullptr;
+    const bool mine_exact = history_.exact.has_value();
+    const auto in_lineage = [this](const std::string& id) {
+        return std::any_of(history_.lineage.begin(), history_.lineage.end(),
+                           [&](const merge::VersionRef& r) { return r.id == id; });
+    };
+
+    // The version this store holds, or one it grew from (an older copy put back): nothing to take
+    // in, and nothing of this store's to give up.
+    if (same_data_key && in_lineage(ov.self.id)) {
+        outcome.changed_elsewhere = !(mine_exact && history_.exact->self.id == ov.self.id);
+        if (!is_copy) {
+            // The same version written again (the other PC merged the same two) is kept as
+            // read; over an older one this store's goes back.
+            seen_ = std::make_unique<SeenFile>(SeenFile{bytes, false});
+            file_holds_state = !outcome.changed_elsewhere && other.keys_match;
+        }
+        return outcome;
+    }
+
+    // The base: the newest version both grew from. For a version that grew from this store's
+    // own, that is the store's contents themselves.
     EntryList base_entries;
     Json base_categories = Json::array();
-    if (!other.fernet) {
-        if (is_copy) {
-            _choose_base(other, base_entries, base_categories);
-        } else {
-            _load_contents(vault::parse_vault_bytes(seen_->bytes), *fernet_, base_entries,
-                           base_categories);
-        }
+    std::optional<merge::VersionInfo> base;
+    const bool fast_forward = same_data_key && mine_exact && !during_save &&
+                              ov.includes(history_.exact->self.id) && other.keys_match;
+    if (same_data_key && !fast_forward) base = _find_base(ov, base_entries, base_categories);
+
+    merge::MergeResult result;
+    // Two PCs merging the same two versions at once must write the same version: the one with
+    // the smaller id leads on both.
+    const bool canonical = same_data_key && mine_exact && !during_save && !fast_forward;
+    const bool swapped = canonical && history_.exact->self.id > ov.self.id;
+    if (fast_forward) {
+        result.entries = other.entries;
+        result.categories = other.categories;
+        result.counts.categories_changed = result.categories != categories_;
+    } else if (swapped) {
+        result = merge::three_way({base_entries, base_categories}, {other.entries, other.categories},
+                                  {entries_, categories_},
+                                  merge::twin_suffix(history_.exact->pc));
+    } else {
+        result = merge::three_way({base_entries, base_categories}, {entries_, categories_},
+                                  {other.entries, other.categories}, merge::twin_suffix(ov.pc));
     }
-    merge::MergeResult result =
-        merge::three_way({base_entries, base_categories}, {entries_, categories_},
-                         {other.entries, other.categories});
     EntryList().swap(base_entries);
     vault::wipe(base_categories);
 
-    // The keys: a change of this store's own since the file was last seen is the newest;
-    // otherwise the other copy's (a new master password or recovery code set there). A conflict
-    // copy is older than the vault file beside it: the store's keys stay.
-    const bool take_other_keys = !is_copy && _copy_key_fields() == seen_->keys;
-    const bool keys_change = take_other_keys && !(other.keys == _copy_key_fields());
-    const bool other_data_key = other.fernet != nullptr;
-    // An order taken from the other side counts too.
+    // The keys, each way into the data key on its own: the side that changed it since the base
+    // wins; when both did, the later change. A vault set up anew elsewhere brings its own.
+    const merge::KeyStamp* base_master = base ? &base->master : nullptr;
+    const merge::KeyStamp* base_recovery = base ? &base->recovery : nullptr;
+    if (fast_forward) {
+        base_master = &history_.master;
+        base_recovery = &history_.recovery;
+    }
+    const bool take_master =
+        !same_data_key ||
+        (other.keys_match && merge::take_other_key(base_master, history_.master, ov.master));
+    const bool take_recovery =
+        !same_data_key ||
+        (other.keys_match && merge::take_other_key(base_recovery, history_.recovery, ov.recovery));
+
     const bool contents_change =
         !merge::same_contents({result.entries, result.categories}, {entries_, categories_});
-    // The version this store last wrote is on disk no more (the other copy replaced it): before
-    // the merge takes anything from it, it is kept in the backups too, so that whatever the
-    // other side removed or changed can be restored.
-    if (!is_copy && contents_change) backups::keep_as_backup(seen_->bytes);
+    // What the merge takes away from this store's contents must stay restorable: this store's
+    // version goes into the backups first, and without a backup folder nothing is taken away.
+    if (contents_change) {
+        const bool removes = merge::removed_records({entries_, categories_},
+                                                    {result.entries, result.categories}) > 0;
+        if (!_keep_mine_in_backups() && removes) {
+            throw merge::BackupsUnavailable(
+                "the backup folder cannot be written; nothing was taken in");
+        }
+    }
     entries_ = std::move(result.entries);
     vault::wipe(categories_);
     categories_ = std::move(result.categories);
     _migrate_entry_categories();
-    if (take_other_keys) {
-        if (other.fernet) {
-            fernet_ = std::move(other.fernet);
-            dek_ = std::move(other.dek);
-        }
-        _put_key_fields(KeyFields(other.keys));
+    if (!same_data_key) {
+        fernet_ = std::move(other.fernet);
+        dek_ = std::move(other.dek);
+    }
+    if (take_master) {
+        outcome.master_changed_elsewhere = same_data_key;
+        salt_ = other.keys.salt;
+        master_hash_ = other.keys.master_hash;
+        wrapped_dek_master_ = other.keys.wrapped_dek_master;
+        history_.master = ov.master;
+    }
+    if (take_recovery) {
+        outcome.recovery_changed_elsewhere = same_data_key;
+        recovery_salt_ = other.keys.recovery_salt;
+        recovery_hash_ = other.keys.recovery_hash;
+        wrapped_dek_recovery_ = other.keys.wrapped_dek_recovery;
+        history_.recovery = ov.recovery;
     }
     outcome.counts = result.counts;
-    outcome.merged = contents_change || keys_change || other_data_key;
-    if (during_save || is_copy) return outcome;  // the caller writes
+    outcome.merged = contents_change || take_master || take_recovery || !same_data_key;
 
-    // The file holds exactly the merged vault already: it is remembered, not written again (two
-    // copies would otherwise rewrite the file back and forth).
-    if (take_other_keys &&
-        merge::same_contents({entries_, categories_}, {other.entries, other.categories})) {
-        _remember_file(bytes);
-        return outcome;
+    // The history: the other version's joins this store's.
+    const std::vector<merge::VersionRef> ours = history_.lineage;
+    if (fast_forward) {
+        history_.exact = ov;
+        history_.lineage = ov.lineage();
+    } else {
+        history_.lineage = merge::merge_lineages(ours, ov.lineage());
+        if (canonical) {
+            merge::VersionInfo merged;
+            merged.self = {merge::merged_version_id(history_.exact->self.id, ov.self.id,
+                                                    base ? base->self.id : std::string()),
+                           merge::top_seq(history_.lineage) + 1};
+            merged.pc = computer_name_;
+            merged.ancestors = history_.lineage;
+            if (merged.ancestors.size() > merge::MAX_ANCESTORS) {
+                merged.ancestors.resize(merge::MAX_ANCESTORS);
+            }
+            merged.master = history_.master;
+            merged.recovery = history_.recovery;
+            history_.exact = std::move(merged);
+        } else {
+            history_.exact.reset();
+        }
     }
-    _write_file(true);
-    outcome.written = true;
+    // The version read is a base of the merges to come.
+    if (same_data_key && !fast_forward) {
+        history_.known.insert(history_.known.begin(), {ov.self.id, bytes});
+        if (history_.known.size() > KNOWN_VERSIONS) history_.known.resize(KNOWN_VERSIONS);
+    }
+    if (is_copy) return outcome;  // the caller writes
+    if (fast_forward) {
+        _remember_file(bytes, false);
+        file_holds_state = true;
+    } else {
+        // The file as read is what the write that follows must find before its rename.
+        seen_ = std::make_unique<SeenFile>(SeenFile{bytes, false});
+    }
     return outcome;
 }
+
 
 std::string fallback_category_key(const PasswordStore& store) {
     return category_list::fallback_key(store.categories());
@@ -1037,6 +1478,7 @@ bool PasswordStore::move_category(std::string_view key, int delta) {
 }
 
 void PasswordStore::ensure_category_key(std::string_view key) {
+    _changed();
     category_list::ensure_key(categories_, key);
 }
 

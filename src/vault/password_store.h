@@ -24,6 +24,7 @@
 #include "vault/fernet.h"
 #include "vault/json_text.h"
 #include "vault/merge/other_vault.h"
+#include "vault/merge/version_history.h"
 #include "vault/secret.h"
 
 namespace kiv {
@@ -102,6 +103,9 @@ public:
     // (a sync client replacing or still writing it) before it looks again, and how often it
     // looks. Tests shorten it.
     void set_settle_time(std::chrono::milliseconds pause, int looks);
+    // The name the versions this store writes carry (the computer's own by default); the other
+    // PCs name their copy of an entry both changed after it.
+    void set_computer_name(std::string name);
     // True when the vault file's bytes differ from those this store last read or wrote.
     bool file_changed_elsewhere() const;
     // Takes in what another copy wrote to the vault file: merges it and writes the merged vault
@@ -126,14 +130,31 @@ public:
     void _load_payload(DocumentWithRecords payload);
     void _normalize_categories();
     void _migrate_entry_categories();
-    void _save_file();
+    // Writes the store's state as the next version. `over_unreadable`: a file that cannot be read
+    // as a vault is written over (a restore) instead of waited for.
+    void _save_file(bool over_unreadable = false);
 
 private:
     struct KeyFields;
     struct State;
     struct SeenFile;
     struct OtherVersion;
+    struct FileLook;
     enum class OtherVersionRead;
+    // Where the contents in memory came from: the versions they include (newest first) and,
+    // while they are exactly one version (as read, written, or merged and about to be written),
+    // that version. Each change made here clears `exact`; the next write is then a new version
+    // grown from `lineage`.
+    struct History {
+        std::vector<merge::VersionRef> lineage;
+        std::optional<merge::VersionInfo> exact;
+        // The stamps of the key members in memory.
+        merge::KeyStamp master;
+        merge::KeyStamp recovery;
+        // Vault files of versions this store read or wrote (encrypted, as on disk), newest first:
+        // the bases of the merges to come.
+        std::vector<std::pair<std::string, std::string>> known;
+    };
     // Moves every field out into a State, leaving the store locked and empty; _put_state wipes
     // what the store holds now and moves the State back in.
     State _take_state();
@@ -149,30 +170,46 @@ private:
     void _load_file_entries(const Json& raw, const std::optional<std::string>& token);
     void _upgrade_legacy_format(const Secret& master_kek);
     void _wipe_data();
-    // Encrypts and writes the store's state (backup first: one of every earlier file when
-    // `file_not_ours`) and remembers the bytes written.
-    void _write_file(bool file_not_ours);
-    void _remember_file(std::string bytes);
-    // The vault file's bytes when they are not those this store last read or wrote; nothing when
-    // they are, when nothing was read yet, or when the file cannot be read.
-    std::optional<std::string> _bytes_changed_elsewhere() const;
+    // The contents in memory are no longer exactly the version they were read or written as.
+    void _changed();
+    // The vault file as it is now (without waiting), and the same after waiting for a file that
+    // is absent, unreadable or not a whole vault to settle.
+    FileLook _look_at_file() const;
+    FileLook _look_settled() const;
+    // The vault file of the store's state as the next version; `version` is set to it.
+    std::string _file_bytes(merge::VersionInfo& version) const;
+    // Encrypts and writes the store's state as the next version (backup first: one of every
+    // earlier file when that file was not this store's), unless the vault file no longer holds
+    // what `expected` saw (then nothing is written and the answer is false).
+    bool _write_file(const FileLook& expected);
+    void _remember_file(std::string bytes, bool ours);
     // Merges another copy of the vault file (`bytes`, read from `file`) into the store.
+    // `file_holds_state` tells afterwards whether the file as read is the store's state exactly
+    // (nothing to write).
     merge::MergeOutcome _merge_other_bytes(const std::string& bytes,
                                            const std::filesystem::path& file, bool is_copy,
-                                           bool during_save);
+                                           bool during_save, bool& file_holds_state);
+    void _report_merge(const merge::MergeOutcome& outcome) const;
     // Decrypts and loads the contents of a vault file's members with `fernet`, as an unlock
-    // does. Throws InvalidToken when they are not under its key, and what loading throws.
+    // does, with the version they are (read from the payload, or named after the contents of a
+    // file written before versions were kept). Throws InvalidToken when they are not under its
+    // key, and what loading throws.
     static void _load_contents(const Json& raw, const Fernet& fernet, EntryList& entries,
-                               Json& categories);
+                               Json& categories, merge::VersionInfo* version = nullptr);
     // The same with the entries token already Base64-decoded (nothing when it is not Base64).
     static void _load_contents(const Json& raw, const std::optional<std::string>& token,
-                               const Fernet& fernet, EntryList& entries, Json& categories);
+                               const Fernet& fernet, EntryList& entries, Json& categories,
+                               merge::VersionInfo* version = nullptr);
     OtherVersionRead _read_other(const std::string& bytes, const std::filesystem::path& file,
                                  bool is_copy, bool during_save, OtherVersion& other);
-    // The version of the contents the other copy most likely grew from: of the versions this
-    // store read or wrote (the last one, and the backups), the one nearest to it (the older of
-    // two as near).
-    void _choose_base(const OtherVersion& other, EntryList& entries, Json& categories) const;
+    // The newest version that both this store's contents and `other` grew from and whose
+    // contents this store can read (kept in memory, or found in the backup folder by its id).
+    // Nothing when there is none.
+    std::optional<merge::VersionInfo> _find_base(const merge::VersionInfo& other,
+                                                 EntryList& entries, Json& categories) const;
+    // This store's version of the vault file, kept in the backups before a merge takes anything
+    // away from it. False when the backups cannot be written.
+    bool _keep_mine_in_backups() const;
 
     std::unique_ptr<Fernet> fernet_;
     std::optional<Secret> dek_;
@@ -184,11 +221,13 @@ private:
     std::optional<std::string> wrapped_dek_recovery_;
     EntryList entries_;
     Json categories_ = Json::array();
+    History history_;
     std::unique_ptr<SeenFile> seen_;  // the vault file as last read or written
     merge::OtherVaultResolver resolver_;
     MergeListener merge_listener_;
     std::chrono::milliseconds settle_pause_{500};
     int settle_looks_ = 6;
+    std::string computer_name_;
 };
 
 // "other" when such a category exists, else the first category's key, else "other".

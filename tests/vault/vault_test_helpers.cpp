@@ -56,6 +56,12 @@ Json format1_vault(const Json& payload) {
 }
 
 Json decrypt_payload(const Json& vault) {
+    Json payload = decrypt_payload_with_version(vault);
+    if (payload.is_object()) payload.erase("version");
+    return payload;
+}
+
+Json decrypt_payload_with_version(const Json& vault) {
     const auto plain =
         Fernet(VaultKeys::get().dek.view()).decrypt(vault["entries"].get<std::string>());
     return json_text::parse(plain.view());

@@ -36,8 +36,11 @@ Json format2_vault(const Json& payload, bool with_recovery = true);
 Json format1_vault(const Json& payload);
 // A Fernet token of the compact JSON text of `payload` under the key.
 std::string encrypt_json(const Json& payload, const Secret& key);
-// Decrypts the file's `entries` token with VaultKeys' data key and parses it.
+// Decrypts the file's `entries` token with VaultKeys' data key and parses it; the contents alone,
+// without the version member every save adds after them.
 Json decrypt_payload(const Json& vault);
+// The same with the version member.
+Json decrypt_payload_with_version(const Json& vault);
 
 // A vault file in a private folder; DATA_FILE points at it while the object lives.
 class VaultPath {

@@ -45,6 +45,19 @@ struct OtherVaultNotMerged : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by a merge that would take something away from this store's contents while the backup
+// folder cannot be written (what it took away could not be restored): nothing was taken in.
+struct BackupsUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown by a save that found the vault file unreadable or not a whole vault (a sync client
+// still writing it, another program holding it) however long it waited: nothing was written,
+// the change stays in memory and the next save tries again.
+struct VaultFileBusy : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // What merge_file_changes / merge_conflict_copy did.
 struct MergeOutcome {
     bool changed_elsewhere = false;  // the file held something this store had not read

@@ -159,10 +159,10 @@ Tracking track(const EntryList& base, const EntryList& version) {
     return t;
 }
 
-Entry with_conflict_suffix(const Entry& e) {
+Entry with_conflict_suffix(const Entry& e, std::string_view suffix) {
     Entry out = e;
     std::string title(e.text_ref("site"));
-    title += CONFLICT_SUFFIX;
+    title += suffix;
     out.set_text("site", title);
     vault::wipe(title);
     return out;
@@ -171,8 +171,10 @@ Entry with_conflict_suffix(const Entry& e) {
 // The merged entry list, built in one pass over the version whose order it follows.
 class EntryMerge {
 public:
-    EntryMerge(const ContentsView& base, const ContentsView& mine, const ContentsView& other)
-        : base_(base.entries),
+    EntryMerge(const ContentsView& base, const ContentsView& mine, const ContentsView& other,
+               std::string_view twin_suffix)
+        : suffix_(twin_suffix),
+          base_(base.entries),
           mine_(mine.entries),
           other_(other.entries),
           m_(track(base_, mine_)),
@@ -220,7 +222,7 @@ private:
         out.push_back(mine_[m]);
         const std::size_t b = m_.base_of_version[m];
         if (b != NONE && conflicting(b))
-            out.push_back(with_conflict_suffix(other_[o_.version_of_base[b]]));
+            out.push_back(with_conflict_suffix(other_[o_.version_of_base[b]], suffix_));
     }
 
     // An entry of mine's list, in its place.
@@ -303,6 +305,7 @@ private:
         }
     }
 
+    std::string_view suffix_;
     const EntryList& base_;
     const EntryList& mine_;
     const EntryList& other_;
@@ -468,10 +471,21 @@ private:
 
 }  // namespace
 
+std::string twin_suffix(std::string_view computer_name) {
+    std::string name;
+    // One line of visible text: what a sync client or a system calls a computer is not trusted to
+    // be plain.
+    for (const char c : computer_name) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) name.push_back(c);
+    }
+    if (name.empty()) return std::string(CONFLICT_SUFFIX);
+    return " (" + name + ")";
+}
+
 MergeResult three_way(const ContentsView& base, const ContentsView& mine,
-                      const ContentsView& other) {
+                      const ContentsView& other, std::string_view twin_suffix) {
     MergeResult out;
-    EntryMerge(base, mine, other).run(out);
+    EntryMerge(base, mine, other, twin_suffix).run(out);
     out.categories =
         CategoryMerge(base.categories, mine.categories, other.categories, out.entries).run();
     out.counts.categories_changed = out.categories != mine.categories;

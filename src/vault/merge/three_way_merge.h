@@ -22,7 +22,7 @@
 //   unchanged   changed      other's version
 //   changed     unchanged    mine
 //   changed     changed      mine when both are equal; else mine, and right after it other's
-//                            version with CONFLICT_SUFFIX after its title
+//                            version with the twin suffix after its title
 //   unchanged   deleted      gone
 //   deleted     unchanged    gone
 //   changed     deleted      mine (a change is never lost to a deletion)
@@ -55,6 +55,7 @@
 // follows. Categories deleted on both sides that stay go last, in the base's order.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "vault/entry.h"
@@ -62,8 +63,13 @@
 
 namespace kiv::merge {
 
-// Appended to the title of the other copy's version of an entry both sides changed differently.
+// Appended to the title of the other copy's version of an entry both sides changed differently,
+// when the computer that made it has no name.
 inline constexpr std::string_view CONFLICT_SUFFIX = " (他のパソコン)";
+
+// The suffix of the other copy's version of an entry, after the computer that made it:
+// " (DESKTOP-A)"; CONFLICT_SUFFIX for a computer without a name.
+std::string twin_suffix(std::string_view computer_name);
 
 // One version's contents, borrowed.
 struct ContentsView {
@@ -88,7 +94,7 @@ struct MergeResult {
 };
 
 MergeResult three_way(const ContentsView& base, const ContentsView& mine,
-                      const ContentsView& other);
+                      const ContentsView& other, std::string_view twin_suffix = CONFLICT_SUFFIX);
 
 // The same entries in the same order and the same categories.
 bool same_contents(const ContentsView& a, const ContentsView& b);
