@@ -37,14 +37,13 @@ constexpr const char* OTHER_MASTER = "the other pc's own master password";
 const QString MERGED_TEXT = QStringLiteral("他のパソコンでの変更を読み込みました");
 const QString COPY_NAME = QStringLiteral("kiv_passwords (PC-B).dat");
 
-// The stores of the test program (their key derivations are the slow part): this PC's (the
-// window's), another PC's on the same vault, and the file of a vault set up anew on a third
+// What the tests share (their key derivations are the slow part): this PC's store (the
+// window's), the file of a new vault it set up, and the file of a vault set up anew on another
 // PC under OTHER_MASTER, holding one entry "stranger-site".
 struct Pcs {
     TempDir dir;
     PasswordStore mine;
-    PasswordStore other_pc;
-    std::string empty_vault;  // under the keys of mine and other_pc
+    std::string empty_vault;
     std::string stranger_vault;
 };
 
@@ -55,9 +54,6 @@ Pcs& pcs() {
         app::DATA_FILE = p->dir / "first.dat";
         p->mine.setup(MASTER, /*want_recovery=*/false);
         p->empty_vault = read_file(app::DATA_FILE);
-        app::DATA_FILE = p->dir / "other_pc.dat";
-        write_file(app::DATA_FILE, p->empty_vault);
-        EXPECT_TRUE(p->other_pc.login(MASTER));
         PasswordStore stranger;
         app::DATA_FILE = p->dir / "stranger.dat";
         stranger.setup(OTHER_MASTER, /*want_recovery=*/false);
@@ -112,17 +108,6 @@ void change_member(PasswordStore& store, const std::string& site, const char* ke
     ADD_FAILURE() << "no entry " << site;
 }
 
-// Names the PC a store runs on, as it writes it into the vault file (a conflict's twin carries
-// the other PC's name).
-template <typename Store>
-void name_computer(Store& store, const std::string& name) {
-    if constexpr (requires { store.set_computer_name(name); }) {
-        store.set_computer_name(name);
-    } else {
-        ADD_FAILURE() << "PasswordStore::set_computer_name is not there";
-    }
-}
-
 const QString ONE_CONFLICT =
     QStringLiteral("1件の項目が両方のパソコンで変更されていました。両方を残しました");
 const QString MASTER_NOTICE = QStringLiteral(
@@ -150,14 +135,15 @@ protected:
         write_file(vault, pcs().empty_vault);
         if (mine().is_unlocked()) mine().lock();  // a test before may have taken other keys
         ASSERT_TRUE(mine().login(MASTER));
-        load_lists(mine(), Json::array({standard_entry("web", "mine-site", "me")}));
-        mine()._save_file();
-        // The other PC starts from the same file.
+        // Saved as any change is, so that the other PC sees a version that grew from the empty one.
+        mine().upsert_entry(std::nullopt, standard_entry("web", "mine-site", "me"));
+        // The other PC starts from the same file, with nothing of the tests before (it would keep
+        // what it saved there as changes of its own).
         write_file(other_file, read_file(vault));
         app::DATA_FILE = other_file;
-        pcs().other_pc.merge_file_changes();
+        ASSERT_TRUE(other_pc.login(MASTER));
         app::DATA_FILE = vault;
-        ASSERT_EQ(sites(pcs().other_pc), std::vector<QString>{"mine-site"});
+        ASSERT_EQ(sites(other_pc), std::vector<QString>{"mine-site"});
     }
     void TearDown() override {
         window.reset();
@@ -180,12 +166,12 @@ protected:
     // The other PC saves a new entry in its copy of the vault file.
     void other_pc_adds(const std::string& site) {
         app::DATA_FILE = other_file;
-        pcs().other_pc.upsert_entry(std::nullopt, standard_entry("web", site, "them"));
+        other_pc.upsert_entry(std::nullopt, standard_entry("web", site, "them"));
         app::DATA_FILE = vault;
     }
     void other_pc_changes(const std::string& site, const char* key, const std::string& value) {
         app::DATA_FILE = other_file;
-        change_member(pcs().other_pc, site, key, value);
+        change_member(other_pc, site, key, value);
         app::DATA_FILE = vault;
     }
     // The sync client brings the other PC's file: written beside the vault file, then renamed
@@ -209,9 +195,9 @@ protected:
     std::vector<QString> sites_in_vault_file() {
         write_file(other_file, read_file(vault));
         app::DATA_FILE = other_file;
-        pcs().other_pc.merge_file_changes();
+        other_pc.merge_file_changes();
         app::DATA_FILE = vault;
-        return sites(pcs().other_pc);
+        return sites(other_pc);
     }
     // Opens the entry dialog for a new entry and types one in, unsaved.
     static ui::EntryDialog* open_new_entry(ui::MainWindow& w) {
@@ -236,6 +222,7 @@ protected:
         return folder / "kiv_passwords.dat";
     }();
     const fs::path other_file = dir / "other_pc.dat";
+    PasswordStore other_pc;
     ScopedScriptedDialogs dialogs;
     std::unique_ptr<ui::ScopedTimerDurations> durations;
     std::unique_ptr<ui::MainWindow> window;
@@ -259,8 +246,8 @@ TEST_F(MainSyncTest, WhatAnotherPcSavedShowsUpWhenTheSyncClientReplacesOrRewrite
 }
 
 TEST_F(MainSyncTest, BothPcsChangedOneEntryAndTheSyncClientKeptThisPcsFileAsACopyBothAreKept) {
-    name_computer(mine(), "PC-A");
-    name_computer(pcs().other_pc, "PC-B");
+    mine().set_computer_name("PC-A");
+    other_pc.set_computer_name("PC-B");
     // Both PCs save a new password of the same entry before either file goes over.
     change_member(mine(), "mine-site", "password", "this-pc-pw");
     other_pc_changes("mine-site", "password", "other-pc-pw");
@@ -282,9 +269,16 @@ TEST_F(MainSyncTest, BothPcsChangedOneEntryAndTheSyncClientKeptThisPcsFileAsACop
 
     ASSERT_TRUE(soon([&] { return footer() == NOTHING_NEW_TEXT; })) << qPrintable(footer());
     EXPECT_EQ(notices(), QStringList{ONE_CONFLICT}) << qPrintable(notices().join('|'));
-    EXPECT_EQ(passwords(mine()),
-              (std::vector<std::string>{"mine-site (PC-B)=other-pc-pw", "mine-site=this-pc-pw"}));
-    const std::vector<QString> both{"mine-site", "mine-site (PC-B)"};
+    // Both PCs merging these two versions write the same one: the version with the smaller id
+    // keeps the title, the other's is the twin, named after the PC that made it.
+    const std::vector<std::string> this_pc_leads{"mine-site (PC-B)=other-pc-pw",
+                                                 "mine-site=this-pc-pw"};
+    const std::vector<std::string> other_pc_leads{"mine-site (PC-A)=this-pc-pw",
+                                                  "mine-site=other-pc-pw"};
+    const std::vector<std::string> kept = passwords(mine());
+    EXPECT_TRUE(kept == this_pc_leads || kept == other_pc_leads) << testing::PrintToString(kept);
+    const std::vector<QString> both = sorted(sites(mine()));
+    ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(sorted(shown_sites()), both);
     EXPECT_EQ(sorted(sites_in_vault_file()), both);
     // The file was taken in before the copy was offered.
@@ -315,7 +309,7 @@ TEST_F(MainSyncTest, AnOlderFileOfTheOtherPcDoesNotUndoWhatThisPcSavedMeanwhile)
 }
 
 TEST_F(MainSyncTest, AnEntryDialogsSaveThatMeetsTheOtherPcsChangeOfTheEntryLeavesANotice) {
-    name_computer(pcs().other_pc, "PC-B");
+    other_pc.set_computer_name("PC-B");
     open_window();
     select_row(*window, 0);
     window->_open_detail();
@@ -336,28 +330,33 @@ TEST_F(MainSyncTest, AnEntryDialogsSaveThatMeetsTheOtherPcsChangeOfTheEntryLeave
 
 TEST_F(MainSyncTest, AMasterPasswordOrRecoveryCodeChangedOnTheOtherPcLeavesANoticeEach) {
     open_window();
-    // A PC of its own: the shared one keeps its keys for the tests after this one.
-    PasswordStore other;
+    const auto top_of = [this](const QWidget* w) { return w->mapTo(window.get(), QPoint()).y(); };
+    const int list_top = top_of(window->tree());
     app::DATA_FILE = other_file;
-    ASSERT_TRUE(other.login(MASTER));
-    other.set_new_master_password("a new master password set on the other pc");
+    other_pc.set_new_master_password("a new master password set on the other pc");
     app::DATA_FILE = vault;
     sync_by_rename(read_file(other_file));
     ASSERT_TRUE(soon([&] { return !notices().isEmpty(); }));
     EXPECT_EQ(notices(), QStringList{MASTER_NOTICE}) << qPrintable(notices().join('|'));
 
     app::DATA_FILE = other_file;
-    other.enable_recovery();
+    other_pc.enable_recovery();
     app::DATA_FILE = vault;
     sync_by_rename(read_file(other_file));
     ASSERT_TRUE(soon([&] { return notices().size() > 1; })) << notices().size();
     EXPECT_EQ(notices(), (QStringList{MASTER_NOTICE, RECOVERY_NOTICE}))
         << qPrintable(notices().join('|'));
-    EXPECT_TRUE(window->notice_bar()->isVisible());
+    // Above the list, which makes room for it.
+    flush_events();
+    const ui::NoticeBar* bar = window->notice_bar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_LE(top_of(bar) + bar->height(), top_of(window->search_entry()));
+    EXPECT_GE(top_of(window->tree()), list_top + bar->height());
 }
 
 TEST_F(MainSyncTest, NoticesGoToTheWindowOpenNowNotToOneLockedBeforeIt) {
-    name_computer(pcs().other_pc, "PC-B");
+    other_pc.set_computer_name("PC-B");
     open_window()._auto_lock();  // without a login window to go to, it closes
     ASSERT_FALSE(mine().is_unlocked());
     ASSERT_TRUE(mine().login(MASTER));
