@@ -1067,6 +1067,14 @@ void PasswordStore::_load_contents(const Json& raw, const std::optional<std::str
     } else {
         if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
         if (!token) throw InvalidToken();
+        // Decrypting and reading the records run beneath this frame; what they leave on the
+        // stack (saved registers included) is wiped on the way out, on failure too.
+        struct StackWipe {
+            StackWipe() = default;
+            StackWipe(const StackWipe&) = delete;
+            StackWipe& operator=(const StackWipe&) = delete;
+            ~StackWipe() { vault::wipe_stack_below(); }
+        } stack_wipe;
         std::optional<Secret> plain = fernet.decrypt_bytes(*token);
         DocumentWithRecords payload = json_text::parse_with_records(
             plain->view(), "entries", json_text::Numbers::keep_as_written, true);
