@@ -11,6 +11,7 @@
 #include "vault/file_copy.h"
 #include "vault/hidden_files.h"
 #include "vault/path_text.h"
+#include "vault/vault_file.h"
 
 namespace kiv::backups {
 namespace fs = std::filesystem;
@@ -156,7 +157,12 @@ fs::path move_into_backup_folder(const fs::path& file) {
     const fs::path dir = backup_dir_path();
     fs::create_directories(dir);
     files::mark_hidden(dir);
-    const fs::path stem = file.stem();
+    // A name of a generation's shape ("kiv_passwords_20991231_235959.dat") would be listed,
+    // pruned, or pass for the newest backup: such a copy goes in under another.
+    fs::path stem = file.stem();
+    if (has_backup_name_shape(files::utf8_of(file.filename()))) {
+        stem = files::path_from_utf8("taken " + files::utf8_of(stem));
+    }
     const fs::path extension = file.extension();
     for (int n = 1;; ++n) {
         fs::path name = stem;
@@ -220,10 +226,36 @@ std::vector<std::pair<std::string, fs::path>> list_backups() {
     return result;
 }
 
+namespace {
+
+bool is_whole_vault(std::string_view bytes) {
+    try {
+        const Json raw = vault::parse_vault_bytes(bytes);
+        return vault::format_of(raw).has_value() && vault::is_structurally_complete(raw);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void restore_from_backup(const fs::path& backup_path) {
     // Read first: the snapshot below may prune this very file when it is the oldest.
     const std::string bytes = files::read_all(backup_path);
-    snapshot_current_data_file();
+    // Nothing is replaced by a file no password could open.
+    if (!is_whole_vault(bytes)) {
+        throw vault::VaultFileError(
+            "このバックアップは保管庫ファイルとして読み取れません（壊れているか、書き込みの途中で"
+            "残ったファイルです）。何も変更していません。");
+    }
+    // A vault file that is not whole itself (the reason for a restore from the login window) is
+    // no generation worth keeping.
+    bool current_whole = false;
+    try {
+        current_whole = is_whole_vault(files::read_all(app::DATA_FILE));
+    } catch (...) {
+    }
+    if (current_whole) snapshot_current_data_file();
     files::write_atomic(app::DATA_FILE, bytes);
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unordered_set>
 
 #include "app/data_file.h"
@@ -672,6 +673,7 @@ void PasswordStore::_load_payload(DocumentWithRecords payload) {
     }
     vault::wipe(raw);
     _wipe_data();
+    _changed();
     entries_ = std::move(entries);
     categories_ = categories.is_null() ? vault::default_categories_copy() : std::move(categories);
     _normalize_categories();
@@ -779,7 +781,8 @@ PasswordStore::FileLook PasswordStore::_look_at_file() const {
         look.bytes = files::read_all(app::DATA_FILE);
     } catch (...) {
         std::error_code ec;
-        const bool there = std::filesystem::exists(std::filesystem::symlink_status(app::DATA_FILE, ec));
+        const bool there =
+            std::filesystem::exists(std::filesystem::symlink_status(app::DATA_FILE, ec));
         look.kind = there || (ec && ec != std::errc::no_such_file_or_directory)
                         ? FileLook::Kind::not_whole
                         : FileLook::Kind::absent;
@@ -809,9 +812,9 @@ PasswordStore::FileLook PasswordStore::_look_settled() const {
 }
 
 std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
-    const long long now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 Clock::now().time_since_epoch())
-                                 .count();
+    const long long now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+            .count();
     if (history_.exact) {
         version = *history_.exact;
     } else {
@@ -826,11 +829,12 @@ std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
     // Key members changed here since they were stamped are stamped now.
     const std::string master = merge::key_fingerprint(*salt_, *master_hash_, *wrapped_dek_master_);
     const std::string recovery =
-        wrapped_dek_recovery_ ? merge::key_fingerprint(recovery_salt_.value_or(""),
-                                                       recovery_hash_.value_or(""),
-                                                       *wrapped_dek_recovery_)
-                              : std::string();
-    version.master = master == history_.master.key ? history_.master : merge::KeyStamp{master, now_ms};
+        wrapped_dek_recovery_
+            ? merge::key_fingerprint(recovery_salt_.value_or(""), recovery_hash_.value_or(""),
+                                     *wrapped_dek_recovery_)
+            : std::string();
+    version.master =
+        master == history_.master.key ? history_.master : merge::KeyStamp{master, now_ms};
     version.recovery =
         recovery == history_.recovery.key ? history_.recovery : merge::KeyStamp{recovery, now_ms};
 
@@ -886,9 +890,9 @@ bool PasswordStore::_write_file(const FileLook& expected) {
     if (expected.kind == FileLook::Kind::unknown || expected.kind == FileLook::Kind::not_whole) {
         files::write_atomic(app::DATA_FILE, bytes);
     } else {
-        const std::string* held = expected.kind == FileLook::Kind::as_seen ? &seen_->bytes
+        const std::string* held = expected.kind == FileLook::Kind::as_seen   ? &seen_->bytes
                                   : expected.kind == FileLook::Kind::changed ? &expected.bytes
-                                                                              : nullptr;
+                                                                             : nullptr;
         written = files::write_atomic_unless_changed(app::DATA_FILE, bytes, [&] {
             try {
                 if (held == nullptr) {
@@ -975,10 +979,12 @@ merge::MergeOutcome PasswordStore::merge_file_changes() {
 merge::MergeOutcome PasswordStore::merge_conflict_copy(const std::filesystem::path& copy) {
     _require_unlocked();
     const std::string bytes = files::read_all(copy);
-    bool file_holds_state = false;
-    merge::MergeOutcome outcome = _merge_other_bytes(bytes, copy, true, false, file_holds_state);
+    bool nothing_new = false;
+    merge::MergeOutcome outcome = _merge_other_bytes(bytes, copy, true, false, nothing_new);
     if (outcome.cancelled) return outcome;
-    if (outcome.merged) {
+    // Also a copy whose contents were all here already: the vault file then names it among the
+    // versions it grew from, and no PC merges it again.
+    if (!nothing_new && !outcome.kept_mine) {
         _save_file();
         outcome.written = true;
     }
@@ -997,7 +1003,9 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
     const Json raw = vault::parse_vault_bytes(bytes);
     const auto format = vault::format_of(raw);
     if (!vault::is_structurally_complete(raw) || !format || *format < vault::CURRENT_FORMAT) {
-        throw vault::VaultFileError("the backup is not a whole vault file");
+        throw vault::VaultFileError(
+            "このバックアップは保管庫ファイルとして読み取れません（壊れているか、書き込みの途中で"
+            "残ったファイルです）。何も変更していません。");
     }
     RecoveryMembers recovery = read_recovery_members(raw);
     KeyFields keys{vault::decode_salt(vault::text_member(raw, "salt")),
@@ -1008,7 +1016,8 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
                    std::move(recovery.wrapped)};
     if (!keys.salt || keys.salt->empty() || keys.master_hash->empty() ||
         keys.wrapped_dek_master->empty()) {
-        throw vault::VaultFileError("the backup holds no master password");
+        throw vault::VaultFileError(
+            "このバックアップにはマスターパスワードがありません。何も変更していません。");
     }
     EntryList entries;
     Json categories = Json::array();
@@ -1016,7 +1025,8 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
         _load_contents(raw, *fernet_, entries, categories);
     } catch (const InvalidToken&) {
         vault::wipe(categories);
-        throw vault::VaultFileError("the backup is not a version of this vault");
+        throw vault::VaultFileError(
+            "このバックアップはこの保管庫のものではありません。何も変更していません。");
     }
     // The backup's contents and keys in place of the store's, as one change; a failed write puts
     // the store's own back.
@@ -1057,6 +1067,14 @@ void PasswordStore::_load_contents(const Json& raw, const std::optional<std::str
     } else {
         if (!it->is_string()) throw vault::VaultFileError("member entries is not text");
         if (!token) throw InvalidToken();
+        // Decrypting and reading the records run beneath this frame; what they leave on the
+        // stack (saved registers included) is wiped on the way out, on failure too.
+        struct StackWipe {
+            StackWipe() = default;
+            StackWipe(const StackWipe&) = delete;
+            StackWipe& operator=(const StackWipe&) = delete;
+            ~StackWipe() { vault::wipe_stack_below(); }
+        } stack_wipe;
         std::optional<Secret> plain = fernet.decrypt_bytes(*token);
         DocumentWithRecords payload = json_text::parse_with_records(
             plain->view(), "entries", json_text::Numbers::keep_as_written, true);
@@ -1300,7 +1318,9 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
     // in, and nothing of this store's to give up.
     if (same_data_key && in_lineage(ov.self.id)) {
         outcome.changed_elsewhere = !(mine_exact && history_.exact->self.id == ov.self.id);
-        if (!is_copy) {
+        if (is_copy) {
+            file_holds_state = true;
+        } else {
             // The same version written again (the other PC merged the same two) is kept as
             // read; over an older one this store's goes back.
             seen_ = std::make_unique<SeenFile>(SeenFile{bytes, false});
@@ -1319,18 +1339,19 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
     if (same_data_key && !fast_forward) base = _find_base(ov, base_entries, base_categories);
 
     merge::MergeResult result;
-    // Two PCs merging the same two versions at once must write the same version: the one with
-    // the smaller id leads on both.
+    // Two PCs merging the same two versions at once must write the same version: the one of the
+    // computer with the smaller name (then the smaller id) leads on both.
     const bool canonical = same_data_key && mine_exact && !during_save && !fast_forward;
-    const bool swapped = canonical && history_.exact->self.id > ov.self.id;
+    const bool swapped = canonical && std::tie(history_.exact->pc, history_.exact->self.id) >
+                                          std::tie(ov.pc, ov.self.id);
     if (fast_forward) {
         result.entries = other.entries;
         result.categories = other.categories;
         result.counts.categories_changed = result.categories != categories_;
     } else if (swapped) {
-        result = merge::three_way({base_entries, base_categories}, {other.entries, other.categories},
-                                  {entries_, categories_},
-                                  merge::twin_suffix(history_.exact->pc));
+        result =
+            merge::three_way({base_entries, base_categories}, {other.entries, other.categories},
+                             {entries_, categories_}, merge::twin_suffix(history_.exact->pc));
     } else {
         result = merge::three_way({base_entries, base_categories}, {entries_, categories_},
                                   {other.entries, other.categories}, merge::twin_suffix(ov.pc));
@@ -1346,12 +1367,14 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
         base_master = &history_.master;
         base_recovery = &history_.recovery;
     }
+    // A conflict copy of a vault set up anew elsewhere gives its entries only.
+    const bool other_vault_keys = !same_data_key && !is_copy;
     const bool take_master =
-        !same_data_key ||
-        (other.keys_match && merge::take_other_key(base_master, history_.master, ov.master));
+        other_vault_keys || (same_data_key && other.keys_match &&
+                             merge::take_other_key(base_master, history_.master, ov.master));
     const bool take_recovery =
-        !same_data_key ||
-        (other.keys_match && merge::take_other_key(base_recovery, history_.recovery, ov.recovery));
+        other_vault_keys || (same_data_key && other.keys_match &&
+                             merge::take_other_key(base_recovery, history_.recovery, ov.recovery));
 
     const bool contents_change =
         !merge::same_contents({result.entries, result.categories}, {entries_, categories_});
@@ -1369,7 +1392,7 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
     vault::wipe(categories_);
     categories_ = std::move(result.categories);
     _migrate_entry_categories();
-    if (!same_data_key) {
+    if (other_vault_keys) {
         fernet_ = std::move(other.fernet);
         dek_ = std::move(other.dek);
     }
@@ -1429,7 +1452,6 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
     }
     return outcome;
 }
-
 
 std::string fallback_category_key(const PasswordStore& store) {
     return category_list::fallback_key(store.categories());

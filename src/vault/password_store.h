@@ -185,7 +185,8 @@ private:
     void _remember_file(std::string bytes, bool ours);
     // Merges another copy of the vault file (`bytes`, read from `file`) into the store.
     // `file_holds_state` tells afterwards whether the file as read is the store's state exactly
-    // (nothing to write).
+    // (nothing to write); for a conflict copy, whether it was one of the versions the store's
+    // contents grew from (nothing new).
     merge::MergeOutcome _merge_other_bytes(const std::string& bytes,
                                            const std::filesystem::path& file, bool is_copy,
                                            bool during_save, bool& file_holds_state);

@@ -27,4 +27,10 @@ void wipe(Json& value) {
     value = nullptr;
 }
 
+// Never inlined, so that the area is a frame of its own below the caller's.
+[[gnu::noinline]] void wipe_stack_below() {
+    unsigned char area[STACK_WIPE_SIZE];
+    OPENSSL_cleanse(area, sizeof area);
+}
+
 }  // namespace kiv::vault

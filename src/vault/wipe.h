@@ -37,4 +37,14 @@ void wipe(WipedString& s);
 // Wipes every text value inside the JSON value (recursively) and makes it null.
 void wipe(Json& value);
 
+// The stack this many bytes deep below the caller's frame is wiped by wipe_stack_below().
+inline constexpr std::size_t STACK_WIPE_SIZE = 64 * 1024;
+
+// Overwrites the STACK_WIPE_SIZE bytes of stack below the caller's frame. The functions that
+// ran there leave decrypted data behind in their dead frames, and not only in their own
+// variables: the dynamic linker, resolving a library function on its first call, saves every
+// vector register on the stack, and those registers still hold whatever a copy of decrypted
+// text last moved through them. Called once such work is done, from the frame it ran beneath.
+void wipe_stack_below();
+
 }  // namespace kiv::vault

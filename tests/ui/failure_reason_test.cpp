@@ -30,6 +30,8 @@ TEST(FailureReason, ABusyFileHasItsOwnMessageOtherFailuresTheSystems) {
         std::make_error_code(std::errc::device_or_resource_busy));
     const std::runtime_error empty("  ");
     const merge::OtherVaultNotMerged other_vault("another data key");
+    const merge::VaultFileBusy unsettled("the vault file kept changing");
+    const merge::BackupsUnavailable no_backups("the backup folder cannot be written");
     struct Case {
         const char* name;
         const std::exception& error;
@@ -41,6 +43,8 @@ TEST(FailureReason, ABusyFileHasItsOwnMessageOtherFailuresTheSystems) {
          FILE_BUSY_TEXT + "\n" + QString::fromUtf8(busy_folder.what())},
         {"permission denied", denied, QString::fromUtf8(denied.what())},
         {"vault file set up anew elsewhere", other_vault, OTHER_VAULT_TEXT},
+        {"vault file still being written", unsettled, VAULT_FILE_UNSETTLED_TEXT},
+        {"backup folder not writable", no_backups, BACKUPS_UNAVAILABLE_TEXT},
         {"no text at all", empty, QStringLiteral("不明なエラー")},
     };
     for (const Case& c : cases) {

@@ -1,13 +1,15 @@
 // A vault kept in a synced folder, as the main window follows it: what another PC saved shows up
 // once the sync client replaces the file (never under an open dialog, and never announced for the
-// window's own saves), conflict copies are offered once, and a vault set up anew on another PC
-// gets the user's choice.
+// window's own saves), without undoing what this PC saved meanwhile; what the user must know of a
+// merge stays in the window's notices; conflict copies are offered once, under a name cleaned for
+// the message; and a vault set up anew on another PC gets the user's choice.
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 #include "ui/main/vault_file_watcher.h"
 #include "ui/main_window_test_helpers.h"
 #include "ui/style/failure_reason.h"
+#include "ui/style/notice_bar.h"
 #include "ui/style/store_error_text.h"
 #include "vault/merge/other_vault.h"
 
@@ -34,14 +37,13 @@ constexpr const char* OTHER_MASTER = "the other pc's own master password";
 const QString MERGED_TEXT = QStringLiteral("他のパソコンでの変更を読み込みました");
 const QString COPY_NAME = QStringLiteral("kiv_passwords (PC-B).dat");
 
-// The stores of the test program (their key derivations are the slow part): this PC's (the
-// window's), another PC's on the same vault, and the file of a vault set up anew on a third
+// What the tests share (their key derivations are the slow part): this PC's store (the
+// window's), the file of a new vault it set up, and the file of a vault set up anew on another
 // PC under OTHER_MASTER, holding one entry "stranger-site".
 struct Pcs {
     TempDir dir;
     PasswordStore mine;
-    PasswordStore other_pc;
-    std::string empty_vault;  // under the keys of mine and other_pc
+    std::string empty_vault;
     std::string stranger_vault;
 };
 
@@ -52,9 +54,6 @@ Pcs& pcs() {
         app::DATA_FILE = p->dir / "first.dat";
         p->mine.setup(MASTER, /*want_recovery=*/false);
         p->empty_vault = read_file(app::DATA_FILE);
-        app::DATA_FILE = p->dir / "other_pc.dat";
-        write_file(app::DATA_FILE, p->empty_vault);
-        EXPECT_TRUE(p->other_pc.login(MASTER));
         PasswordStore stranger;
         app::DATA_FILE = p->dir / "stranger.dat";
         stranger.setup(OTHER_MASTER, /*want_recovery=*/false);
@@ -82,6 +81,44 @@ std::vector<QString> sites(const PasswordStore& store) {
     return out;
 }
 
+// The store's entries as "site=password" texts, sorted.
+std::vector<std::string> passwords(const PasswordStore& store) {
+    std::vector<std::string> out;
+    for (const Entry& e : store.entries())
+        out.push_back(e.text("site") + "=" + e.text("password"));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<QString> sorted(std::vector<QString> texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// Changes one member of the entry titled `site` and saves.
+void change_member(PasswordStore& store, const std::string& site, const char* key,
+                   const std::string& value) {
+    for (std::size_t i = 0; i < store.entries().size(); ++i) {
+        if (store.entries()[i].text("site") != site) continue;
+        Json record = store.entries()[i].to_json();
+        record[key] = value;
+        store.upsert_entry(i, record);
+        return;
+    }
+    ADD_FAILURE() << "no entry " << site;
+}
+
+const QString ONE_CONFLICT =
+    QStringLiteral("1件の項目が両方のパソコンで変更されていました。両方を残しました");
+const QString MASTER_NOTICE = QStringLiteral(
+    "マスターパスワードが別のパソコンで変更されました。次回からは新しいパスワードでログインしてくだ"
+    "さい");
+const QString RECOVERY_NOTICE =
+    QStringLiteral("回復コードが別のパソコンで変更されました。以前の回復コードは使えません");
+const QString OFFER_TEXT =
+    QStringLiteral("同期の競合で作られたファイルがあります。取り込みますか？\n");
+const QString NOTHING_NEW_TEXT = QStringLiteral("競合ファイルに新しい内容はありませんでした");
+
 class MainSyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,14 +135,15 @@ protected:
         write_file(vault, pcs().empty_vault);
         if (mine().is_unlocked()) mine().lock();  // a test before may have taken other keys
         ASSERT_TRUE(mine().login(MASTER));
-        load_lists(mine(), Json::array({standard_entry("web", "mine-site", "me")}));
-        mine()._save_file();
-        // The other PC starts from the same file.
+        // Saved as any change is, so that the other PC sees a version that grew from the empty one.
+        mine().upsert_entry(std::nullopt, standard_entry("web", "mine-site", "me"));
+        // The other PC starts from the same file, with nothing of the tests before (it would keep
+        // what it saved there as changes of its own).
         write_file(other_file, read_file(vault));
         app::DATA_FILE = other_file;
-        pcs().other_pc.merge_file_changes();
+        ASSERT_TRUE(other_pc.login(MASTER));
         app::DATA_FILE = vault;
-        ASSERT_EQ(sites(pcs().other_pc), std::vector<QString>{"mine-site"});
+        ASSERT_EQ(sites(other_pc), std::vector<QString>{"mine-site"});
     }
     void TearDown() override {
         window.reset();
@@ -128,7 +166,12 @@ protected:
     // The other PC saves a new entry in its copy of the vault file.
     void other_pc_adds(const std::string& site) {
         app::DATA_FILE = other_file;
-        pcs().other_pc.upsert_entry(std::nullopt, standard_entry("web", site, "them"));
+        other_pc.upsert_entry(std::nullopt, standard_entry("web", site, "them"));
+        app::DATA_FILE = vault;
+    }
+    void other_pc_changes(const std::string& site, const char* key, const std::string& value) {
+        app::DATA_FILE = other_file;
+        change_member(other_pc, site, key, value);
         app::DATA_FILE = vault;
     }
     // The sync client brings the other PC's file: written beside the vault file, then renamed
@@ -152,9 +195,9 @@ protected:
     std::vector<QString> sites_in_vault_file() {
         write_file(other_file, read_file(vault));
         app::DATA_FILE = other_file;
-        pcs().other_pc.merge_file_changes();
+        other_pc.merge_file_changes();
         app::DATA_FILE = vault;
-        return sites(pcs().other_pc);
+        return sites(other_pc);
     }
     // Opens the entry dialog for a new entry and types one in, unsaved.
     static ui::EntryDialog* open_new_entry(ui::MainWindow& w) {
@@ -169,6 +212,7 @@ protected:
     std::vector<DialogCall> calls(DialogCall::Kind kind) const { return dialogs->of_kind(kind); }
     std::vector<QString> shown_sites() const { return column_texts(*window, 1); }
     QString footer() const { return window->status_label()->text(); }
+    QStringList notices() const { return window->notice_bar()->notices(); }
 
     const fs::path previous = app::DATA_FILE;
     TempDir dir;
@@ -178,6 +222,7 @@ protected:
         return folder / "kiv_passwords.dat";
     }();
     const fs::path other_file = dir / "other_pc.dat";
+    PasswordStore other_pc;
     ScopedScriptedDialogs dialogs;
     std::unique_ptr<ui::ScopedTimerDurations> durations;
     std::unique_ptr<ui::MainWindow> window;
@@ -198,6 +243,132 @@ TEST_F(MainSyncTest, WhatAnotherPcSavedShowsUpWhenTheSyncClientReplacesOrRewrite
     ASSERT_TRUE(soon([&] { return has(shown_sites(), "in-place"); }));
     ASSERT_TRUE(soon([&] { return footer() == MERGED_TEXT; })) << qPrintable(footer());
     EXPECT_TRUE(calls(DialogCall::Kind::error).empty());
+}
+
+TEST_F(MainSyncTest, BothPcsChangedOneEntryAndTheSyncClientKeptThisPcsFileAsACopyBothAreKept) {
+    mine().set_computer_name("PC-A");
+    other_pc.set_computer_name("PC-B");
+    // Both PCs save a new password of the same entry before either file goes over.
+    change_member(mine(), "mine-site", "password", "this-pc-pw");
+    other_pc_changes("mine-site", "password", "other-pc-pw");
+    open_window();
+    std::vector<QString> sites_when_offered;
+    QStringList notices_when_offered;
+    dialogs->on_call = [&](const DialogCall& call) {
+        if (call.kind != DialogCall::Kind::yes_no) return;
+        sites_when_offered = shown_sites();
+        notices_when_offered = notices();
+    };
+    dialogs->yes_no_answers.push_back(true);
+
+    // The sync client keeps this PC's file under a copy's name and puts the other PC's in its
+    // place.
+    const fs::path copy = folder / "kiv_passwords (1).dat";
+    fs::rename(vault, copy);
+    sync_by_rename(read_file(other_file));
+
+    ASSERT_TRUE(soon([&] { return footer() == NOTHING_NEW_TEXT; })) << qPrintable(footer());
+    EXPECT_EQ(notices(), QStringList{ONE_CONFLICT}) << qPrintable(notices().join('|'));
+    // Both PCs merging these two versions write the same one: the version with the smaller id
+    // keeps the title, the other's is the twin, named after the PC that made it.
+    const std::vector<std::string> this_pc_leads{"mine-site (PC-B)=other-pc-pw",
+                                                 "mine-site=this-pc-pw"};
+    const std::vector<std::string> other_pc_leads{"mine-site (PC-A)=this-pc-pw",
+                                                  "mine-site=other-pc-pw"};
+    const std::vector<std::string> kept = passwords(mine());
+    EXPECT_TRUE(kept == this_pc_leads || kept == other_pc_leads) << testing::PrintToString(kept);
+    const std::vector<QString> both = sorted(sites(mine()));
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(sorted(shown_sites()), both);
+    EXPECT_EQ(sorted(sites_in_vault_file()), both);
+    // The file was taken in before the copy was offered.
+    const auto asked = calls(DialogCall::Kind::yes_no);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, OFFER_TEXT + QStringLiteral("kiv_passwords (1).dat"));
+    EXPECT_EQ(sorted(sites_when_offered), both);
+    EXPECT_EQ(notices_when_offered, QStringList{ONE_CONFLICT});
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(calls(DialogCall::Kind::error).empty());
+}
+
+TEST_F(MainSyncTest, AnOlderFileOfTheOtherPcDoesNotUndoWhatThisPcSavedMeanwhile) {
+    open_window();
+    other_pc_adds("from-other-pc");
+    // Saved here after the other PC's file was made: that file never sees these.
+    mine().upsert_entry(std::nullopt, standard_entry("web", "added-here", "me"));
+    change_member(mine(), "mine-site", "user", "changed-here");
+    sync_by_rename(read_file(other_file));
+
+    ASSERT_TRUE(soon([&] { return has(shown_sites(), "from-other-pc"); }));
+    EXPECT_EQ(sorted(shown_sites()),
+              (std::vector<QString>{"added-here", "from-other-pc", "mine-site"}));
+    EXPECT_TRUE(has(column_texts(*window, 2), "changed-here"));
+    EXPECT_EQ(sorted(sites_in_vault_file()),
+              (std::vector<QString>{"added-here", "from-other-pc", "mine-site"}));
+    EXPECT_TRUE(notices().isEmpty());
+}
+
+TEST_F(MainSyncTest, AnEntryDialogsSaveThatMeetsTheOtherPcsChangeOfTheEntryLeavesANotice) {
+    other_pc.set_computer_name("PC-B");
+    open_window();
+    select_row(*window, 0);
+    window->_open_detail();
+    auto* dialog = find_top_level<ui::EntryDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->field("password")->setText(QStringLiteral("typed-here"));
+    other_pc_changes("mine-site", "password", "other-pc-pw");
+    sync_by_rename(read_file(other_file));
+    ASSERT_TRUE(soon([&] { return window->sync_follower().waiting(); }));
+
+    QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
+    ASSERT_TRUE(soon([&] { return find_top_level<ui::EntryDialog>() == nullptr; }));
+    EXPECT_EQ(notices(), QStringList{ONE_CONFLICT}) << qPrintable(notices().join('|'));
+    EXPECT_EQ(passwords(mine()),
+              (std::vector<std::string>{"mine-site (PC-B)=other-pc-pw", "mine-site=typed-here"}));
+    EXPECT_TRUE(calls(DialogCall::Kind::error).empty());
+}
+
+TEST_F(MainSyncTest, AMasterPasswordOrRecoveryCodeChangedOnTheOtherPcLeavesANoticeEach) {
+    open_window();
+    const auto top_of = [this](const QWidget* w) { return w->mapTo(window.get(), QPoint()).y(); };
+    const int list_top = top_of(window->tree());
+    app::DATA_FILE = other_file;
+    other_pc.set_new_master_password("a new master password set on the other pc");
+    app::DATA_FILE = vault;
+    sync_by_rename(read_file(other_file));
+    ASSERT_TRUE(soon([&] { return !notices().isEmpty(); }));
+    EXPECT_EQ(notices(), QStringList{MASTER_NOTICE}) << qPrintable(notices().join('|'));
+
+    app::DATA_FILE = other_file;
+    other_pc.enable_recovery();
+    app::DATA_FILE = vault;
+    sync_by_rename(read_file(other_file));
+    ASSERT_TRUE(soon([&] { return notices().size() > 1; })) << notices().size();
+    EXPECT_EQ(notices(), (QStringList{MASTER_NOTICE, RECOVERY_NOTICE}))
+        << qPrintable(notices().join('|'));
+    // Above the list, which makes room for it.
+    flush_events();
+    const ui::NoticeBar* bar = window->notice_bar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_LE(top_of(bar) + bar->height(), top_of(window->search_entry()));
+    EXPECT_GE(top_of(window->tree()), list_top + bar->height());
+}
+
+TEST_F(MainSyncTest, NoticesGoToTheWindowOpenNowNotToOneLockedBeforeIt) {
+    other_pc.set_computer_name("PC-B");
+    open_window()._auto_lock();  // without a login window to go to, it closes
+    ASSERT_FALSE(mine().is_unlocked());
+    ASSERT_TRUE(mine().login(MASTER));
+    std::unique_ptr<ui::MainWindow> locked = std::move(window);
+    open_window();
+    locked.reset();  // the locked window goes after the new one has installed its listener
+
+    change_member(mine(), "mine-site", "password", "this-pc-pw");
+    other_pc_changes("mine-site", "password", "other-pc-pw");
+    sync_by_rename(read_file(other_file));
+    ASSERT_TRUE(soon([&] { return !notices().isEmpty(); }));
+    EXPECT_EQ(notices(), QStringList{ONE_CONFLICT}) << qPrintable(notices().join('|'));
 }
 
 TEST_F(MainSyncTest, NothingIsTakenInUnderAnOpenEntryDialogItsSaveKeepsBothChanges) {
@@ -279,6 +450,44 @@ TEST_F(MainSyncTest, ADeclinedConflictCopyStaysAndIsNotOfferedAgainNotEvenInANew
     put_conflict_copy(read_file(other_file));
     ASSERT_TRUE(soon([&] { return calls(DialogCall::Kind::yes_no).size() == 2u; }))
         << calls(DialogCall::Kind::yes_no).size();
+}
+
+TEST_F(MainSyncTest, ACopysNameIsShownWithoutControlOrDirectionCharactersAndShortened) {
+    const std::string name =
+        "kiv_passwords (\u202Egpj.exe\u2028PC-B " + std::string(50, 'x') + ").dat";
+    const QString shown = QStringLiteral("kiv_passwords (gpj.exePC-B xxx\u2026") +
+                          QString(24, QLatin1Char('x')) + QStringLiteral(").dat");
+    write_file(folder / u8path(name), pcs().stranger_vault);
+    dialogs->yes_no_answers.push_back(true);
+    dialogs->choice_answers.push_back(0);  // 取り込む, then no password: nothing taken in
+    open_window();
+
+    ASSERT_TRUE(soon([&] { return calls(DialogCall::Kind::masked).size() == 1u; }));
+    EXPECT_EQ(calls(DialogCall::Kind::yes_no).at(0).text, OFFER_TEXT + shown);
+    const QString quoted = QStringLiteral("「") + shown + QStringLiteral("」");
+    EXPECT_TRUE(calls(DialogCall::Kind::choice).at(0).text.contains(quoted));
+    EXPECT_TRUE(calls(DialogCall::Kind::masked).at(0).text.contains(quoted));
+}
+
+TEST_F(MainSyncTest, ACopyUnchangedSinceTheWindowLastLookedIsNotReadAgain) {
+    // Not a vault when the window first looks, and as long as the vault's bytes.
+    const std::string vault_bytes = read_file(other_file);
+    const fs::path copy = put_conflict_copy(std::string(vault_bytes.size(), 'x'));
+    open_window();
+    ASSERT_TRUE(soon([&] { return !window->sync_follower().waiting(); }));
+    QSignalSpy looks(&window->sync_follower().watcher(), &ui::VaultFileWatcher::folder_changed);
+
+    // A vault now, without a trace in its size or time: the window's answer stands.
+    const fs::file_time_type modified = fs::last_write_time(copy);
+    write_file(copy, vault_bytes);
+    fs::last_write_time(copy, modified);
+    write_file(folder / "unrelated.txt", "x");
+    ASSERT_TRUE(soon([&] { return looks.count() > 0; }));
+    EXPECT_TRUE(calls(DialogCall::Kind::yes_no).empty());
+
+    fs::last_write_time(copy, modified + std::chrono::seconds(2));
+    write_file(folder / "unrelated-2.txt", "x");
+    ASSERT_TRUE(soon([&] { return calls(DialogCall::Kind::yes_no).size() == 1u; }));
 }
 
 TEST_F(MainSyncTest, AConflictCopyUnderAnotherDataKeyIsTakenInWithItsOwnPassword) {

@@ -22,6 +22,7 @@
 #include "ui/style/status_line.h"
 #include "ui/unlock/login_window.h"
 #include "vault/backups.h"
+#include "vault/password_store.h"
 
 namespace kiv::ui {
 namespace {
@@ -30,13 +31,24 @@ using test::DialogCall;
 
 const QString DONE = QStringLiteral("復元しました。アプリを再起動してください。");
 
+// Vault files as the restore sees them: whole (every member there), told apart by their
+// contents' text. A restore puts back only a file that reads as a whole vault.
+std::string vault_file(const std::string& tag) {
+    return R"({"format": 2, "salt": "", "master_hash": "", "recovery_salt": "", )"
+           R"("recovery_hash": "", "wrapped_dek_master": "", "wrapped_dek_recovery": "", )"
+           R"("entries": ")" +
+           tag + R"("})";
+}
+const std::string CURRENT = vault_file("current");
+const std::string OLD = vault_file("old");
+
 class RestoreBackupTest : public test::SettingsFixture {
 protected:
     void SetUp() override {
         SettingsFixture::SetUp();
         vault = dir / "vault.dat";
         test::use_data_file(vault);
-        test::write_file(vault, "current");
+        test::write_file(vault, CURRENT);
     }
     // A generation named by its stamp ("20240103_120000"), holding `bytes`.
     std::filesystem::path add_generation(const std::string& stamp, const std::string& bytes) {
@@ -78,7 +90,7 @@ TEST_F(RestoreBackupTest, WithoutGenerationsTheListSaysSoAndNothingCanBeRestored
     QTest::mouseClick(d->close_btn(), Qt::LeftButton);
     test::flush_events();
     EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(test::read_file(vault), "current");
+    EXPECT_EQ(test::read_file(vault), CURRENT);
 }
 
 TEST_F(RestoreBackupTest, TenGenerationsNewestFirstInMonospace) {
@@ -112,7 +124,7 @@ TEST_F(RestoreBackupTest, TheListIsEightRowsHighAndScrollsBeyond) {
 // The list has the focus once the dialog is active: still no row is current, and no row is drawn
 // differently from the others until the user picks one.
 TEST_F(RestoreBackupTest, NoRowIsHighlightedWithoutASelection) {
-    add_generation("20240101_120000", "old");
+    add_generation("20240101_120000", OLD);
     add_generation("20240102_120000", "newer");
     RestoreBackupDialog* d = open();
     QApplication::setActiveWindow(d);
@@ -179,7 +191,10 @@ TEST_F(RestoreBackupTest, AnUnlistableBackupFolderGivesTheErrorFromTheSettingsMe
 
 TEST_F(RestoreBackupTest, ARestoreFromTheMainWindowLocksItSoTheRestoredFileIsOpenedAfresh) {
     open_vault(test::vault_templates().with_recovery, test::LONG_MASTER);
-    add_generation("20240101_120000", "old");
+    // A generation of this very vault, then a change made after it.
+    add_generation("20240101_120000", test::read_file(vault));
+    const std::size_t entries_then = store.entries().size();
+    store.upsert_entry(std::nullopt, Json{{"category", "other"}, {"site", "added later"}});
     MainWindowOpeners openers;
     install_settings_openers(openers);
     MainWindow window(store, openers);
@@ -196,9 +211,13 @@ TEST_F(RestoreBackupTest, ARestoreFromTheMainWindowLocksItSoTheRestoredFileIsOpe
     QTest::mouseClick(d->restore_btn(), Qt::LeftButton);
     test::flush_events();
     EXPECT_EQ(dialogs->calls.back().text, DONE);
-    // Neither merged with the open vault nor written over by its next save.
+    // The window locks so that the login opens the restored vault afresh; the store wrote the
+    // backup's contents as a new version, which the other PCs take in as a change.
     EXPECT_FALSE(store.is_unlocked());
-    EXPECT_EQ(test::read_file(vault), "old");
+    PasswordStore reopened;
+    ASSERT_TRUE(reopened.login(test::LONG_MASTER));
+    EXPECT_EQ(reopened.entries().size(), entries_then);
+    EXPECT_TRUE(store.file_exists());
 }
 
 TEST_F(RestoreBackupTest, AnUnlistableBackupFolderGivesTheErrorInTheDamagedFileMode) {
@@ -224,7 +243,7 @@ TEST_F(RestoreBackupTest, AnUnlistableBackupFolderGivesTheErrorInTheDamagedFileM
 }
 
 TEST_F(RestoreBackupTest, NoSelectionThenNoThenYes) {
-    add_generation("20240101_120000", "old");
+    add_generation("20240101_120000", OLD);
     add_generation("20240102_120000", "newer");
     RestoreBackupDialog* d = open();
     QTest::mouseClick(d->restore_btn(), Qt::LeftButton);
@@ -240,11 +259,11 @@ TEST_F(RestoreBackupTest, NoSelectionThenNoThenYes) {
               QStringLiteral("2024-01-01 12:00:00 の状態に戻しますか？\n\n"
                              "今の内容は自動的にバックアップしてから復元します。"));
     EXPECT_EQ(dialogs->calls[0].owner, d);
-    EXPECT_EQ(test::read_file(vault), "current");
+    EXPECT_EQ(test::read_file(vault), CURRENT);
 
     dialogs->yes_no_answers.push_back(true);
     QTest::mouseClick(d->restore_btn(), Qt::LeftButton);
-    EXPECT_EQ(test::read_file(vault), "old");
+    EXPECT_EQ(test::read_file(vault), OLD);
     test::flush_events();
     EXPECT_TRUE(dialog.isNull());
     ASSERT_EQ(dialogs->calls.size(), 3u);
@@ -256,12 +275,12 @@ TEST_F(RestoreBackupTest, NoSelectionThenNoThenYes) {
     // The current content went into the backup folder first.
     bool kept = false;
     for (const auto& [label, path] : backups::list_backups())
-        kept |= test::read_file(path) == "current";
+        kept |= test::read_file(path) == CURRENT;
     EXPECT_TRUE(kept);
 }
 
 TEST_F(RestoreBackupTest, AGenerationGoneSinceOpeningGivesTheErrorAndTheDialogStays) {
-    const auto path = add_generation("20240101_120000", "old");
+    const auto path = add_generation("20240101_120000", OLD);
     RestoreBackupDialog* d = open();
     std::filesystem::remove(path);
     d->lb()->setCurrentRow(0);
@@ -275,7 +294,7 @@ TEST_F(RestoreBackupTest, AGenerationGoneSinceOpeningGivesTheErrorAndTheDialogSt
     test::flush_events();
     EXPECT_FALSE(dialog.isNull());
     EXPECT_EQ(rows().size(), 1u);
-    EXPECT_EQ(test::read_file(vault), "current");
+    EXPECT_EQ(test::read_file(vault), CURRENT);
     EXPECT_EQ(restored, 0);
 }
 

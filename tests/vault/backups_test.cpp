@@ -9,11 +9,20 @@
 #include "app/data_file.h"
 #include "fake_clock.h"
 #include "support/test_env.h"
+#include "vault/vault_file.h"
 
 namespace kiv::backups {
 namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
+
+// A whole vault file as a restore sees it (every member there), told apart by `tag`.
+std::string whole(const std::string& tag) {
+    return R"({"format": 2, "salt": "", "master_hash": "", "recovery_salt": "", )"
+           R"("recovery_hash": "", "wrapped_dek_master": "", "wrapped_dek_recovery": "", )"
+           R"("entries": ")" +
+           tag + R"("})";
+}
 
 class BackupsTest : public ::testing::Test {
 protected:
@@ -156,20 +165,20 @@ TEST_F(BackupsTest, ListingAnUnreadableBackupFolderReachesTheCaller) {
 
 TEST_F(BackupsTest, RestoringTheOldestOfTenWorks) {
     for (int i = 0; i <= 10; ++i)
-        save("v" + std::to_string(i));
+        save(whole("v" + std::to_string(i)));
     auto listed = list_backups();
     ASSERT_EQ(listed.size(), 10u);
     const fs::path oldest = listed.back().second;
-    ASSERT_EQ(test::read_file(oldest), "v0");
+    ASSERT_EQ(test::read_file(oldest), whole("v0"));
 
     restore_from_backup(oldest);
 
-    EXPECT_EQ(test::read_file(app::DATA_FILE), "v0");
+    EXPECT_EQ(test::read_file(app::DATA_FILE), whole("v0"));
     listed = list_backups();
     ASSERT_EQ(listed.size(), 10u);
     EXPECT_NE(listed.back().second, oldest);
     EXPECT_FALSE(fs::exists(oldest));
-    EXPECT_EQ(test::read_file(listed.front().second), "v10");
+    EXPECT_EQ(test::read_file(listed.front().second), whole("v10"));
     EXPECT_FALSE(fs::exists(test::u8path(test::u8text(app::DATA_FILE) + ".tmp")));
 }
 
@@ -185,13 +194,33 @@ TEST_F(BackupsTest, RestoringAVanishedBackupFailsAndChangesNothing) {
 }
 
 TEST_F(BackupsTest, RestoreWriteFailureKeepsTheVaultFile) {
-    save("v0");
-    save("v1");
+    save(whole("v0"));
+    save(whole("v1"));
     const fs::path backup = list_backups().front().second;
     // A folder in the way of the temporary file makes the write fail.
     fs::create_directories(test::u8path(test::u8text(app::DATA_FILE) + ".tmp"));
     EXPECT_ANY_THROW(restore_from_backup(backup));
-    EXPECT_EQ(test::read_file(app::DATA_FILE), "v1");
+    EXPECT_EQ(test::read_file(app::DATA_FILE), whole("v1"));
+}
+
+// A backup that no password could open (torn by a sync client, cut short) is never put in place
+// of the vault file; and a vault file that is not whole is no generation worth keeping when a
+// whole backup replaces it.
+TEST_F(BackupsTest, OnlyWholeVaultFilesAreRestoredOrKeptByARestore) {
+    save(whole("v0").substr(0, 30));
+    save(whole("v1"));
+    const auto listed = list_backups();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_THROW(restore_from_backup(listed.front().second), vault::VaultFileError);
+    EXPECT_EQ(test::read_file(app::DATA_FILE), whole("v1"));
+
+    save(whole("v2"));
+    test::write_file(app::DATA_FILE, "{torn");
+    const fs::path good = list_backups().front().second;
+    restore_from_backup(good);
+    EXPECT_EQ(test::read_file(app::DATA_FILE), whole("v1"));
+    for (const auto& [label, path] : list_backups())
+        EXPECT_NE(test::read_file(path), "{torn") << label;
 }
 
 }  // namespace

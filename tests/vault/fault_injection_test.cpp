@@ -17,6 +17,7 @@
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
 #include "vault/export_import.h"
+#include "vault/merge/other_vault.h"
 #include "vault/password_store.h"
 #include "vault/vault_test_helpers.h"
 
@@ -146,17 +147,12 @@ TEST(VaultSaveFault, AFolderInPlaceOfTheVaultFileStaysAndTheErrorIsReported) {
     path.write(test::format2_vault(payload_with("a")));
     PasswordStore store;
     ASSERT_TRUE(store.login(test::VaultKeys::get().master));
+    store.set_settle_time(std::chrono::milliseconds(0), 2);
     fs::remove(path.path());
     fs::create_directory(path.path());
     test::write_file(path.path() / "inside", "kept");
-    try {
-        store.save();
-        ADD_FAILURE() << "no error";
-    } catch (const std::system_error& e) {
-        EXPECT_TRUE(e.code() == std::errc::is_a_directory ||
-                    e.code() == std::errc::directory_not_empty)
-            << e.what();
-    }
+    // Nothing there reads as a vault: the save refuses rather than write over it.
+    EXPECT_THROW(store.save(), merge::VaultFileBusy);
     EXPECT_EQ(read_file(path.path() / "inside"), "kept");
     fs::remove_all(path.path());
     store.save();
@@ -194,11 +190,20 @@ TEST_P(RestoreFault, VaultFileKeepsItsContentAndTheRestoreWorksAfterwards) {
     if (!folder.can(GetParam())) GTEST_SKIP() << folder.why_not();
     const fs::path vault = folder.box() / "vault.dat";
     DataFileAt at(vault);
-    test::write_file(vault, "current vault");
+    // Whole vault files (every member there), as a restore puts back only such a file.
+    const auto whole = [](const char* tag) {
+        return std::string(R"({"format": 2, "salt": "", "master_hash": "", )"
+                           R"("recovery_salt": "", "recovery_hash": "", "wrapped_dek_master": "", )"
+                           R"("wrapped_dek_recovery": "", "entries": ")") +
+               tag + "\"}";
+    };
+    const std::string CURRENT_VAULT = whole("current vault");
+    const std::string BACKED_UP_VAULT = whole("backed up vault");
+    test::write_file(vault, CURRENT_VAULT);
     // The backup to restore lives outside the faulty file system.
     test::TempDir elsewhere;
     const fs::path backup = elsewhere / "kiv_passwords_20240102_030405.dat";
-    test::write_file(backup, "backed up vault");
+    test::write_file(backup, BACKED_UP_VAULT);
     {
         ActiveFault fault(GetParam(), folder);
         fs::path names = vault;
@@ -206,12 +211,12 @@ TEST_P(RestoreFault, VaultFileKeepsItsContentAndTheRestoreWorksAfterwards) {
         expect_reason([&] { backups::restore_from_backup(backup); }, GetParam(), names);
         const fs::path where =
             GetParam() == Fault::vanished_folder ? folder.aside() / "vault.dat" : vault;
-        EXPECT_EQ(read_file(where), "current vault");
+        EXPECT_EQ(read_file(where), CURRENT_VAULT);
     }
-    EXPECT_EQ(read_file(vault), "current vault");
+    EXPECT_EQ(read_file(vault), CURRENT_VAULT);
     backups::restore_from_backup(backup);
-    EXPECT_EQ(read_file(vault), "backed up vault");
-    EXPECT_EQ(read_file(backup), "backed up vault");
+    EXPECT_EQ(read_file(vault), BACKED_UP_VAULT);
+    EXPECT_EQ(read_file(backup), BACKED_UP_VAULT);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RestoreFault,

@@ -201,7 +201,9 @@ TEST_F(StoreTest, NumbersInUnknownMembersComeBackAsWritten) {
     ASSERT_EQ(saved_payload(), payload);
     unlock();
     store.save();
-    EXPECT_EQ(saved_payload(), payload);
+    // The contents as written, then the version member every save adds.
+    const std::string contents = payload.substr(0, payload.size() - 1) + ", \"version\": {";
+    EXPECT_EQ(saved_payload().substr(0, contents.size()), contents);
 }
 
 TEST_F(StoreTest, SavingTwiceGivesTwoTokensOfTheSamePayload) {

@@ -230,20 +230,31 @@ TEST_F(StoreOtherCopyTest, UsingTheOtherVaultWritesNothing) {
     EXPECT_EQ(vault_.bytes(), theirs);
 }
 
-TEST_F(StoreOtherCopyTest, AFileThatIsNotAWholeVaultIsLeftToTheSaveWhichKeepsItInTheBackups) {
-    const std::string torn = vault_.bytes().substr(0, 40);
+// A sync client still writing the file in place (or another program holding it): the watcher
+// leaves it alone, a save waits and then refuses without writing over it, and the change waits in
+// memory for the file to be whole again.
+TEST_F(StoreOtherCopyTest, AFileThatIsNotAWholeVaultIsNeverWrittenOverNorKeptAsABackup) {
+    store_.set_settle_time(std::chrono::milliseconds(0), 3);
+    const std::string whole = vault_.bytes();
+    const std::string torn = whole.substr(0, 40);
     vault_.write_bytes(torn);
-    // A sync client may still be writing it: nothing is taken in.
     const merge::MergeOutcome outcome = store_.merge_file_changes();
     EXPECT_FALSE(outcome.merged);
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(vault_.bytes(), torn);
 
-    store_.upsert_entry(std::nullopt, record("mine 2"));
+    EXPECT_THROW(store_.upsert_entry(std::nullopt, record("mine 2")), merge::VaultFileBusy);
+    EXPECT_EQ(vault_.bytes(), torn);
+    EXPECT_FALSE(kept_in_backups(torn));
+    EXPECT_EQ(sites_of(store_), (std::vector<std::string>{"mine", "mine 2"}));
+
+    // The write finished: the next save goes through with the change.
+    vault_.write_bytes(whole);
+    store_.save();
     PasswordStore reopened;
     ASSERT_TRUE(reopened.login(test::VaultKeys::get().master));
     EXPECT_EQ(sites_of(reopened), (std::vector<std::string>{"mine", "mine 2"}));
-    EXPECT_TRUE(kept_in_backups(torn));
+    EXPECT_FALSE(kept_in_backups(torn));
 }
 
 TEST_F(StoreOtherCopyTest, AConflictCopyUnderAnotherDataKeyAsksForItsPasswordAndKeepsOurKeys) {

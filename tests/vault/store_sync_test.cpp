@@ -85,6 +85,8 @@ public:
         const std::string bytes = json_text::dump_compact(test::format2_vault(start_payload()));
         files::write_atomic(a_.file, bytes);
         files::write_atomic(b_.file, bytes);
+        a_.store.set_computer_name("PC-A");
+        b_.store.set_computer_name("PC-B");
         for (Pc* pc : {&a_, &b_}) {
             app::DATA_FILE = pc->file;
             EXPECT_TRUE(pc->store.login(test::VaultKeys::get().master));
@@ -227,7 +229,9 @@ struct Interleaving {
     std::vector<std::vector<std::string>> expected;
 };
 
-const std::string SUFFIX(merge::CONFLICT_SUFFIX);
+// The other PC's version of an entry both changed is named after that PC.
+const std::string OF_A = " (PC-A)";
+const std::string OF_B = " (PC-B)";
 
 TEST(StoreSync, NoChangeIsLostWhateverTheOrderOfChangesAndSyncs) {
     const std::vector<std::string> start{"e1=pe1", "e2=pe2", "e3=pe3", "e4=pe4"};
@@ -252,8 +256,8 @@ TEST(StoreSync, NoChangeIsLostWhateverTheOrderOfChangesAndSyncs) {
          edit("e1", "a"),
          edit("e1", "b"),
          {plus({"e1=b"}, {"e1=pe1"}), plus({"e1=a"}, {"e1=pe1"}),
-          plus({"e1=b", "e1" + SUFFIX + "=a"}, {"e1=pe1"}),
-          plus({"e1=a", "e1" + SUFFIX + "=b"}, {"e1=pe1"})}},
+          plus({"e1=b", "e1" + OF_A + "=a"}, {"e1=pe1"}),
+          plus({"e1=a", "e1" + OF_B + "=b"}, {"e1=pe1"})}},
         {"the same edit on both", edit("e1", "a"), edit("e1", "a"),
          std::vector(4, plus({"e1=a"}, {"e1=pe1"}))},
         {"delete and an edit elsewhere", remove("e4"), edit("e3", "b"),

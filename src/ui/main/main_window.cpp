@@ -33,6 +33,7 @@
 #include "ui/style/failure_reason.h"
 #include "ui/style/flat_button.h"
 #include "ui/style/fonts.h"
+#include "ui/style/notice_bar.h"
 #include "ui/style/palette.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/secret_clipboard.h"
@@ -192,6 +193,8 @@ void MainWindow::_build() {
 
     root->addWidget(make_accent_strip(this, 3, ACCENT));
     root->addWidget(_build_header(this));
+    notice_bar_ = new NoticeBar(this);
+    root->addWidget(notice_bar_);
 
     auto* body = new QWidget(this);
     set_background(body, DARK_BG);

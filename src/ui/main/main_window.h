@@ -1,11 +1,11 @@
 #pragma once
 
 // The application's top-level window while the vault is unlocked: header with the four main
-// buttons, category sidebar with counts, entry list with search and sorting, footer with the
-// entry buttons, count line and status, clipboard copying with a timed clearing, and the
-// auto-lock that hands the store back to a new login window (through the WindowSwitcher that
-// shows this window); while unlocked, changes another PC makes to the vault file are taken in
-// (SyncFollower).
+// buttons, the notices below it, category sidebar with counts, entry list with search and
+// sorting, footer with the entry buttons, count line and status, clipboard copying with a timed
+// clearing, and the auto-lock that hands the store back to a new login window (through the
+// WindowSwitcher that shows this window); while unlocked, changes another PC makes to the vault
+// file are taken in (SyncFollower).
 //
 // Other windows reach the window by the operations below (`_refresh_list`, `_copy_to_clipboard`,
 // `_after_categories_edited`, ...); the windows it opens come through MainWindowOpeners. Timer
@@ -41,6 +41,7 @@ class CategoryListArea;
 class CategoryRow;
 class ClipboardCountdown;
 class EntryListModel;
+class NoticeBar;
 class StatusLine;
 class SyncFollower;
 
@@ -85,6 +86,9 @@ public:
     EntryListModel* tree_model() const { return model_; }
     StatusLine* count_label() const { return count_label_; }
     StatusLine* status_label() const { return status_label_; }
+    // Notices that stay until closed, below the header (what a merge of another PC's changes
+    // needs the user to know).
+    NoticeBar* notice_bar() const { return notice_bar_; }
     QLabel* data_path_lbl() const { return data_path_lbl_; }
     QWidget* cat_list_frame() const;
     CategoryListArea* cat_list_area() const { return cat_list_area_; }
@@ -196,6 +200,7 @@ private:
     QTreeView* tree_ = nullptr;
     StatusLine* count_label_ = nullptr;
     StatusLine* status_label_ = nullptr;
+    NoticeBar* notice_bar_ = nullptr;
     QLabel* data_path_lbl_ = nullptr;
     CategoryListArea* cat_list_area_ = nullptr;
     QPushButton* add_btn_ = nullptr;

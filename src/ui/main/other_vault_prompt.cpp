@@ -7,6 +7,7 @@
 
 #include "ui/style/dialogs.h"
 #include "ui/style/qt_text.h"
+#include "vault/merge/conflict_copies.h"
 
 namespace kiv::ui {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 const QString TITLE = QStringLiteral("別のパソコンで作られた保管庫");
 
 QString question_text(const merge::OtherVaultQuestion& q) {
-    const QString name = qpath(q.file.filename());
+    const QString name = qs(merge::display_name(q.file));
     QString text =
         q.is_conflict_copy
             ? QStringLiteral(
@@ -89,7 +90,7 @@ merge::OtherVaultAnswer OtherVaultPrompt::_ask_password(const merge::OtherVaultQ
         _box_owner(), QStringLiteral("マスターパスワード"),
         QStringLiteral(
             "「%1」のマスターパスワード（別のパソコンで設定したもの）を入力してください:")
-            .arg(qpath(question.file.filename())));
+            .arg(qs(merge::display_name(question.file))));
     if (!password) {
         return merge::OtherVaultAnswer{merge::OtherVaultChoice::cancel, std::nullopt};
     }

@@ -4,7 +4,8 @@
 // replaced by a sync client, or a conflict copy) set up under another data key: it says that the
 // file was set up anew on another PC and lets the user take it in (with its master password, asked
 // again after a wrong one), keep this PC's contents, use the other PC's (only when nothing waits
-// to be saved, for the vault file itself) or cancel. Through the dialog seam.
+// to be saved, for the vault file itself) or cancel. Through the dialog seam; the file's name as
+// merge::display_name shows it (a sync client's name for a copy may hold anything).
 
 #include <QPointer>
 #include <QWidget>

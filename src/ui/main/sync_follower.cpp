@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "ui/main/vault_file_watcher.h"
 #include "ui/style/dialogs.h"
 #include "ui/style/failure_reason.h"
+#include "ui/style/notice_bar.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_write.h"
 #include "ui/style/timer_durations.h"
@@ -21,6 +23,30 @@
 #include "vault/password_store.h"
 
 namespace kiv::ui {
+
+namespace {
+
+// What the user must know of a merge beyond the footer's few seconds.
+QStringList merge_notices(const merge::MergeOutcome& outcome) {
+    QStringList out;
+    if (outcome.counts.conflicts > 0) {
+        out.push_back(
+            QStringLiteral("%1件の項目が両方のパソコンで変更されていました。両方を残しました")
+                .arg(QString::number(outcome.counts.conflicts)));
+    }
+    if (outcome.master_changed_elsewhere) {
+        out.push_back(
+            QStringLiteral("マスターパスワードが別のパソコンで変更されました。"
+                           "次回からは新しいパスワードでログインしてください"));
+    }
+    if (outcome.recovery_changed_elsewhere) {
+        out.push_back(QStringLiteral(
+            "回復コードが別のパソコンで変更されました。以前の回復コードは使えません"));
+    }
+    return out;
+}
+
+}  // namespace
 
 SyncFollower::SyncFollower(MainWindow& window)
     : QObject(&window),
@@ -51,7 +77,14 @@ void SyncFollower::start() {
     OtherVaultPrompt* prompt = prompt_.get();
     store_.set_other_vault_resolver(
         [prompt](const merge::OtherVaultQuestion& q) { return prompt->ask(q); });
-    resolver_installed_ = true;
+    // Every merge that took something in: this follower's own, and a save's (an open entry
+    // dialog's among them, while the follower waits).
+    NoticeBar* notices = window_.notice_bar();
+    store_.set_merge_listener([notices](const merge::MergeOutcome& outcome) {
+        for (const QString& text : merge_notices(outcome))
+            notices->add(text);
+    });
+    installed_ = true;
     watcher_->start();
     copies_pending_ = true;
     QTimer::singleShot(0, this, &SyncFollower::_run_pending);
@@ -63,11 +96,12 @@ void SyncFollower::stop() {
     copies_pending_ = false;
     retry_->stop();
     watcher_->stop();
-    // Only the resolver this follower installed: a locked window goes after the next one has
-    // opened on the same store and installed its own.
-    if (resolver_installed_) {
+    // Only what this follower installed: a locked window goes after the next one has opened on
+    // the same store and installed its own.
+    if (installed_) {
         store_.set_other_vault_resolver(nullptr);
-        resolver_installed_ = false;
+        store_.set_merge_listener(nullptr);
+        installed_ = false;
     }
 }
 
@@ -130,7 +164,7 @@ void SyncFollower::_take_in_file_changes() {
 
 void SyncFollower::_offer_conflict_copies() {
     const std::vector<app::DeclinedConflictCopy> declined = app::load_declined_conflict_copies();
-    for (const auto& copy : merge::find_conflict_copies(app::DATA_FILE)) {
+    for (const auto& copy : finder_.find(app::DATA_FILE)) {
         if (!running_ || !store_.is_unlocked()) return;
         const app::DeclinedConflictCopy as_now{copy.path, copy.sha256};
         if (asked_.count({as_now.path, as_now.sha256}) != 0) continue;
@@ -145,7 +179,7 @@ void SyncFollower::_offer_conflict_copy(const app::DeclinedConflictCopy& as_now)
     const bool yes = dialogs().ask_yes_no(
         &window_, QStringLiteral("同期の競合"),
         QStringLiteral("同期の競合で作られたファイルがあります。取り込みますか？\n%1")
-            .arg(qpath(copy.filename())));
+            .arg(qs(merge::display_name(copy))));
     if (!running_ || !store_.is_unlocked()) return;
     if (!yes) {
         write_settings_or_report(&window_, [&] { app::add_declined_conflict_copy(as_now); });

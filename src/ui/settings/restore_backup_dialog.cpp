@@ -12,6 +12,7 @@
 #include "ui/style/close_then.h"
 #include "ui/style/decorations.h"
 #include "ui/style/dialogs.h"
+#include "ui/style/failure_reason.h"
 #include "ui/style/flat_button.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_frame.h"
@@ -125,10 +126,15 @@ void RestoreBackupDialog::_restore() {
     }
     if (!self) return;
     try {
-        backups::restore_from_backup(path);
+        if (restorer_) {
+            restorer_(path);
+        } else {
+            backups::restore_from_backup(path);
+        }
     } catch (const std::exception& e) {
+        if (!self) return;
         dialogs().error(this, QStringLiteral("エラー"),
-                        QStringLiteral("復元に失敗しました:\n%1").arg(QString::fromUtf8(e.what())));
+                        QStringLiteral("復元に失敗しました:\n%1").arg(failure_reason(e)));
         return;
     }
     leaving_ = true;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Puts one of the automatic backup generations back in place of the vault file. Works on files
-// only (the store in memory is not touched) and ends by asking the user to restart. Opened from
-// the settings menu and from the login window's damaged-file mode.
+// Puts one of the automatic backup generations back in place of the vault file and ends by asking
+// the user to restart. Opened from the settings menu (where the unlocked store writes the backup
+// as a new version: set_restorer) and from the login window's damaged-file mode (files only).
 
 #include <QDialog>
 #include <filesystem>
@@ -40,12 +40,17 @@ public:
     StatusLine* msg() const { return msg_; }
 
     void _restore();
+    // What puts the chosen backup back; backups::restore_from_backup unless set.
+    void set_restorer(std::function<void(const std::filesystem::path&)> restorer) {
+        restorer_ = std::move(restorer);
+    }
 
 private:
     RestoreBackupDialog(QWidget* parent, Generations backups, std::function<void()> on_restored);
     void _build();
 
     std::function<void()> on_restored_;
+    std::function<void(const std::filesystem::path&)> restorer_;
     Generations backups_;
     bool leaving_ = false;
     QListWidget* lb_ = nullptr;

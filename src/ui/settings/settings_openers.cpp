@@ -16,6 +16,7 @@
 #include "ui/settings/settings_menu_dialog.h"
 #include "ui/style/dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"
+#include "vault/password_store.h"
 
 namespace kiv::ui {
 
@@ -34,11 +35,16 @@ void _open_change_master_password(MainWindow& w) {
 }
 
 void _open_restore_backup(MainWindow& w) {
-    // The restored file replaces what the window holds: it is opened afresh by the login window
-    // rather than merged with the open vault as another copy's change would be.
-    RestoreBackupDialog::open(&w, [win = QPointer<MainWindow>(&w)] {
+    // The store writes the backup's contents and keys as a new version (so the other PCs take it
+    // as a change); the login window then opens it with the backup's master password.
+    RestoreBackupDialog* dialog = RestoreBackupDialog::open(&w, [win = QPointer<MainWindow>(&w)] {
         if (win) win->_auto_lock();
     });
+    if (dialog != nullptr) {
+        PasswordStore* store = &w.store;
+        dialog->set_restorer(
+            [store](const std::filesystem::path& backup) { store->restore_backup(backup); });
+    }
 }
 
 void _open_recovery_settings(MainWindow& w) {

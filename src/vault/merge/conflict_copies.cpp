@@ -9,6 +9,8 @@
 
 #include "vault/atomic_file.h"
 #include "vault/crypto.h"
+#include "vault/path_text.h"
+#include "vault/text.h"
 #include "vault/vault_file.h"
 
 namespace kiv::merge {
@@ -74,7 +76,12 @@ bool is_conflict_copy_name(const fs::path& vault_name, const fs::path& name) {
 }
 
 std::vector<ConflictCopy> find_conflict_copies(const fs::path& vault_file) {
+    return ConflictCopyFinder().find(vault_file);
+}
+
+std::vector<ConflictCopy> ConflictCopyFinder::find(const fs::path& vault_file) {
     std::vector<ConflictCopy> found;
+    std::map<fs::path, Looked> looked;
     const fs::path folder = vault_file.has_parent_path() ? vault_file.parent_path() : fs::path(".");
     const fs::path vault_name = vault_file.filename();
     std::error_code ec;
@@ -84,13 +91,66 @@ std::vector<ConflictCopy> find_conflict_copies(const fs::path& vault_file) {
         if (!is_conflict_copy_name(vault_name, file.filename())) continue;
         std::error_code type_ec;
         if (!it->is_regular_file(type_ec) || type_ec) continue;
-        if (std::optional<std::string> digest = vault_digest(file)) {
-            found.push_back({file, std::move(*digest)});
-        }
+        std::error_code stamp_ec;
+        const std::uintmax_t size = fs::file_size(file, stamp_ec);
+        if (stamp_ec) continue;
+        const fs::file_time_type modified = fs::last_write_time(file, stamp_ec);
+        if (stamp_ec) continue;
+        const auto before = looked_.find(file);
+        Looked now = before != looked_.end() && before->second.size == size &&
+                             before->second.modified == modified
+                         ? std::move(before->second)
+                         : Looked{size, modified, vault_digest(file)};
+        if (now.digest) found.push_back({file, *now.digest});
+        looked.emplace(file, std::move(now));
     }
+    // Only the files there now: one that comes back under an old name is read anew.
+    looked_ = std::move(looked);
     std::sort(found.begin(), found.end(),
               [](const ConflictCopy& a, const ConflictCopy& b) { return a.path < b.path; });
     return found;
+}
+
+namespace {
+
+// Characters that a name shown in a message loses: C0 and C1 controls (line breaks among them),
+// the line and paragraph separators, and the format characters (Unicode's Cf: zero-width
+// characters, direction marks, embeddings, overrides and isolates, tags, the byte order mark...).
+bool hidden_in_names(char32_t cp) {
+    struct Range {
+        char32_t first;
+        char32_t last;
+    };
+    static constexpr Range RANGES[] = {
+        {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},
+        {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
+        {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
+        {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+    };
+    for (const Range& r : RANGES) {
+        if (cp < r.first) return false;
+        if (cp <= r.last) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string display_name(const fs::path& file) {
+    const std::string name = files::utf8_of(file.filename());
+    std::u32string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        const char32_t cp = text::decode_one(name, i);
+        if (!hidden_in_names(cp)) shown.push_back(cp);
+    }
+    if (shown.size() > DISPLAY_NAME_MAX) {
+        const std::size_t head = DISPLAY_NAME_MAX / 2;
+        const std::size_t tail = DISPLAY_NAME_MAX - head - 1;
+        shown = shown.substr(0, head) + U'\u2026' + shown.substr(shown.size() - tail);
+    }
+    return text::from_u32(shown);
 }
 
 }  // namespace kiv::merge

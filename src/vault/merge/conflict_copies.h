@@ -5,7 +5,11 @@
 // the same extension, in the same folder ("kiv_passwords-DESKTOP-1234.dat",
 // "kiv_passwords (conflicted copy 2027-01-02).dat", "kiv_passwords.sync-conflict-20270102-...dat").
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +31,30 @@ struct ConflictCopy {
 // file itself, its temporary file, folders and unreadable files are never listed; a folder that
 // cannot be read gives none.
 std::vector<ConflictCopy> find_conflict_copies(const std::filesystem::path& vault_file);
+
+// find_conflict_copies for a caller that looks again and again (on every change of the folder,
+// its own saves included): a file whose size and modification time are those of the last look is
+// not read again, its earlier answer (its digest, or not a vault) stands. A file that is gone is
+// forgotten.
+class ConflictCopyFinder {
+public:
+    std::vector<ConflictCopy> find(const std::filesystem::path& vault_file);
+
+private:
+    struct Looked {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        std::optional<std::string> digest;  // nothing: not a vault file
+    };
+    std::map<std::filesystem::path, Looked> looked_;
+};
+
+// A file's name fit to show in a message (UTF-8): control characters, line and paragraph breaks
+// and the invisible format characters (direction overrides and isolates, zero-width characters)
+// removed, so that a name cannot break a message's lines or turn its text around; a name longer
+// than DISPLAY_NAME_MAX characters keeps its start and its end (where the suffix and extension of
+// a copy are), with "…" between them.
+inline constexpr std::size_t DISPLAY_NAME_MAX = 60;
+std::string display_name(const std::filesystem::path& file);
 
 }  // namespace kiv::merge

@@ -35,9 +35,9 @@ std::size_t removed_records(const ContentsView& from, const ContentsView& to) {
         }
     }
     for (const Json& category : from.categories) {
-        const Json* kept =
-            category.is_object() ? category_with_key(to.categories, category.value("key", Json()))
-                                 : nullptr;
+        const Json* kept = category.is_object()
+                               ? category_with_key(to.categories, category.value("key", Json()))
+                               : nullptr;
         if (kept == nullptr || *kept != category) ++removed;
     }
     return removed;

@@ -482,8 +482,8 @@ std::string twin_suffix(std::string_view computer_name) {
     return " (" + name + ")";
 }
 
-MergeResult three_way(const ContentsView& base, const ContentsView& mine,
-                      const ContentsView& other, std::string_view twin_suffix) {
+MergeResult three_way(const ContentsView& base, const ContentsView& mine, const ContentsView& other,
+                      std::string_view twin_suffix) {
     MergeResult out;
     EntryMerge(base, mine, other, twin_suffix).run(out);
     out.categories =

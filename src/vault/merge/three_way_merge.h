@@ -93,8 +93,8 @@ struct MergeResult {
     MergeCounts counts;
 };
 
-MergeResult three_way(const ContentsView& base, const ContentsView& mine,
-                      const ContentsView& other, std::string_view twin_suffix = CONFLICT_SUFFIX);
+MergeResult three_way(const ContentsView& base, const ContentsView& mine, const ContentsView& other,
+                      std::string_view twin_suffix = CONFLICT_SUFFIX);
 
 // The same entries in the same order and the same categories.
 bool same_contents(const ContentsView& a, const ContentsView& b);

@@ -26,9 +26,10 @@
 
 namespace kiv::merge {
 
-// How many ancestors a version carries: two PCs that stay apart for longer than this many saves
-// have no common version any more and merge without deletions.
-inline constexpr std::size_t MAX_ANCESTORS = 100;
+// How many ancestors a version carries (about 24 bytes each in the payload): two PCs that stay
+// apart for longer than this many saves have no common version any more and merge without
+// deletions, keeping both forms of an entry either changed.
+inline constexpr std::size_t MAX_ANCESTORS = 1000;
 
 inline constexpr const char* VERSION_MEMBER = "version";
 
@@ -40,7 +41,7 @@ struct VersionRef {
 
 // One of the two ways into the data key.
 struct KeyStamp {
-    std::string key;     // fingerprint of the members; "" for no recovery code
+    std::string key;       // fingerprint of the members; "" for no recovery code
     long long set_ms = 0;  // when they were set; 0 when not known
     bool operator==(const KeyStamp&) const = default;
 };

@@ -18,9 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/data_file.h"
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
 #include "vault/clock.h"
+#include "vault/entries.h"
 #include "vault/fernet.h"
 #include "vault/key_derivation.h"
 #include "vault/password_store.h"
@@ -67,8 +69,9 @@ Json opened_payload(const std::string& bytes) {
 
 // The state number a vault file holds; fails the test on anything torn or inconsistent.
 long saved_state(const std::string& bytes) {
-    const Json payload = opened_payload(bytes);
+    Json payload = opened_payload(bytes);
     const long n = payload["entries"][0]["n"].get<long>();
+    payload.erase("version");
     EXPECT_EQ(payload, state(n));
     return n;
 }
@@ -224,6 +227,14 @@ TEST(CrashSafety, AMergingSaveKilledAtAnyMomentLeavesTheOldOrTheMergedVaultWhole
     path.write(test::format2_vault(state(0)));
     PasswordStore store;
     ASSERT_TRUE(store.login(test::VaultKeys::get().master));
+    // The other PC, with its copy of the file in a folder of its own.
+    test::TempDir other_folder;
+    const fs::path other_file = other_folder.path() / "vault.dat";
+    files::write_atomic(other_file, path.bytes());
+    PasswordStore other;
+    app::DATA_FILE = other_file;
+    ASSERT_TRUE(other.login(test::VaultKeys::get().master));
+    app::DATA_FILE = path.path();
 
     const auto started = std::chrono::steady_clock::now();
     store.save();
@@ -243,10 +254,29 @@ TEST(CrashSafety, AMergingSaveKilledAtAnyMomentLeavesTheOldOrTheMergedVaultWhole
             Clock::TimePoint stamp = Clock::TimePoint{} + std::chrono::hours(24 * 365 * 55) +
                                      std::chrono::seconds(k * 1000);
             Clock::set_source([&stamp] { return stamp += std::chrono::seconds(1); });
-            for (long n = 1;; ++n) {
-                // The other copy's version arrives (replaced in one step, as sync clients do).
-                files::write_atomic(path.path(),
-                                    json_text::dump_compact(test::format2_vault(state(n))));
+            // Both PCs first take in what the last child left in their files, as their windows
+            // would.
+            app::DATA_FILE = other_file;
+            other.merge_file_changes();
+            app::DATA_FILE = path.path();
+            store.merge_file_changes();
+            for (long n = 1000L * (k + 1) + 1;; ++n) {
+                // The other PC changes its three entries to state n and its file replaces this
+                // one's in one step, as sync clients do. It takes this PC's file in only every
+                // other time: its versions grow from this store's, or from a version both share.
+                app::DATA_FILE = other_file;
+                if (n % 2 == 0) {
+                    files::write_atomic(other_file, files::read_all(path.path()));
+                    other.merge_file_changes();
+                }
+                Json payload{{"entries", to_json(other.entries())},
+                             {"categories", other.categories()}};
+                for (std::size_t i = 0; i < 3; ++i)
+                    payload["entries"][i] = state(n)["entries"][i];
+                other._load_payload(payload);
+                other.save();
+                files::write_atomic(path.path(), files::read_all(other_file));
+                app::DATA_FILE = path.path();
                 if (::write(to_parent, &SAVE_STARTS, 1) != 1) break;
                 store.upsert_entry(
                     std::nullopt, Json{{"site", "mine " + std::to_string(n)}, {"category", "web"}});
@@ -268,10 +298,18 @@ TEST(CrashSafety, AMergingSaveKilledAtAnyMomentLeavesTheOldOrTheMergedVaultWhole
         const long n = entries[0].value("n", -1L);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(entries[static_cast<std::size_t>(i)], state(n)["entries"][i]) << "kill " << k;
-        if (entries.size() > 3) {
-            ++merged_seen;
-            EXPECT_EQ(entries.back()["site"], "mine " + std::to_string(n)) << "kill " << k;
+        // After them this PC's own entries, each once, in the order they were added: the other
+        // copy's file holds those it took in, a merged file also the newest one.
+        long previous = 0;
+        for (std::size_t i = 3; i < entries.size(); ++i) {
+            const std::string site = entries[i].value("site", "");
+            ASSERT_EQ(site.rfind("mine ", 0), 0U) << "kill " << k << ": " << site;
+            const long j = std::stol(site.substr(5));
+            EXPECT_GT(j, previous) << "kill " << k;
+            EXPECT_LE(j, n) << "kill " << k;
+            previous = j;
         }
+        if (previous == n) ++merged_seen;
         for (const fs::path& backup : backup_files()) {
             ASSERT_NO_THROW(whole_vault_entries(test::read_file(backup)))
                 << "torn backup " << backup << " after kill " << k;

@@ -67,7 +67,11 @@ TEST_F(StoreInteropTest, ThePeerOpensAVaultThisProgramWrote) {
     EXPECT_EQ(r["recovery_hash_is_verifier"], true);
     EXPECT_EQ(r["recovery_dek_matches"], true);
     EXPECT_EQ(r["dek_length"], 44);
-    EXPECT_EQ(r["payload"], payload());
+    // The contents, and after them the version the save wrote.
+    Json read = r["payload"];
+    EXPECT_TRUE(read["version"].is_object());
+    read.erase("version");
+    EXPECT_EQ(read, payload());
 }
 
 TEST_F(StoreInteropTest, ThisProgramOpensALegacyVaultThePeerWrote) {

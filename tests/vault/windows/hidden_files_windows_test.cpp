@@ -21,6 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// A whole vault file as a restore sees it (every member there), told apart by `tag`.
+std::string whole(const std::string& tag) {
+    return R"({"format": 2, "salt": "", "master_hash": "", "recovery_salt": "", )"
+           R"("recovery_hash": "", "wrapped_dek_master": "", "wrapped_dek_recovery": "", )"
+           R"("entries": ")" +
+           tag + R"("})";
+}
+
 bool is_hidden(const fs::path& p) {
     const DWORD attributes = ::GetFileAttributesW(p.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
@@ -37,7 +45,7 @@ protected:
         if (is_hidden(probe)) GTEST_SKIP() << "this system hides dot-names by itself";
         saved_ = app::DATA_FILE;
         app::DATA_FILE = dir / "kiv_passwords.dat";
-        test::write_file(app::DATA_FILE, "first");
+        test::write_file(app::DATA_FILE, whole("first"));
     }
     void TearDown() override { app::DATA_FILE = saved_; }
 
@@ -54,32 +62,32 @@ protected:
 
 TEST_F(HiddenFiles, TheBackupFolderIsHiddenAndKeepsTakingBackups) {
     const fs::path folder = dir / ".kiv_backup";
-    save("second");
+    save(whole("second"));
     ASSERT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(is_hidden(folder));
-    EXPECT_EQ(test::read_file(app::DATA_FILE), "second");
+    EXPECT_EQ(test::read_file(app::DATA_FILE), whole("second"));
 
     // Further saves into the hidden folder, up to pruning.
     for (int i = 0; i < backups::MAX_BACKUP_GENERATIONS + 1; ++i) {
         clock.advance(2s);
-        save("save " + std::to_string(i));
+        save(whole("save " + std::to_string(i)));
     }
     const auto listed = backups::list_backups();
     ASSERT_EQ(listed.size(), static_cast<std::size_t>(backups::MAX_BACKUP_GENERATIONS));
-    EXPECT_EQ(test::read_file(listed[0].second), "save 9");
+    EXPECT_EQ(test::read_file(listed[0].second), whole("save 9"));
     EXPECT_TRUE(is_hidden(folder));
 
     // A restore from it, and a folder left in view (as by an earlier version) is hidden again by
     // the next backup.
     clock.advance(2s);
     backups::restore_from_backup(listed.back().second);
-    EXPECT_EQ(test::read_file(app::DATA_FILE), "save 0");
+    EXPECT_EQ(test::read_file(app::DATA_FILE), whole("save 0"));
     ASSERT_TRUE(::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL));
     ASSERT_FALSE(is_hidden(folder));
     clock.advance(2s);
-    save("after");
+    save(whole("after"));
     EXPECT_TRUE(is_hidden(folder));
-    EXPECT_EQ(test::read_file(app::DATA_FILE), "after");
+    EXPECT_EQ(test::read_file(app::DATA_FILE), whole("after"));
 }
 
 TEST_F(HiddenFiles, MarkingHidesFilesAndFoldersAndKeepsTheirOtherAttributes) {
