@@ -77,7 +77,8 @@ enum class Style {
     older_copy,      // an older copy of the other PC's file, one that never saw its latest save
     late_and_twice,  // deliveries some steps late, and deliveries twice
     slow_write,      // a file written in place slowly: a save meets it half-written
-    swap_at_rename,  // the file replaced between a save's last look and its rename
+    swap_at_rename,  // the file replaced between a save's last look and its rename, or gone,
+                     // empty or half-written there for a while
     shared_backups,  // conflict copies of both kinds, and one backup folder for all PCs
     everything,      // all of them; the backup folder shared in half of the rounds
 };
@@ -144,17 +145,18 @@ enum class Kind {
     start_slow_write,
     finish_slow_write,
     swap_at_rename,
+    vanish_at_rename,
 };
 
 constexpr const char* KIND_NAMES[] = {
-    "add_entry",        "edit_password",     "edit_note",     "delete_entry",
-    "add_category",     "rename_category",   "change_master", "enable_recovery",
-    "disable_recovery", "restore_backup",    "take_in_file",  "take_in_copies",
-    "save_again",       "copy_over",         "rename_aside",  "leave_beside",
-    "older_copy",       "send_late",         "deliver_late",  "deliver_twice",
-    "start_slow_write", "finish_slow_write", "swap_at_rename"};
+    "add_entry",        "edit_password",     "edit_note",      "delete_entry",
+    "add_category",     "rename_category",   "change_master",  "enable_recovery",
+    "disable_recovery", "restore_backup",    "take_in_file",   "take_in_copies",
+    "save_again",       "copy_over",         "rename_aside",   "leave_beside",
+    "older_copy",       "send_late",         "deliver_late",   "deliver_twice",
+    "start_slow_write", "finish_slow_write", "swap_at_rename", "vanish_at_rename"};
 static_assert(sizeof KIND_NAMES / sizeof KIND_NAMES[0] ==
-              static_cast<std::size_t>(Kind::swap_at_rename) + 1);
+              static_cast<std::size_t>(Kind::vanish_at_rename) + 1);
 
 bool is_sync_act(Kind kind) {
     return kind >= Kind::copy_over;
@@ -259,7 +261,10 @@ Weights sync_acts(Style style) {
         with({{Kind::send_late, 5}, {Kind::deliver_late, 5}, {Kind::deliver_twice, 4}});
     if (all || style == Style::slow_write)
         with({{Kind::start_slow_write, 5}, {Kind::finish_slow_write, 5}});
-    if (all || style == Style::swap_at_rename) with({{Kind::swap_at_rename, 8}});
+    if (all || style == Style::swap_at_rename) {
+        with(
+            {{Kind::swap_at_rename, 8}, {Kind::vanish_at_rename, 4}, {Kind::finish_slow_write, 4}});
+    }
     return w;
 }
 
@@ -414,8 +419,10 @@ private:
         bool unsaved = false;
         // The versions this PC's store wrote, oldest first.
         std::vector<std::string> saved;
-        // The whole bytes of a file the sync client is still writing in place.
+        // The whole bytes of a file the sync client is still writing (or replacing), and what
+        // stands in its place meanwhile (nothing: no file).
         std::optional<std::string> slow;
+        std::optional<std::string> left;
         std::string last_bytes;
         long long changed_at = 0;  // the model's count of file changes when it last changed
         int copies_named = 0;
@@ -501,29 +508,59 @@ private:
         if (step != files::WriteStep::rename) return 0;
         const auto it = swaps_.find(path);
         if (it == swaps_.end()) return 0;
-        const std::string bytes = std::move(it->second);
+        const Swap swap = std::move(it->second);
         swaps_.erase(it);
-        put(path, bytes);
+        if (swap.how == Swap::replace) {
+            put(path, swap.bytes);
+            return 0;
+        }
+        // The sync client has begun to replace the file: until it finishes, the file is gone,
+        // empty or its first half.
+        Pc& pc =
+            *std::find_if(pcs_.begin(), pcs_.end(), [&](const Pc& p) { return p.file == path; });
+        pc.slow = swap.bytes;
+        if (swap.how == Swap::remove) {
+            fs::remove(path);
+            pc.left.reset();
+        } else {
+            pc.left = swap.how == Swap::empty ? std::string()
+                                              : swap.bytes.substr(0, swap.bytes.size() / 2);
+            files::write_in_place(path, *pc.left, true);
+        }
         return 0;
     }
 
+    bool vanish_armed(const Pc& pc) const {
+        const auto it = swaps_.find(pc.file);
+        return it != swaps_.end() && it->second.how != Swap::replace;
+    }
+
     std::string read(const fs::path& path) const { return files::read_all(path); }
+    std::optional<std::string> read_if_there(const fs::path& path) const {
+        std::error_code ec;
+        if (!fs::exists(path, ec)) return std::nullopt;
+        return read(path);
+    }
 
     // Notes which files changed since the last look; a file a PC's own act changed is one of its
     // versions (and must not be a half-written file it was not to write over).
     void note_file_changes(const Step* step) {
         for (std::size_t i = 0; i < pcs_.size(); ++i) {
             Pc& pc = pcs_[i];
+            const bool own = step && !is_sync_act(step->kind) && step->pc == static_cast<int>(i);
+            if (pc.slow) {
+                // A file the sync client is still writing is nobody's version.
+                if (own && read_if_there(pc.file) != pc.left) {
+                    fail("written over", pc.name +
+                                             " wrote over a file the sync client was still "
+                                             "writing, at " +
+                                             where());
+                }
+                continue;
+            }
             std::string bytes = read(pc.file);
             if (bytes == pc.last_bytes) continue;
             pc.changed_at = ++changes_;
-            const bool own = step && !is_sync_act(step->kind) && step->pc == static_cast<int>(i);
-            if (own && pc.slow) {
-                fail("written over", pc.name +
-                                         " wrote over a file the sync client was still "
-                                         "writing, at " +
-                                         where());
-            }
             if (own && is_whole_vault(bytes)) pc.saved.push_back(bytes);
             pc.last_bytes = std::move(bytes);
         }
@@ -622,7 +659,7 @@ private:
             case Kind::change_master: {
                 // A key change is made on a whole file only: whether a change that could not be
                 // saved stays is the store's own business.
-                if (pc.slow) return;
+                if (pc.slow || vanish_armed(pc)) return;
                 const std::string password = "master " + std::to_string(next_label_++);
                 std::optional<Secret> code;
                 saving_call(pc, [&] { code = store.set_new_master_password(password); });
@@ -635,14 +672,14 @@ private:
                 return;
             }
             case Kind::enable_recovery: {
-                if (pc.slow) return;
+                if (pc.slow || vanish_armed(pc)) return;
                 std::optional<Secret> code;
                 saving_call(pc, [&] { code = store.enable_recovery(); });
                 note_recovery(pc, read(pc.file), std::string(code->view()));
                 return;
             }
             case Kind::disable_recovery: {
-                if (pc.slow || !store.has_recovery_code()) return;
+                if (pc.slow || vanish_armed(pc) || !store.has_recovery_code()) return;
                 saving_call(pc, [&] { store.disable_recovery(); });
                 recovery_ = {"", ""};
                 recovery_changed_ = true;
@@ -690,7 +727,7 @@ private:
     // Puts back one of the backups under the keys set last (a backup under older keys would
     // set those again: the model leaves which keys win then to the key tests).
     void restore(Pc& pc, std::uint32_t n) {
-        if (pc.slow) return;
+        if (pc.slow || vanish_armed(pc)) return;
         app::DATA_FILE = pc.file;
         std::vector<fs::path> fitting;
         for (const auto& [label, path] : backups::list_backups()) {
@@ -777,12 +814,16 @@ private:
                 const std::size_t brace = bytes.rfind('}');
                 if (brace == std::string::npos || brace == 0) return;
                 const std::size_t cut = 1 + s.n % brace;
-                files::write_in_place(to.file, std::string_view(bytes).substr(0, cut), true);
+                to.left = bytes.substr(0, cut);
+                files::write_in_place(to.file, *to.left, true);
                 to.slow = bytes;
                 return;
             }
             case Kind::swap_at_rename:
-                swaps_[to.file] = bytes;
+                swaps_[to.file] = {Swap::replace, bytes};
+                return;
+            case Kind::vanish_at_rename:
+                swaps_[to.file] = {static_cast<Swap::How>(1 + s.n % 3), bytes};
                 return;
             default:
                 return;
@@ -803,6 +844,7 @@ private:
         if (!pc.slow) return;
         files::write_in_place(pc.file, *pc.slow, true);
         pc.slow.reset();
+        pc.left.reset();
     }
 
     bool take_in_everything(Pc& pc) {
@@ -984,7 +1026,12 @@ private:
     std::vector<Pc> pcs_;
     std::string first_;  // the vault file every PC starts with
     std::deque<Delivery> late_;
-    std::map<fs::path, std::string> swaps_;
+    // What the sync client does to a PC's file right before that PC's next rename over it.
+    struct Swap {
+        enum How { replace, remove, empty, half } how;
+        std::string bytes;  // the file it puts there (at once, or when it finishes)
+    };
+    std::map<fs::path, Swap> swaps_;
     long long changes_ = 0;
 
     int next_token_ = 0;
