@@ -810,7 +810,7 @@ private:
                 late_.push_back({s.other, bytes});
                 return;
             case Kind::start_slow_write: {
-                // Cut before the closing brace: the part written is never a whole vault.
+                // Cut before the closing brace: what is written is never a whole vault.
                 const std::size_t brace = bytes.rfind('}');
                 if (brace == std::string::npos || brace == 0) return;
                 const std::size_t cut = 1 + s.n % brace;
@@ -988,7 +988,7 @@ private:
         } else if (!recovery_.secret.empty()) {
             PasswordStore fresh;
             if (!fresh.unlock_with_recovery_code(recovery_.secret))
-                fail("keys", "the recovery code issued last does not open the vault");
+                fail("keys", "the recovery code set last does not open the vault");
         }
     }
 
