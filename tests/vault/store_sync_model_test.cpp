@@ -639,14 +639,13 @@ private:
                 return;
             }
             case Kind::add_category: {
-                const std::vector<std::string> before = category_keys(store);
                 const std::string label = "cat-" + std::to_string(next_label_++);
                 saving_call(pc, [&] {
                     if (!store.add_category(label)) fail("category", "adding " + label);
                 });
-                for (const std::string& key : category_keys(store)) {
-                    if (std::find(before.begin(), before.end(), key) == before.end())
-                        live_categories_[key] = by;
+                // Found by its label: the save may have taken in other PCs' categories too.
+                for (const Json& c : store.categories()) {
+                    if (c["label"] == label) live_categories_[c["key"].get<std::string>()] = by;
                 }
                 return;
             }
