@@ -1144,6 +1144,8 @@ TEST_P(StoreSyncModel, EveryPcEndsWithEveryChangeNoneRemovedUnseen) {
         const std::vector<Step> steps = steps_of(config);
         if (const std::optional<Failure> f = run_round(config, steps)) {
             if (!keep_going) {
+                std::cout << "[ model    ] " << done << " rounds of style " << style_name(style)
+                          << " clean before seed " << config.seed << "\n";
                 report(config, steps, *f);
                 return;
             }
