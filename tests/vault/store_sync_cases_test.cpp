@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -322,32 +323,79 @@ TEST(StoreSyncCases, AnOlderCopyOverwritingAPcsSaveTakesNothingAway) {
     }
 }
 
-// The sync client replaces B's file between the save's last look and its rename: A's file is
-// merged in, not written over.
+// The oldest backup of B, as the restore dialog lists it.
+Change restore_oldest_backup() {
+    return [](PasswordStore& s) {
+        const auto kept = backups::list_backups();
+        ASSERT_FALSE(kept.empty());
+        s.restore_backup(kept.back().second);
+    };
+}
+
+// The sync client replaces B's file between the last look of B's save (or restore) and its
+// rename: A's file is merged in, not written over.
 TEST(StoreSyncCases, AFileReplacedRightBeforeTheRenameIsMergedNotWrittenOver) {
+    struct Case {
+        const char* name;
+        Change on_b;
+        bool stale_file;  // an old copy of the vault lies in B's folder before B acts
+        std::vector<std::string> present;
+    };
+    const std::vector<Case> cases{
+        {"a save", add("n2", "b"), false, {"n1=a", "n2=b", "e4=b4"}},
+        {"a save over an old copy", add("n2", "b"), true, {"n1=a", "n2=b", "e4=b4"}},
+        // The backup is the first vault, before B's edit.
+        {"a restore", restore_oldest_backup(), false, {"n1=a", "e4=p-e4"}},
+        {"a restore over an old copy", restore_oldest_backup(), true, {"n1=a", "e4=p-e4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncedPcs pcs;
+        const std::string old = test::read_file(pcs.b().file);
+        pcs.change(pcs.b(), edit("e4", "b4"));
+        pcs.change(pcs.a(), add("n1", "a"));
+        if (c.stale_file) SyncedPcs::deliver(pcs.b(), old);
+        const std::string theirs = test::read_file(pcs.a().file);
+        const fs::path b_file = pcs.b().file;
+        bool swapped = false;
+        files::set_write_fault_injector([&](files::WriteStep step, const fs::path& path) {
+            if (step == files::WriteStep::rename && path == b_file && !swapped) {
+                swapped = true;
+                const fs::path incoming = b_file.parent_path() / "incoming";
+                test::write_file(incoming, theirs);
+                EXPECT_EQ(files::rename_replacing(incoming, b_file), 0);
+            }
+            return 0;
+        });
+        pcs.change(pcs.b(), c.on_b);
+        files::set_write_fault_injector({});
+        ASSERT_TRUE(swapped);
+        for (const std::string& e : c.present)
+            EXPECT_TRUE(holds(held(pcs.b().store), e)) << e;
+        EXPECT_EQ(held_in_file(b_file), held(pcs.b().store));
+        pcs.copy_over(pcs.b());
+        pcs.take_in(pcs.a());
+        EXPECT_EQ(held(pcs.a().store), held(pcs.b().store));
+    }
+}
+
+// A restore of the oldest backup while the backup folder is full and another PC's change waits
+// in the vault file: taking that change in first keeps a backup too, which must not cost the
+// backup being restored.
+TEST(StoreSyncCases, TheOldestBackupRestoresWhileAChangeWaitsInTheFile) {
     SyncedPcs pcs;
+    Pc& b = pcs.b();
+    for (int i = 0; i <= backups::MAX_BACKUP_GENERATIONS; ++i)
+        pcs.change(b, add("m" + std::to_string(i), "b"));
     pcs.change(pcs.a(), add("n1", "a"));
-    const std::string theirs = test::read_file(pcs.a().file);
-    const fs::path b_file = pcs.b().file;
-    bool swapped = false;
-    files::set_write_fault_injector([&](files::WriteStep step, const fs::path& path) {
-        if (step == files::WriteStep::rename && path == b_file && !swapped) {
-            swapped = true;
-            const fs::path incoming = b_file.parent_path() / "incoming";
-            test::write_file(incoming, theirs);
-            EXPECT_EQ(files::rename_replacing(incoming, b_file), 0);
-        }
-        return 0;
-    });
-    pcs.change(pcs.b(), add("n2", "b"));
-    files::set_write_fault_injector({});
-    ASSERT_TRUE(swapped);
-    EXPECT_TRUE(holds(held(pcs.b().store), "n1=a"));
-    EXPECT_TRUE(holds(held(pcs.b().store), "n2=b"));
-    EXPECT_EQ(held_in_file(b_file), held(pcs.b().store));
-    pcs.copy_over(pcs.b());
-    pcs.take_in(pcs.a());
-    EXPECT_EQ(held(pcs.a().store), held(pcs.b().store));
+    pcs.copy_over(pcs.a());
+    app::DATA_FILE = b.file;
+    const auto kept = backups::list_backups();
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(backups::MAX_BACKUP_GENERATIONS));
+    const std::vector<std::string> oldest = held_in_file(kept.back().second);
+    EXPECT_NO_THROW(pcs.change(b, restore_oldest_backup()));
+    EXPECT_EQ(held(b.store), oldest);
+    EXPECT_EQ(held_in_file(b.file), oldest);
 }
 
 // A file briefly gone, empty or cut short while a save of B writes (a sync client replacing it,
@@ -447,56 +495,78 @@ TEST(StoreSyncCases, ARestoreOfAFileThatIsNotAWholeVaultThrowsAndChangesNothing)
     EXPECT_TRUE(test::read_file(pcs.b().file) == before) << "the backups' restore wrote";
 }
 
-// The two ways into the data key, each changed on its own PC, or one changed on both.
+// The two ways into the data key, each changed on its own PC, or one changed on both: each ends
+// as its later change set it, on both PCs, whichever file the sync client sends first.
 TEST(StoreSyncCases, KeysChangedOnBothPcsEndAsTheLaterChangesOfEach) {
+    enum class KeyChange { master, set_code, drop_code };
     struct Case {
         const char* name;
+        bool with_code;  // the vault has a recovery code (a new master password makes a new one)
+        KeyChange on_a;
+        KeyChange on_b;
         bool a_first;          // A's change is the earlier one
-        bool b_sets_code;      // B sets up a recovery code (else a master password)
         bool arrives_between;  // the earlier change's file arrives before the later change,
                                // whose save merges it
-        const char* expected;  // the master password that opens the vault after the sync
+        const char* master;    // the master password that opens the vault after the sync
+        char code_of;          // whose recovery code opens it ('-': none)
     };
+    using K = KeyChange;
     const std::vector<Case> cases{
-        {"master on A, recovery code on B", true, true, false, "master of A"},
-        {"recovery code on B, master on A", false, true, false, "master of A"},
-        {"master on A, then on B", true, false, false, "master of B"},
-        {"master on B, then on A", false, false, false, "master of A"},
-        {"master on A arriving before a recovery code on B", true, true, true, "master of A"},
-        {"master on A arriving before one on B", true, false, true, "master of B"},
+        {"master on A, code on B", false, K::master, K::set_code, true, false, "A", 'B'},
+        {"code on B, master on A", false, K::master, K::set_code, false, false, "A", 'B'},
+        {"master on A, then on B", false, K::master, K::master, true, false, "B", '-'},
+        {"master on B, then on A", false, K::master, K::master, false, false, "A", '-'},
+        {"master on A arriving before a code on B", false, K::master, K::set_code, true, true, "A",
+         'B'},
+        {"master on A arriving before one on B", false, K::master, K::master, true, true, "B", '-'},
+        {"master and code on A arriving before the code taken away on B", true, K::master,
+         K::drop_code, true, true, "A", '-'},
+        {"code on A arriving before master and code on B", true, K::set_code, K::master, true, true,
+         "B", 'B'},
     };
+    const std::string first_master = test::VaultKeys::get().master;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SyncedPcs pcs(false);  // no recovery code yet: a new master password makes none
-        std::optional<Secret> code;
-        const auto on_a = [&] {
-            pcs.change(pcs.a(), [](PasswordStore& s) {
-                EXPECT_FALSE(s.set_new_master_password("master of A"));
-            });
-        };
-        const auto on_b = [&] {
-            pcs.change(pcs.b(), [&](PasswordStore& s) {
-                if (c.b_sets_code) {
-                    code = s.enable_recovery();
-                } else {
-                    s.set_new_master_password("master of B");
+        SyncedPcs pcs(c.with_code);
+        std::map<char, std::string> codes;
+        const auto on = [&](Pc& pc, KeyChange change) {
+            const char who = pc.name.back();
+            pcs.change(pc, [&](PasswordStore& s) {
+                std::optional<Secret> code;
+                switch (change) {
+                    case K::master:
+                        code = s.set_new_master_password(std::string(1, who));
+                        break;
+                    case K::set_code:
+                        code = s.enable_recovery();
+                        break;
+                    case K::drop_code:
+                        s.disable_recovery();
+                        break;
                 }
+                if (code) codes[who] = std::string(code->view());
             });
         };
         Pc& first = c.a_first ? pcs.a() : pcs.b();
-        c.a_first ? on_a() : on_b();
+        Pc& second = pcs.other(first);
+        on(first, &first == &pcs.a() ? c.on_a : c.on_b);
         if (c.arrives_between) pcs.copy_over(first);
-        c.a_first ? on_b() : on_a();
-        pcs.sync_both_ways(c.arrives_between ? pcs.other(first) : first);
-        for (Pc* pc : {&pcs.a(), &pcs.b()}) {
-            SCOPED_TRACE(pc->name);
-            EXPECT_TRUE(SyncedPcs::opens_with(*pc, c.expected));
-            EXPECT_FALSE(SyncedPcs::opens_with(*pc, test::VaultKeys::get().master));
-            if (code) {
-                EXPECT_TRUE(SyncedPcs::opens_with_code(*pc, std::string(code->view())));
-            }
-        }
+        on(second, &second == &pcs.a() ? c.on_a : c.on_b);
+        pcs.sync_both_ways(c.arrives_between ? second : first);
+
+        // Both files alike: what opens one opens the other.
         EXPECT_TRUE(test::read_file(pcs.a().file) == test::read_file(pcs.b().file));
+        const Pc& a = pcs.a();
+        EXPECT_TRUE(SyncedPcs::opens_with(a, c.master));
+        EXPECT_FALSE(SyncedPcs::opens_with(a, first_master));
+        for (const auto& [who, code] : codes) {
+            EXPECT_EQ(SyncedPcs::opens_with_code(a, code), who == c.code_of) << who;
+        }
+        if (c.code_of == '-') {
+            app::DATA_FILE = a.file;
+            PasswordStore fresh;
+            EXPECT_FALSE(fresh.recovery_available());
+        }
     }
 }
 
