@@ -811,10 +811,23 @@ PasswordStore::FileLook PasswordStore::_look_settled() const {
     }
 }
 
-std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
+std::pair<merge::KeyStamp, merge::KeyStamp> PasswordStore::_key_stamps() const {
     const long long now_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
             .count();
+    // Key members changed here since they were stamped are stamped now.
+    const std::string master = merge::key_fingerprint(*salt_, *master_hash_, *wrapped_dek_master_);
+    const std::string recovery =
+        wrapped_dek_recovery_
+            ? merge::key_fingerprint(recovery_salt_.value_or(""), recovery_hash_.value_or(""),
+                                     *wrapped_dek_recovery_)
+            : std::string();
+    return {
+        master == history_.master.key ? history_.master : merge::KeyStamp{master, now_ms},
+        recovery == history_.recovery.key ? history_.recovery : merge::KeyStamp{recovery, now_ms}};
+}
+
+std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
     if (history_.exact) {
         version = *history_.exact;
     } else {
@@ -826,17 +839,9 @@ std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
         }
         version.pc = computer_name_;
     }
-    // Key members changed here since they were stamped are stamped now.
-    const std::string master = merge::key_fingerprint(*salt_, *master_hash_, *wrapped_dek_master_);
-    const std::string recovery =
-        wrapped_dek_recovery_
-            ? merge::key_fingerprint(recovery_salt_.value_or(""), recovery_hash_.value_or(""),
-                                     *wrapped_dek_recovery_)
-            : std::string();
-    version.master =
-        master == history_.master.key ? history_.master : merge::KeyStamp{master, now_ms};
-    version.recovery =
-        recovery == history_.recovery.key ? history_.recovery : merge::KeyStamp{recovery, now_ms};
+    const auto stamps = _key_stamps();
+    version.master = stamps.first;
+    version.recovery = stamps.second;
 
     vault::Format2Fields fields;
     {
@@ -996,10 +1001,11 @@ merge::MergeOutcome PasswordStore::merge_conflict_copy(const std::filesystem::pa
 
 void PasswordStore::restore_backup(const std::filesystem::path& backup) {
     _require_unlocked();
+    // Read first: taking in the file's changes writes, and its backup may prune this very file.
+    const std::string bytes = files::read_all(backup);
     // What the vault file holds that this store has not read yet goes into the history first:
     // the restore is then a change on top of it, not a version beside it.
     merge_file_changes();
-    const std::string bytes = files::read_all(backup);
     const Json raw = vault::parse_vault_bytes(bytes);
     const auto format = vault::format_of(raw);
     if (!vault::is_structurally_complete(raw) || !format || *format < vault::CURRENT_FORMAT) {
@@ -1361,6 +1367,8 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
 
     // The keys, each way into the data key on its own: the side that changed it since the base
     // wins; when both did, the later change. A vault set up anew elsewhere brings its own.
+    // This store's own, as they are in memory now (a change not yet saved included).
+    std::tie(history_.master, history_.recovery) = _key_stamps();
     const merge::KeyStamp* base_master = base ? &base->master : nullptr;
     const merge::KeyStamp* base_recovery = base ? &base->recovery : nullptr;
     if (fast_forward) {

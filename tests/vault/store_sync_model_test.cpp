@@ -686,6 +686,13 @@ private:
     // set those again: the model leaves which keys win then to the key tests).
     void restore(Pc& pc, std::uint32_t n) {
         if (pc.slow) return;
+        // The restore takes in what the file holds first (a file swapped in at that write's
+        // rename included): that is the PC's own to remove then. Taken in here, the model sees it.
+        if (!store_call(pc, [&] {
+                if (pc.store->merge_file_changes().written) pc.unsaved = false;
+            })) {
+            return;
+        }
         app::DATA_FILE = pc.file;
         std::vector<fs::path> fitting;
         for (const auto& [label, path] : backups::list_backups()) {
@@ -701,8 +708,7 @@ private:
         }
         if (fitting.empty()) return;
         const fs::path backup = fitting[n % fitting.size()];
-        // What the PC holds, with what its file holds that it has not taken in yet: the restore
-        // takes that in first, so it is the PC's own to remove.
+        // What the PC holds, with what its file holds that it has not taken in yet.
         std::set<std::string> before = tokens_of(contents_of(*pc.store).entries);
         std::set<std::string> keys_before = category_keys_of(pc.store->categories());
         const std::string file = read(pc.file);
