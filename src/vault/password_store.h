@@ -153,7 +153,7 @@ private:
         merge::KeyStamp recovery;
         // Vault files of versions this store read or wrote (encrypted, as on disk), newest first:
         // the bases of the merges to come.
-        std::vector<std::pair<std::string, std::string>> known;
+        std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> known;
     };
     // Moves every field out into a State, leaving the store locked and empty; _put_state wipes
     // what the store holds now and moves the State back in.

@@ -325,7 +325,7 @@ TEST(StoreSyncCases, AnOlderCopyOverwritingAPcsSaveTakesNothingAway) {
 // The sync client replaces B's file between the save's last look and its rename: A's file is
 // merged in, not written over.
 TEST(StoreSyncCases, AFileReplacedRightBeforeTheRenameIsMergedNotWrittenOver) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     pcs.change(pcs.a(), add("n1", "a"));
     const std::string theirs = test::read_file(pcs.a().file);
     const fs::path b_file = pcs.b().file;
@@ -409,7 +409,7 @@ TEST(StoreSyncCases, AFileAbsentOrNotWholeAtTheRenameIsNeverWrittenOver) {
 // A sync client writing B's file in place, slowly: a save of B meets the first half. It is not
 // written over and not kept as a backup generation; when the rest arrives, the next save merges.
 TEST(StoreSyncCases, AHalfWrittenFileIsNeitherWrittenOverNorKeptAsABackup) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     pcs.change(pcs.b(), add("n0", "b"));  // B has saved before: its backups are in use
     pcs.change(pcs.a(), add("n1", "a"));
     const std::string theirs = test::read_file(pcs.a().file);
@@ -440,7 +440,7 @@ TEST(StoreSyncCases, AHalfWrittenFileIsNeitherWrittenOverNorKeptAsABackup) {
 // A "backup" that is not a whole vault is never put in the vault file's place, by the store or
 // by the backups' own restore.
 TEST(StoreSyncCases, ARestoreOfAFileThatIsNotAWholeVaultThrowsAndChangesNothing) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     pcs.change(pcs.b(), add("n1", "b"));
     const std::string before = test::read_file(pcs.b().file);
     const fs::path half = pcs.b().file.parent_path() / "half.dat";
@@ -510,7 +510,7 @@ TEST(StoreSyncCases, KeysChangedOnBothPcsEndAsTheLaterChangesOfEach) {
 // An old copy of the vault dropped in (a backup, a stale sync) brings neither the old master
 // password back nor removes what was added since.
 TEST(StoreSyncCases, AnOldCopyOverTheVaultBringsBackNoOldKeyAndRemovesNothing) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     const std::string old = test::read_file(pcs.b().file);
     pcs.change(pcs.b(), [](PasswordStore& s) { s.set_new_master_password("new master"); });
     pcs.change(pcs.b(), add("n1", "b"));
@@ -525,7 +525,7 @@ TEST(StoreSyncCases, AnOldCopyOverTheVaultBringsBackNoOldKeyAndRemovesNothing) {
 // An old version planted beside the vault as a conflict copy, older than every backup this PC
 // keeps: what the PC made since stays.
 TEST(StoreSyncCases, AnOldVersionPlantedAsAConflictCopyDeletesNothing) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     Pc& b = pcs.b();
     const std::string old = test::read_file(b.file);
     pcs.change(b, add("n1", "b"));
@@ -569,7 +569,7 @@ TEST(StoreSyncCases, WithoutABackupFolderAMergeTakesNothingAway) {
 // A restore on A is a change like any other: B, which edited meanwhile, takes the restore in
 // (the entry added since that backup goes) and keeps its own edit; A then takes B's edit.
 TEST(StoreSyncCases, ARestoreReachesTheOtherPcAsAChange) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     pcs.change(pcs.a(), edit("e4", "a4"));  // A's backups now hold the version before n1
     app::DATA_FILE = pcs.a().file;
     const auto before_n1 = backups::list_backups();

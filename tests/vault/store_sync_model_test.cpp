@@ -389,6 +389,7 @@ public:
                 clock_.advance(std::chrono::seconds(1));
                 act(steps_[at_]);
                 note_file_changes(&steps_[at_]);
+                if (std::getenv("KIV_SYNC_MODEL_TRACE") != nullptr) trace(to_text(steps_[at_]));
             }
             at_ = steps_.size();
             quiesce();
@@ -482,6 +483,17 @@ private:
         return token;
     }
     void kill(const std::string& token) { live_.erase(token); }
+
+    // KIV_SYNC_MODEL_TRACE: what each PC holds after each step, to read a replayed round.
+    void trace(const std::string& what) const {
+        std::cerr << what << "\n";
+        for (const Pc& pc : pcs_) {
+            std::cerr << "  " << pc.name << ":";
+            for (const std::string& t : tokens_of(contents_of(*pc.store).entries))
+                std::cerr << " " << t;
+            std::cerr << "\n";
+        }
+    }
 
     // The sync client's replace: the whole file written beside, then renamed over the other in
     // one step (not through the store's write path, whose temporary file may be in use).
@@ -602,8 +614,11 @@ private:
                 saving_call(pc, [&] {
                     if (!store.add_category(label)) fail("category", "adding " + label);
                 });
-                for (const std::string& key : category_keys(store)) {
-                    if (std::find(before.begin(), before.end(), key) == before.end())
+                // Only the category added here: the save may have merged in others' too.
+                for (const Json& c : store.categories()) {
+                    const std::string key = c.value("key", "");
+                    if (c.value("label", "") == label &&
+                        std::find(before.begin(), before.end(), key) == before.end())
                         live_categories_[key] = by;
                 }
                 return;
@@ -694,6 +709,7 @@ private:
             return;
         }
         app::DATA_FILE = pc.file;
+        if (std::getenv("KIV_SYNC_MODEL_TRACE") != nullptr) trace("restore: took in first");
         std::vector<fs::path> fitting;
         for (const auto& [label, path] : backups::list_backups()) {
             const std::string bytes = read(path);
@@ -837,6 +853,7 @@ private:
             for (Pc& pc : pcs_)
                 wrote = take_in_everything(pc) || wrote;
             note_file_changes(nullptr);
+            if (std::getenv("KIV_SYNC_MODEL_TRACE") != nullptr) trace("quiesce: took in");
             const Pc* newest = &pcs_[0];
             for (const Pc& pc : pcs_) {
                 if (pc.changed_at > newest->changed_at) newest = &pc;
@@ -849,6 +866,8 @@ private:
                 app::DATA_FILE = pc.file;
                 store_call(pc, [&] { wrote = pc.store->merge_file_changes().written || wrote; });
                 note_file_changes(nullptr);
+                if (std::getenv("KIV_SYNC_MODEL_TRACE") != nullptr)
+                    trace("quiesce: " + pc.name + " took " + newest->name + "'s file");
             }
             bool same = true;
             for (const Pc& pc : pcs_) {
@@ -891,7 +910,10 @@ private:
             fail("lost", "missing:" + missing + "\nheld: " + first.entries.dump());
         const std::set<std::string> keys = category_keys_of(first.categories);
         for (const auto& [key, by] : live_categories_) {
-            if (!keys.contains(key)) fail("lost", "the category added by " + by + " is missing");
+            if (!keys.contains(key)) {
+                fail("lost", "the category added by " + by +
+                                 " is missing\nheld: " + first.categories.dump());
+            }
         }
 
         // Taking in once more, the file or a conflict copy of the same version, writes nothing.

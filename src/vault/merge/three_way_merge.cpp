@@ -182,9 +182,6 @@ public:
           o_(track(base_, other_)),
           mine_taken_(mine_.size(), false),
           other_repeats_(other_.size(), NONE) {
-        mine_records_.reserve(mine_.size());
-        for (const Entry& e : mine_)
-            mine_records_.insert(&e);
         match_repeats();
     }
 
@@ -263,9 +260,10 @@ private:
         const std::size_t b = m_.base_of_version[m];
         if (b != NONE && conflicting(b)) {
             Entry twin = with_conflict_suffix(other_[o_.version_of_base[b]], suffix_);
-            // The twin an earlier merge made is there already: once is enough.
+            // One twin per record (drop_extra_copies keeps it once beside one an earlier merge
+            // made).
             const bool placed = std::find(twins_.begin(), twins_.end(), twin) != twins_.end();
-            if (mine_records_.count(&twin) == 0 && !placed) {
+            if (!placed) {
                 twins_.push_back(twin);
                 out.push_back(std::move(twin));
             }
@@ -358,7 +356,6 @@ private:
     const EntryList& other_;
     const Tracking m_;
     const Tracking o_;
-    std::unordered_set<const Entry*, RecordHash, RecordEqual> mine_records_;
     std::vector<Entry> twins_;                // the twins placed (a conflict or two per merge)
     std::vector<bool> mine_taken_;            // placed already (or dropped, for a deletion)
     std::vector<std::size_t> other_repeats_;  // the entry of mine it repeats, or NONE
