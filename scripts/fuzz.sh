@@ -81,10 +81,11 @@ if [ "$sync_model" = 1 ]; then
     rounds=0
     for i in "${!styles[@]}"; do
         log="build-fuzz/sync-model-${styles[$i]}.log"
-        if wait "${pids[$i]}"; then
-            done_here=$(sed -n 's/^\[ model    \] \([0-9]*\) rounds.*/\1/p' "$log")
-            rounds=$((rounds + ${done_here:-0}))
-        else
+        status=0
+        wait "${pids[$i]}" || status=$?
+        done_here=$(sed -n 's/^\[ model    \] \([0-9]*\) rounds.*/\1/p' "$log" | head -n1)
+        rounds=$((rounds + ${done_here:-0}))
+        if [ "$status" != 0 ]; then
             echo "!!! sync_model ${styles[$i]} failed; its log ($log):"
             sed -n '/Failure$/,/Replay:/p' "$log" | head -n 80
             failed+=("sync_model/${styles[$i]}")

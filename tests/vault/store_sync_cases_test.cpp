@@ -459,7 +459,7 @@ TEST(StoreSyncCases, KeysChangedOnBothPcsEndAsTheLaterChangesOfEach) {
     struct Case {
         const char* name;
         bool a_first;          // A's change is the earlier one
-        bool b_issues_code;    // B issues a recovery code (else B sets a master password)
+        bool b_sets_code;      // B sets up a recovery code (else a master password)
         bool arrives_between;  // the earlier change's file arrives before the later change,
                                // whose save merges it
         const char* expected;  // the master password that opens the vault after the sync
@@ -474,7 +474,7 @@ TEST(StoreSyncCases, KeysChangedOnBothPcsEndAsTheLaterChangesOfEach) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SyncedPcs pcs(false);  // no recovery code yet: a new master password issues none
+        SyncedPcs pcs(false);  // no recovery code yet: a new master password makes none
         std::optional<Secret> code;
         const auto on_a = [&] {
             pcs.change(pcs.a(), [](PasswordStore& s) {
@@ -483,7 +483,7 @@ TEST(StoreSyncCases, KeysChangedOnBothPcsEndAsTheLaterChangesOfEach) {
         };
         const auto on_b = [&] {
             pcs.change(pcs.b(), [&](PasswordStore& s) {
-                if (c.b_issues_code) {
+                if (c.b_sets_code) {
                     code = s.enable_recovery();
                 } else {
                     s.set_new_master_password("master of B");

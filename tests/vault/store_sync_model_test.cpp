@@ -47,6 +47,7 @@
 #include "support/test_env.h"
 #include "vault/atomic_file.h"
 #include "vault/backups.h"
+#include "vault/default_categories.h"
 #include "vault/file_copy.h"
 #include "vault/json_text.h"
 #include "vault/merge/conflict_copies.h"
@@ -61,7 +62,7 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 // Under Wine every file operation costs many times more.
-constexpr int DEFAULT_ROUNDS = 4;
+constexpr int DEFAULT_ROUNDS = 8;
 #else
 constexpr int DEFAULT_ROUNDS = 30;
 #endif
@@ -76,7 +77,8 @@ enum class Style {
     older_copy,      // an older copy of the other PC's file, one that never saw its latest save
     late_and_twice,  // deliveries some steps late, and deliveries twice
     slow_write,      // a file written in place slowly: a save meets it half-written
-    swap_at_rename,  // the file replaced between a save's last look and its rename
+    swap_at_rename,  // the file replaced between a save's last look and its rename, or gone,
+                     // empty or half-written there for a while
     shared_backups,  // conflict copies of both kinds, and one backup folder for all PCs
     everything,      // all of them; the backup folder shared in half of the rounds
 };
@@ -143,17 +145,18 @@ enum class Kind {
     start_slow_write,
     finish_slow_write,
     swap_at_rename,
+    vanish_at_rename,
 };
 
 constexpr const char* KIND_NAMES[] = {
-    "add_entry",        "edit_password",     "edit_note",     "delete_entry",
-    "add_category",     "rename_category",   "change_master", "enable_recovery",
-    "disable_recovery", "restore_backup",    "take_in_file",  "take_in_copies",
-    "save_again",       "copy_over",         "rename_aside",  "leave_beside",
-    "older_copy",       "send_late",         "deliver_late",  "deliver_twice",
-    "start_slow_write", "finish_slow_write", "swap_at_rename"};
+    "add_entry",        "edit_password",     "edit_note",      "delete_entry",
+    "add_category",     "rename_category",   "change_master",  "enable_recovery",
+    "disable_recovery", "restore_backup",    "take_in_file",   "take_in_copies",
+    "save_again",       "copy_over",         "rename_aside",   "leave_beside",
+    "older_copy",       "send_late",         "deliver_late",   "deliver_twice",
+    "start_slow_write", "finish_slow_write", "swap_at_rename", "vanish_at_rename"};
 static_assert(sizeof KIND_NAMES / sizeof KIND_NAMES[0] ==
-              static_cast<std::size_t>(Kind::swap_at_rename) + 1);
+              static_cast<std::size_t>(Kind::vanish_at_rename) + 1);
 
 bool is_sync_act(Kind kind) {
     return kind >= Kind::copy_over;
@@ -196,9 +199,10 @@ std::vector<Step> parse_steps(const std::string& text) {
         std::stringstream in(item);
         std::string kind, pc, other;
         std::uint32_t n = 0;
-        if (!(in >> kind >> pc >> other >> n)) continue;
+        if (item.find_first_not_of(" \t\n") == std::string::npos) continue;
+        const bool read = static_cast<bool>(in >> kind >> pc >> other >> n);
         const auto* found = std::find(std::begin(KIND_NAMES), std::end(KIND_NAMES), kind);
-        if (found == std::end(KIND_NAMES) || pc.size() != 1 || other.size() != 1) {
+        if (!read || found == std::end(KIND_NAMES) || pc.size() != 1 || other.size() != 1) {
             throw std::invalid_argument("not a step: " + item);
         }
         steps.push_back({static_cast<Kind>(found - std::begin(KIND_NAMES)), pc[0] - 'A',
@@ -257,7 +261,10 @@ Weights sync_acts(Style style) {
         with({{Kind::send_late, 5}, {Kind::deliver_late, 5}, {Kind::deliver_twice, 4}});
     if (all || style == Style::slow_write)
         with({{Kind::start_slow_write, 5}, {Kind::finish_slow_write, 5}});
-    if (all || style == Style::swap_at_rename) with({{Kind::swap_at_rename, 8}});
+    if (all || style == Style::swap_at_rename) {
+        with(
+            {{Kind::swap_at_rename, 8}, {Kind::vanish_at_rename, 4}, {Kind::finish_slow_write, 4}});
+    }
     return w;
 }
 
@@ -324,6 +331,8 @@ Contents contents_of_file(const std::string& bytes) {
     Contents c;
     if (payload.contains("entries")) c.entries = payload["entries"];
     if (payload.contains("categories")) c.categories = payload["categories"];
+    // No categories (the first vault's) read as the default ones.
+    if (c.categories.empty()) c.categories = vault::default_categories_copy();
     return c;
 }
 
@@ -411,8 +420,10 @@ private:
         bool unsaved = false;
         // The versions this PC's store wrote, oldest first.
         std::vector<std::string> saved;
-        // The whole bytes of a file the sync client is still writing in place.
+        // The whole bytes of a file the sync client is still writing (or replacing), and what
+        // stands in its place meanwhile (nothing: no file).
         std::optional<std::string> slow;
+        std::optional<std::string> left;
         std::string last_bytes;
         long long changed_at = 0;  // the model's count of file changes when it last changed
         int copies_named = 0;
@@ -442,8 +453,9 @@ private:
                                    {"note", note},
                                    {"updated", "2026-12-01 10:00"}});
         }
-        const std::string first = json_text::dump_compact(
+        first_ = json_text::dump_compact(
             test::format2_vault(Json{{"entries", entries}, {"categories", Json::array()}}));
+        const std::string& first = first_;
         master_ = {member_text(first, "salt"), test::VaultKeys::get().master};
         recovery_ = {member_text(first, "recovery_salt"), test::VaultKeys::get().code};
         master_salts_.insert(master_.salt);
@@ -508,29 +520,59 @@ private:
         if (step != files::WriteStep::rename) return 0;
         const auto it = swaps_.find(path);
         if (it == swaps_.end()) return 0;
-        const std::string bytes = std::move(it->second);
+        const Swap swap = std::move(it->second);
         swaps_.erase(it);
-        put(path, bytes);
+        if (swap.how == Swap::replace) {
+            put(path, swap.bytes);
+            return 0;
+        }
+        // The sync client has begun to replace the file: until it finishes, the file is gone,
+        // empty or its first half.
+        Pc& pc =
+            *std::find_if(pcs_.begin(), pcs_.end(), [&](const Pc& p) { return p.file == path; });
+        pc.slow = swap.bytes;
+        if (swap.how == Swap::remove) {
+            fs::remove(path);
+            pc.left.reset();
+        } else {
+            pc.left = swap.how == Swap::empty ? std::string()
+                                              : swap.bytes.substr(0, swap.bytes.size() / 2);
+            files::write_in_place(path, *pc.left, true);
+        }
         return 0;
     }
 
+    bool vanish_armed(const Pc& pc) const {
+        const auto it = swaps_.find(pc.file);
+        return it != swaps_.end() && it->second.how != Swap::replace;
+    }
+
     std::string read(const fs::path& path) const { return files::read_all(path); }
+    std::optional<std::string> read_if_there(const fs::path& path) const {
+        std::error_code ec;
+        if (!fs::exists(path, ec)) return std::nullopt;
+        return read(path);
+    }
 
     // Notes which files changed since the last look; a file a PC's own act changed is one of its
     // versions (and must not be a half-written file it was not to write over).
     void note_file_changes(const Step* step) {
         for (std::size_t i = 0; i < pcs_.size(); ++i) {
             Pc& pc = pcs_[i];
+            const bool own = step && !is_sync_act(step->kind) && step->pc == static_cast<int>(i);
+            if (pc.slow) {
+                // A file the sync client is still writing is nobody's version.
+                if (own && read_if_there(pc.file) != pc.left) {
+                    fail("written over", pc.name +
+                                             " wrote over a file the sync client was still "
+                                             "writing, at " +
+                                             where());
+                }
+                continue;
+            }
             std::string bytes = read(pc.file);
             if (bytes == pc.last_bytes) continue;
             pc.changed_at = ++changes_;
-            const bool own = step && !is_sync_act(step->kind) && step->pc == static_cast<int>(i);
-            if (own && pc.slow) {
-                fail("written over", pc.name +
-                                         " wrote over a file the sync client was still "
-                                         "writing, at " +
-                                         where());
-            }
             if (own && is_whole_vault(bytes)) pc.saved.push_back(bytes);
             pc.last_bytes = std::move(bytes);
         }
@@ -609,17 +651,13 @@ private:
                 return;
             }
             case Kind::add_category: {
-                const std::vector<std::string> before = category_keys(store);
                 const std::string label = "cat-" + std::to_string(next_label_++);
                 saving_call(pc, [&] {
                     if (!store.add_category(label)) fail("category", "adding " + label);
                 });
-                // Only the category added here: the save may have merged in others' too.
+                // Found by its label: the save may have taken in other PCs' categories too.
                 for (const Json& c : store.categories()) {
-                    const std::string key = c.value("key", "");
-                    if (c.value("label", "") == label &&
-                        std::find(before.begin(), before.end(), key) == before.end())
-                        live_categories_[key] = by;
+                    if (c["label"] == label) live_categories_[c["key"].get<std::string>()] = by;
                 }
                 return;
             }
@@ -632,7 +670,7 @@ private:
             case Kind::change_master: {
                 // A key change is made on a whole file only: whether a change that could not be
                 // saved stays is the store's own business.
-                if (pc.slow) return;
+                if (pc.slow || vanish_armed(pc)) return;
                 const std::string password = "master " + std::to_string(next_label_++);
                 std::optional<Secret> code;
                 saving_call(pc, [&] { code = store.set_new_master_password(password); });
@@ -645,14 +683,14 @@ private:
                 return;
             }
             case Kind::enable_recovery: {
-                if (pc.slow) return;
+                if (pc.slow || vanish_armed(pc)) return;
                 std::optional<Secret> code;
                 saving_call(pc, [&] { code = store.enable_recovery(); });
                 note_recovery(pc, read(pc.file), std::string(code->view()));
                 return;
             }
             case Kind::disable_recovery: {
-                if (pc.slow || !store.has_recovery_code()) return;
+                if (pc.slow || vanish_armed(pc) || !store.has_recovery_code()) return;
                 saving_call(pc, [&] { store.disable_recovery(); });
                 recovery_ = {"", ""};
                 recovery_changed_ = true;
@@ -700,7 +738,7 @@ private:
     // Puts back one of the backups under the keys set last (a backup under older keys would
     // set those again: the model leaves which keys win then to the key tests).
     void restore(Pc& pc, std::uint32_t n) {
-        if (pc.slow) return;
+        if (pc.slow || vanish_armed(pc)) return;
         // The restore takes in what the file holds first (a file swapped in at that write's
         // rename included): that is the PC's own to remove then. Taken in here, the model sees it.
         if (!store_call(pc, [&] {
@@ -790,16 +828,20 @@ private:
                 late_.push_back({s.other, bytes});
                 return;
             case Kind::start_slow_write: {
-                // Cut before the closing brace: the part written is never a whole vault.
+                // Cut before the closing brace: what is written is never a whole vault.
                 const std::size_t brace = bytes.rfind('}');
                 if (brace == std::string::npos || brace == 0) return;
                 const std::size_t cut = 1 + s.n % brace;
-                files::write_in_place(to.file, std::string_view(bytes).substr(0, cut), true);
+                to.left = bytes.substr(0, cut);
+                files::write_in_place(to.file, *to.left, true);
                 to.slow = bytes;
                 return;
             }
             case Kind::swap_at_rename:
-                swaps_[to.file] = bytes;
+                swaps_[to.file] = {Swap::replace, bytes};
+                return;
+            case Kind::vanish_at_rename:
+                swaps_[to.file] = {static_cast<Swap::How>(1 + s.n % 3), bytes};
                 return;
             default:
                 return;
@@ -820,6 +862,7 @@ private:
         if (!pc.slow) return;
         files::write_in_place(pc.file, *pc.slow, true);
         pc.slow.reset();
+        pc.left.reset();
     }
 
     bool take_in_everything(Pc& pc) {
@@ -896,8 +939,13 @@ private:
                 fail("contents", pc.name + " holds " + held.entries.dump() + "\n" + pcs_[0].name +
                                      " holds " + first.entries.dump());
             }
-            if (!(contents_of_file(pc.last_bytes) == held))
-                fail("contents", pc.name + "'s file does not hold what its store holds");
+            const Contents in_file = contents_of_file(pc.last_bytes);
+            if (!(in_file == held)) {
+                fail("contents", pc.name + "'s file does not hold what its store holds: " +
+                                     in_file.entries.dump() + " " + in_file.categories.dump() +
+                                     "\nagainst " + held.entries.dump() + " " +
+                                     held.categories.dump());
+            }
         }
         for (std::size_t i = 0; i < first.entries.size(); ++i) {
             for (std::size_t j = i + 1; j < first.entries.size(); ++j) {
@@ -941,6 +989,14 @@ private:
             fail("keys", "the file is not under the master password set last");
         if (member_text(bytes, "recovery_salt") != recovery_.salt)
             fail("keys", "the file does not hold the recovery code set last");
+        // Keys no step changed are the first vault's, member for member (the file's salt being
+        // the last one set, no password set before opens it).
+        const auto unchanged = [&](std::initializer_list<const char*> members) {
+            for (const char* m : members) {
+                if (member_text(bytes, m) != member_text(first_, m))
+                    fail("keys", std::string("the member ") + m + " changed, set by no step");
+            }
+        };
         app::DATA_FILE = pcs_[0].file;
         if (master_changed_) {
             PasswordStore fresh;
@@ -948,11 +1004,15 @@ private:
                 fail("keys", "the master password set last does not open the vault");
             if (!(contents_of(fresh) == contents_of(*pcs_[0].store)))
                 fail("keys", "a login finds other contents than the stores hold");
+        } else {
+            unchanged({"salt", "master_hash", "wrapped_dek_master"});
         }
-        if (recovery_changed_ && !recovery_.secret.empty()) {
+        if (!recovery_changed_) {
+            unchanged({"recovery_salt", "recovery_hash", "wrapped_dek_recovery"});
+        } else if (!recovery_.secret.empty()) {
             PasswordStore fresh;
             if (!fresh.unlock_with_recovery_code(recovery_.secret))
-                fail("keys", "the recovery code issued last does not open the vault");
+                fail("keys", "the recovery code set last does not open the vault");
         }
     }
 
@@ -988,8 +1048,14 @@ private:
     test::FakeClock clock_{2027, 1, 2, 10, 0, 0};
     test::TempDir dir_;
     std::vector<Pc> pcs_;
+    std::string first_;  // the vault file every PC starts with
     std::deque<Delivery> late_;
-    std::map<fs::path, std::string> swaps_;
+    // What the sync client does to a PC's file right before that PC's next rename over it.
+    struct Swap {
+        enum How { replace, remove, empty, half } how;
+        std::string bytes;  // the file it puts there (at once, or when it finishes)
+    };
+    std::map<fs::path, Swap> swaps_;
     long long changes_ = 0;
 
     int next_token_ = 0;
@@ -1081,7 +1147,12 @@ TEST_P(StoreSyncModel, EveryPcEndsWithEveryChangeNoneRemovedUnseen) {
         const char* given = std::getenv("KIV_SYNC_MODEL_STEPS");
         const std::vector<Step> steps = given && *given ? parse_steps(given) : steps_of(config);
         if (const std::optional<Failure> f = run_round(config, steps)) {
-            ADD_FAILURE() << describe(config) << ":\n" << f->what << "\nsteps: " << to_text(steps);
+            if (given && *given) {
+                ADD_FAILURE() << describe(config) << ":\n"
+                              << f->what << "\nsteps: " << to_text(steps);
+            } else {
+                report(config, steps, *f);
+            }
         }
         return;
     }
@@ -1098,6 +1169,8 @@ TEST_P(StoreSyncModel, EveryPcEndsWithEveryChangeNoneRemovedUnseen) {
         const std::vector<Step> steps = steps_of(config);
         if (const std::optional<Failure> f = run_round(config, steps)) {
             if (!keep_going) {
+                std::cout << "[ model    ] " << done << " rounds of style " << style_name(style)
+                          << " clean before seed " << config.seed << "\n";
                 report(config, steps, *f);
                 return;
             }
