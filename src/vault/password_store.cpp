@@ -180,7 +180,8 @@ struct PasswordStore::KeyFields {
 };
 
 struct PasswordStore::SeenFile {
-    std::string bytes;
+    // Shared with the versions kept as bases: a large vault's file is held once.
+    std::shared_ptr<const std::string> bytes;
     bool ours = false;  // written by this store (a backup of it exists, or is not needed)
 };
 
@@ -774,7 +775,7 @@ PasswordStore::FileLook PasswordStore::_look_at_file() const {
     try {
         // The common case, the file as last seen, is told in small pieces without a second copy
         // of a large file.
-        if (files::holds_exactly(app::DATA_FILE, seen_->bytes)) {
+        if (files::holds_exactly(app::DATA_FILE, *seen_->bytes)) {
             look.kind = FileLook::Kind::as_seen;
             return look;
         }
@@ -811,10 +812,23 @@ PasswordStore::FileLook PasswordStore::_look_settled() const {
     }
 }
 
-std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
+std::pair<merge::KeyStamp, merge::KeyStamp> PasswordStore::_key_stamps() const {
     const long long now_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
             .count();
+    // Key members changed here since they were stamped are stamped now.
+    const std::string master = merge::key_fingerprint(*salt_, *master_hash_, *wrapped_dek_master_);
+    const std::string recovery =
+        wrapped_dek_recovery_
+            ? merge::key_fingerprint(recovery_salt_.value_or(""), recovery_hash_.value_or(""),
+                                     *wrapped_dek_recovery_)
+            : std::string();
+    return {
+        master == history_.master.key ? history_.master : merge::KeyStamp{master, now_ms},
+        recovery == history_.recovery.key ? history_.recovery : merge::KeyStamp{recovery, now_ms}};
+}
+
+std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
     if (history_.exact) {
         version = *history_.exact;
     } else {
@@ -826,17 +840,9 @@ std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
         }
         version.pc = computer_name_;
     }
-    // Key members changed here since they were stamped are stamped now.
-    const std::string master = merge::key_fingerprint(*salt_, *master_hash_, *wrapped_dek_master_);
-    const std::string recovery =
-        wrapped_dek_recovery_
-            ? merge::key_fingerprint(recovery_salt_.value_or(""), recovery_hash_.value_or(""),
-                                     *wrapped_dek_recovery_)
-            : std::string();
-    version.master =
-        master == history_.master.key ? history_.master : merge::KeyStamp{master, now_ms};
-    version.recovery =
-        recovery == history_.recovery.key ? history_.recovery : merge::KeyStamp{recovery, now_ms};
+    const auto stamps = _key_stamps();
+    version.master = stamps.first;
+    version.recovery = stamps.second;
 
     vault::Format2Fields fields;
     {
@@ -845,7 +851,8 @@ std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
         // The version goes last, after the contents: {"entries": …, "categories": …, "version": …}
         payload.pop_back();
         payload.append(", \"").append(merge::VERSION_MEMBER).append("\": ");
-        payload.append(json_text::dump_compact(merge::version_to_json(version))).append("}");
+        merge::append_version_json(version, payload);
+        payload.append("}");
         fields.entries = fernet_->encrypt(payload);
     }
     fields.salt = *salt_;
@@ -890,7 +897,7 @@ bool PasswordStore::_write_file(const FileLook& expected) {
     if (expected.kind == FileLook::Kind::unknown || expected.kind == FileLook::Kind::not_whole) {
         files::write_atomic(app::DATA_FILE, bytes);
     } else {
-        const std::string* held = expected.kind == FileLook::Kind::as_seen   ? &seen_->bytes
+        const std::string* held = expected.kind == FileLook::Kind::as_seen   ? seen_->bytes.get()
                                   : expected.kind == FileLook::Kind::changed ? &expected.bytes
                                                                              : nullptr;
         written = files::write_atomic_unless_changed(app::DATA_FILE, bytes, [&] {
@@ -922,16 +929,17 @@ void PasswordStore::_changed() {
 }
 
 void PasswordStore::_remember_file(std::string bytes, bool ours) {
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
     if (history_.exact) {
         auto& known = history_.known;
         const std::string& id = history_.exact->self.id;
         known.erase(std::remove_if(known.begin(), known.end(),
                                    [&](const auto& k) { return k.first == id; }),
                     known.end());
-        known.insert(known.begin(), {id, bytes});
+        known.insert(known.begin(), {id, shared});
         if (known.size() > KNOWN_VERSIONS) known.resize(KNOWN_VERSIONS);
     }
-    seen_ = std::make_unique<SeenFile>(SeenFile{std::move(bytes), ours});
+    seen_ = std::make_unique<SeenFile>(SeenFile{std::move(shared), ours});
 }
 
 void PasswordStore::set_other_vault_resolver(merge::OtherVaultResolver resolver) {
@@ -996,10 +1004,11 @@ merge::MergeOutcome PasswordStore::merge_conflict_copy(const std::filesystem::pa
 
 void PasswordStore::restore_backup(const std::filesystem::path& backup) {
     _require_unlocked();
+    // Read first: taking in the file's changes writes, and its backup may prune this very file.
+    const std::string bytes = files::read_all(backup);
     // What the vault file holds that this store has not read yet goes into the history first:
     // the restore is then a change on top of it, not a version beside it.
     merge_file_changes();
-    const std::string bytes = files::read_all(backup);
     const Json raw = vault::parse_vault_bytes(bytes);
     const auto format = vault::format_of(raw);
     if (!vault::is_structurally_complete(raw) || !format || *format < vault::CURRENT_FORMAT) {
@@ -1222,7 +1231,7 @@ std::optional<merge::VersionInfo> PasswordStore::_find_base(const merge::Version
     for (const merge::VersionRef& r : shared) {
         for (const auto& [id, bytes] : history_.known) {
             if (id != r.id) continue;
-            if (auto version = open(bytes, id)) return version;
+            if (auto version = open(*bytes, id)) return version;
         }
         if (!in_backups) {
             in_backups.emplace();
@@ -1252,7 +1261,7 @@ std::optional<merge::VersionInfo> PasswordStore::_find_base(const merge::Version
 }
 
 bool PasswordStore::_keep_mine_in_backups() const {
-    if (seen_ && seen_->ours) return backups::keep_as_backup(seen_->bytes);
+    if (seen_ && seen_->ours) return backups::keep_as_backup(*seen_->bytes);
     merge::VersionInfo version;
     std::string bytes = _file_bytes(version);
     return backups::keep_as_backup(bytes);
@@ -1286,7 +1295,8 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
                 outcome.cancelled = true;
             } else {
                 // This store's contents go over it; the file read goes to the backups first.
-                seen_ = std::make_unique<SeenFile>(SeenFile{bytes, false});
+                seen_ = std::make_unique<SeenFile>(
+                    SeenFile{std::make_shared<const std::string>(bytes), false});
                 _changed();
             }
             return outcome;
@@ -1323,7 +1333,8 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
         } else {
             // The same version written again (the other PC merged the same two) is kept as
             // read; over an older one this store's goes back.
-            seen_ = std::make_unique<SeenFile>(SeenFile{bytes, false});
+            seen_ = std::make_unique<SeenFile>(
+                SeenFile{std::make_shared<const std::string>(bytes), false});
             file_holds_state = !outcome.changed_elsewhere && other.keys_match;
         }
         return outcome;
@@ -1361,6 +1372,8 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
 
     // The keys, each way into the data key on its own: the side that changed it since the base
     // wins; when both did, the later change. A vault set up anew elsewhere brings its own.
+    // This store's own, as they are in memory now (a change not yet saved included).
+    std::tie(history_.master, history_.recovery) = _key_stamps();
     const merge::KeyStamp* base_master = base ? &base->master : nullptr;
     const merge::KeyStamp* base_recovery = base ? &base->recovery : nullptr;
     if (fast_forward) {
@@ -1397,14 +1410,15 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
         dek_ = std::move(other.dek);
     }
     if (take_master) {
-        outcome.master_changed_elsewhere = same_data_key;
+        outcome.master_changed_elsewhere = same_data_key && ov.master.key != history_.master.key;
         salt_ = other.keys.salt;
         master_hash_ = other.keys.master_hash;
         wrapped_dek_master_ = other.keys.wrapped_dek_master;
         history_.master = ov.master;
     }
     if (take_recovery) {
-        outcome.recovery_changed_elsewhere = same_data_key;
+        outcome.recovery_changed_elsewhere =
+            same_data_key && ov.recovery.key != history_.recovery.key;
         recovery_salt_ = other.keys.recovery_salt;
         recovery_hash_ = other.keys.recovery_hash;
         wrapped_dek_recovery_ = other.keys.wrapped_dek_recovery;
@@ -1437,19 +1451,21 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
             history_.exact.reset();
         }
     }
-    // The version read is a base of the merges to come.
-    if (same_data_key && !fast_forward) {
-        history_.known.insert(history_.known.begin(), {ov.self.id, bytes});
+    if (fast_forward) {
+        if (!is_copy) {
+            _remember_file(bytes, false);
+            file_holds_state = true;
+        }
+        return outcome;
+    }
+    // The version read is a base of the merges to come; for the vault file it is also what the
+    // write that follows must find before its rename.
+    auto read = std::make_shared<const std::string>(bytes);
+    if (same_data_key) {
+        history_.known.insert(history_.known.begin(), {ov.self.id, read});
         if (history_.known.size() > KNOWN_VERSIONS) history_.known.resize(KNOWN_VERSIONS);
     }
-    if (is_copy) return outcome;  // the caller writes
-    if (fast_forward) {
-        _remember_file(bytes, false);
-        file_holds_state = true;
-    } else {
-        // The file as read is what the write that follows must find before its rename.
-        seen_ = std::make_unique<SeenFile>(SeenFile{bytes, false});
-    }
+    if (!is_copy) seen_ = std::make_unique<SeenFile>(SeenFile{std::move(read), false});
     return outcome;
 }
 

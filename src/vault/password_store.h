@@ -153,7 +153,7 @@ private:
         merge::KeyStamp recovery;
         // Vault files of versions this store read or wrote (encrypted, as on disk), newest first:
         // the bases of the merges to come.
-        std::vector<std::pair<std::string, std::string>> known;
+        std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> known;
     };
     // Moves every field out into a State, leaving the store locked and empty; _put_state wipes
     // what the store holds now and moves the State back in.
@@ -176,6 +176,8 @@ private:
     // is absent, unreadable or not a whole vault to settle.
     FileLook _look_at_file() const;
     FileLook _look_settled() const;
+    // The stamps of the key members in memory: as stamped, or stamped now when changed since.
+    std::pair<merge::KeyStamp, merge::KeyStamp> _key_stamps() const;
     // The vault file of the store's state as the next version; `version` is set to it.
     std::string _file_bytes(merge::VersionInfo& version) const;
     // Encrypts and writes the store's state as the next version (backup first: one of every

@@ -399,8 +399,9 @@ TEST(StoreSyncCases, TheOldestBackupRestoresWhileAChangeWaitsInTheFile) {
 }
 
 // A file briefly gone, empty or cut short while a save of B writes (a sync client replacing it,
-// or still writing it) is waited for and, when it stays so, not written over: the save throws
-// and the change waits in memory. Once A's whole file is there, the next save merges it.
+// or still writing it) is waited for; one that stays empty or cut short is not written over: the
+// save throws and the change waits in memory. Once A's whole file is there, the next save merges
+// it.
 TEST(StoreSyncCases, AFileAbsentOrNotWholeAtTheRenameIsNeverWrittenOver) {
     enum class State { absent, empty, cut_short };
     for (const State state : {State::absent, State::empty, State::cut_short}) {
@@ -428,11 +429,17 @@ TEST(StoreSyncCases, AFileAbsentOrNotWholeAtTheRenameIsNeverWrittenOver) {
             }
             return 0;
         });
-        EXPECT_THROW(pcs.change(pcs.b(), add("n2", "b")), merge::VaultFileBusy);
+        if (state == State::absent) {
+            // Nothing is there to write over once the wait is over: the save puts B's vault in
+            // the empty place (a file the sync client brings later is merged as any other).
+            EXPECT_NO_THROW(pcs.change(pcs.b(), add("n2", "b")));
+        } else {
+            EXPECT_THROW(pcs.change(pcs.b(), add("n2", "b")), merge::VaultFileBusy);
+        }
         files::set_write_fault_injector({});
         ASSERT_TRUE(left);
         if (state == State::absent) {
-            EXPECT_FALSE(fs::exists(b_file));
+            EXPECT_EQ(held_in_file(b_file), held(pcs.b().store));
         } else {
             EXPECT_TRUE(test::read_file(b_file) == *left) << "written over";
         }
@@ -450,7 +457,7 @@ TEST(StoreSyncCases, AFileAbsentOrNotWholeAtTheRenameIsNeverWrittenOver) {
 // A sync client writing B's file in place, slowly: a save of B meets the first half. It is not
 // written over and not kept as a backup generation; when the rest arrives, the next save merges.
 TEST(StoreSyncCases, AHalfWrittenFileIsNeitherWrittenOverNorKeptAsABackup) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     pcs.change(pcs.b(), add("n0", "b"));  // B has saved before: its backups are in use
     pcs.change(pcs.a(), add("n1", "a"));
     const std::string theirs = test::read_file(pcs.a().file);
@@ -481,7 +488,7 @@ TEST(StoreSyncCases, AHalfWrittenFileIsNeitherWrittenOverNorKeptAsABackup) {
 // A "backup" that is not a whole vault is never put in the vault file's place, by the store or
 // by the backups' own restore.
 TEST(StoreSyncCases, ARestoreOfAFileThatIsNotAWholeVaultThrowsAndChangesNothing) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     pcs.change(pcs.b(), add("n1", "b"));
     const std::string before = test::read_file(pcs.b().file);
     const fs::path half = pcs.b().file.parent_path() / "half.dat";
@@ -573,7 +580,7 @@ TEST(StoreSyncCases, KeysChangedOnBothPcsEndAsTheLaterChangesOfEach) {
 // An old copy of the vault dropped in (a backup, a stale sync) brings neither the old master
 // password back nor removes what was added since.
 TEST(StoreSyncCases, AnOldCopyOverTheVaultBringsBackNoOldKeyAndRemovesNothing) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     const std::string old = test::read_file(pcs.b().file);
     pcs.change(pcs.b(), [](PasswordStore& s) { s.set_new_master_password("new master"); });
     pcs.change(pcs.b(), add("n1", "b"));
@@ -588,7 +595,7 @@ TEST(StoreSyncCases, AnOldCopyOverTheVaultBringsBackNoOldKeyAndRemovesNothing) {
 // An old version planted beside the vault as a conflict copy, older than every backup this PC
 // keeps: what the PC made since stays.
 TEST(StoreSyncCases, AnOldVersionPlantedAsAConflictCopyDeletesNothing) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     Pc& b = pcs.b();
     const std::string old = test::read_file(b.file);
     pcs.change(b, add("n1", "b"));
@@ -632,7 +639,7 @@ TEST(StoreSyncCases, WithoutABackupFolderAMergeTakesNothingAway) {
 // A restore on A is a change like any other: B, which edited meanwhile, takes the restore in
 // (the entry added since that backup goes) and keeps its own edit; A then takes B's edit.
 TEST(StoreSyncCases, ARestoreReachesTheOtherPcAsAChange) {
-    SyncedPcs pcs;
+    sync_cases::SyncedPcs pcs;
     pcs.change(pcs.a(), edit("e4", "a4"));  // A's backups now hold the version before n1
     app::DATA_FILE = pcs.a().file;
     const auto before_n1 = backups::list_backups();

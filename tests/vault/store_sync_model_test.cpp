@@ -398,6 +398,7 @@ public:
                 clock_.advance(std::chrono::seconds(1));
                 act(steps_[at_]);
                 note_file_changes(&steps_[at_]);
+                if (std::getenv("KIV_SYNC_MODEL_TRACE") != nullptr) trace(to_text(steps_[at_]));
             }
             at_ = steps_.size();
             quiesce();
@@ -495,6 +496,17 @@ private:
     }
     void kill(const std::string& token) { live_.erase(token); }
 
+    // KIV_SYNC_MODEL_TRACE: what each PC holds after each step, to read a replayed round.
+    void trace(const std::string& what) const {
+        std::cerr << what << "\n";
+        for (const Pc& pc : pcs_) {
+            std::cerr << "  " << pc.name << ":";
+            for (const std::string& t : tokens_of(contents_of(*pc.store).entries))
+                std::cerr << " " << t;
+            std::cerr << "\n";
+        }
+    }
+
     // The sync client's replace: the whole file written beside, then renamed over the other in
     // one step (not through the store's write path, whose temporary file may be in use).
     static void put(const fs::path& path, const std::string& bytes) {
@@ -550,13 +562,19 @@ private:
             const bool own = step && !is_sync_act(step->kind) && step->pc == static_cast<int>(i);
             if (pc.slow) {
                 // A file the sync client is still writing is nobody's version.
-                if (own && read_if_there(pc.file) != pc.left) {
+                const std::optional<std::string> now = read_if_there(pc.file);
+                if (now == pc.left) continue;
+                if (!own || pc.left) {
                     fail("written over", pc.name +
                                              " wrote over a file the sync client was still "
                                              "writing, at " +
                                              where());
                 }
-                continue;
+                // Where there was no file, nothing was written over: the PC's vault takes the
+                // empty place, and the sync client's file arrives over it when it is done.
+                late_.push_back({static_cast<int>(i), *pc.slow});
+                pc.slow.reset();
+                pc.left.reset();
             }
             std::string bytes = read(pc.file);
             if (bytes == pc.last_bytes) continue;
@@ -727,7 +745,15 @@ private:
     // set those again: the model leaves which keys win then to the key tests).
     void restore(Pc& pc, std::uint32_t n) {
         if (pc.slow || vanish_armed(pc)) return;
+        // The restore takes in what the file holds first (a file swapped in at that write's
+        // rename included): that is the PC's own to remove then. Taken in here, the model sees it.
+        if (!store_call(pc, [&] {
+                if (pc.store->merge_file_changes().written) pc.unsaved = false;
+            })) {
+            return;
+        }
         app::DATA_FILE = pc.file;
+        if (std::getenv("KIV_SYNC_MODEL_TRACE") != nullptr) trace("restore: took in first");
         std::vector<fs::path> fitting;
         for (const auto& [label, path] : backups::list_backups()) {
             const std::string bytes = read(path);
@@ -742,8 +768,7 @@ private:
         }
         if (fitting.empty()) return;
         const fs::path backup = fitting[n % fitting.size()];
-        // What the PC holds, with what its file holds that it has not taken in yet: the restore
-        // takes that in first, so it is the PC's own to remove.
+        // What the PC holds, with what its file holds that it has not taken in yet.
         std::set<std::string> before = tokens_of(contents_of(*pc.store).entries);
         std::set<std::string> keys_before = category_keys_of(pc.store->categories());
         const std::string file = read(pc.file);
@@ -877,6 +902,7 @@ private:
             for (Pc& pc : pcs_)
                 wrote = take_in_everything(pc) || wrote;
             note_file_changes(nullptr);
+            if (std::getenv("KIV_SYNC_MODEL_TRACE") != nullptr) trace("quiesce: took in");
             const Pc* newest = &pcs_[0];
             for (const Pc& pc : pcs_) {
                 if (pc.changed_at > newest->changed_at) newest = &pc;
@@ -889,6 +915,8 @@ private:
                 app::DATA_FILE = pc.file;
                 store_call(pc, [&] { wrote = pc.store->merge_file_changes().written || wrote; });
                 note_file_changes(nullptr);
+                if (std::getenv("KIV_SYNC_MODEL_TRACE") != nullptr)
+                    trace("quiesce: " + pc.name + " took " + newest->name + "'s file");
             }
             bool same = true;
             for (const Pc& pc : pcs_) {
@@ -936,7 +964,10 @@ private:
             fail("lost", "missing:" + missing + "\nheld: " + first.entries.dump());
         const std::set<std::string> keys = category_keys_of(first.categories);
         for (const auto& [key, by] : live_categories_) {
-            if (!keys.contains(key)) fail("lost", "the category added by " + by + " is missing");
+            if (!keys.contains(key)) {
+                fail("lost", "the category added by " + by +
+                                 " is missing\nheld: " + first.categories.dump());
+            }
         }
 
         // Taking in once more, the file or a conflict copy of the same version, writes nothing.

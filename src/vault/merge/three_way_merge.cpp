@@ -1,5 +1,6 @@
 #include "vault/merge/three_way_merge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -191,10 +192,46 @@ public:
         } else {
             in_mine_order(out);
         }
+        drop_extra_copies(out.entries);
         count(out.counts);
     }
 
 private:
+    // A record is never held more often than the side holding it most often holds it: two
+    // merges that met the same conflict each made its twin, and both twins came along.
+    void drop_extra_copies(EntryList& entries) const {
+        std::unordered_map<const Entry*, std::size_t, RecordHash, RecordEqual> allowed;
+        const auto most = [&](const EntryList& side) {
+            std::unordered_map<const Entry*, std::size_t, RecordHash, RecordEqual> held;
+            for (const Entry& e : side)
+                ++held[&e];
+            for (const auto& [record, n] : held) {
+                std::size_t& a = allowed[record];
+                a = std::max(a, n);
+            }
+        };
+        most(mine_);
+        most(other_);
+        std::unordered_map<const Entry*, std::size_t, RecordHash, RecordEqual> seen;
+        bool any_extra = false;
+        std::vector<bool> keep(entries.size(), true);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto it = allowed.find(&entries[i]);
+            const std::size_t limit = it == allowed.end() ? 1 : it->second;
+            if (++seen[&entries[i]] > limit) {
+                keep[i] = false;
+                any_extra = true;
+            }
+        }
+        if (!any_extra) return;
+        EntryList kept;
+        kept.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (keep[i]) kept.push_back(std::move(entries[i]));
+        }
+        entries.swap(kept);
+    }
+
     // What the other side brings that mine does not know (its added entries, its changes of
     // entries mine deleted) and that equals an entry mine added or changed: kept once.
     void match_repeats() {
@@ -221,8 +258,16 @@ private:
         mine_taken_[m] = true;
         out.push_back(mine_[m]);
         const std::size_t b = m_.base_of_version[m];
-        if (b != NONE && conflicting(b))
-            out.push_back(with_conflict_suffix(other_[o_.version_of_base[b]], suffix_));
+        if (b != NONE && conflicting(b)) {
+            Entry twin = with_conflict_suffix(other_[o_.version_of_base[b]], suffix_);
+            // One twin per record (drop_extra_copies keeps it once beside one an earlier merge
+            // made).
+            const bool placed = std::find(twins_.begin(), twins_.end(), twin) != twins_.end();
+            if (!placed) {
+                twins_.push_back(twin);
+                out.push_back(std::move(twin));
+            }
+        }
     }
 
     // An entry of mine's list, in its place.
@@ -311,6 +356,7 @@ private:
     const EntryList& other_;
     const Tracking m_;
     const Tracking o_;
+    std::vector<Entry> twins_;                // the twins placed (a conflict or two per merge)
     std::vector<bool> mine_taken_;            // placed already (or dropped, for a deletion)
     std::vector<std::size_t> other_repeats_;  // the entry of mine it repeats, or NONE
 };

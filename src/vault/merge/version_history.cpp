@@ -91,6 +91,37 @@ Json version_to_json(const VersionInfo& v) {
     return out;
 }
 
+void append_version_json(const VersionInfo& v, std::string& out) {
+    const auto stamp = [&out](const KeyStamp& k) {
+        out += '[';
+        json_text::append_text(k.key, out);
+        out += ", ";
+        out += std::to_string(k.set_ms);
+        out += ']';
+    };
+    out.reserve(out.size() + 128 + v.ancestors.size() * 28);
+    out += "{\"id\": ";
+    json_text::append_text(v.self.id, out);
+    out += ", \"seq\": ";
+    out += std::to_string(v.self.seq);
+    out += ", \"pc\": ";
+    json_text::append_text(v.pc, out);
+    out += ", \"ancestors\": [";
+    for (std::size_t i = 0; i < v.ancestors.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += '[';
+        json_text::append_text(v.ancestors[i].id, out);
+        out += ", ";
+        out += std::to_string(v.ancestors[i].seq);
+        out += ']';
+    }
+    out += "], \"master\": ";
+    stamp(v.master);
+    out += ", \"recovery\": ";
+    stamp(v.recovery);
+    out += '}';
+}
+
 std::optional<VersionInfo> version_from_json(const Json& member) {
     if (!member.is_object()) return std::nullopt;
     const auto id = member.find("id");
@@ -176,14 +207,14 @@ long long top_seq(const std::vector<VersionRef>& lineage) {
 }
 
 bool take_other_key(const KeyStamp* base, const KeyStamp& mine, const KeyStamp& other) {
-    if (other.key == mine.key) return false;
+    if (other == mine) return false;
     if (base != nullptr) {
-        if (other.key == base->key) return false;  // only mine changed (or neither)
-        if (mine.key == base->key) return true;    // only the other changed
-        if (other.set_ms != mine.set_ms) return other.set_ms > mine.set_ms;
-        return other.key > mine.key;
+        // Set again counts as a change, even to members of the same fingerprint.
+        if (other == *base) return false;  // only mine changed
+        if (mine == *base) return true;    // only the other changed
     }
-    return other.set_ms > mine.set_ms;
+    if (other.set_ms != mine.set_ms) return other.set_ms > mine.set_ms;
+    return base != nullptr && other.key > mine.key;
 }
 
 }  // namespace kiv::merge

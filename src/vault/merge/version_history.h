@@ -59,6 +59,8 @@ struct VersionInfo {
 };
 
 Json version_to_json(const VersionInfo& v);
+// Appends the compact JSON text of version_to_json(v) (the same bytes), without building it.
+void append_version_json(const VersionInfo& v, std::string& out);
 // Nothing when the member is not of the shape version_to_json writes.
 std::optional<VersionInfo> version_from_json(const Json& member);
 
@@ -80,9 +82,9 @@ std::vector<VersionRef> merge_lineages(const std::vector<VersionRef>& a,
 // The highest seq in a lineage (0 for none).
 long long top_seq(const std::vector<VersionRef>& lineage);
 
-// Which of two key stamps a merge keeps: the one that changed since `base`; when both changed
-// (or no base is known), the later one, on a tie the greater fingerprint when a base is known
-// and mine otherwise. Answers true for the other side's.
+// Which of two key stamps a merge keeps: the one that changed (was set, even to the same
+// members) since `base`; when both changed (or no base is known), the later one, on a tie the
+// greater fingerprint when a base is known and mine otherwise. Answers true for the other side's.
 bool take_other_key(const KeyStamp* base, const KeyStamp& mine, const KeyStamp& other);
 
 }  // namespace kiv::merge
