@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite; then the same suite built with AddressSanitizer
 # and UndefinedBehaviorSanitizer (./build-asan); then every fuzz target over its seed corpus and
-# for a short while (scripts/fuzz.sh, ./build-fuzz).
+# for a short while, and the synced-folder model's long run (scripts/fuzz.sh, ./build-fuzz).
 # KIV_TEST_SANITIZE=0 or KIV_TEST_FUZZ=0 leaves a stage out; KIV_FUZZ_SECONDS sets the fuzzing
-# time per target (default 20).
+# time per target (default 20), KIV_SYNC_MODEL_FUZZ_SECONDS the model's (default 180).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
