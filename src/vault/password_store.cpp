@@ -192,6 +192,7 @@ struct PasswordStore::FileLook {
         as_seen,    // the bytes this store last read or wrote
         changed,    // another whole vault file (`bytes`)
         absent,     // nothing there
+        no_folder,  // not even the folder (a drive gone): the write fails with the system's reason
         not_whole,  // unreadable, or not a whole vault file (yet)
     };
     Kind kind = Kind::unknown;
@@ -753,6 +754,11 @@ void PasswordStore::_save_file(bool over_unreadable) {
                 look.kind = FileLook::Kind::not_whole;
             }
         }
+        // Gone (a sync client between taking this file away and putting its own in place) or
+        // not whole: waited for above, and never written over; only a restore goes ahead.
+        if (look.kind == FileLook::Kind::absent && !over_unreadable) {
+            throw merge::VaultFileBusy("the vault file is gone from its place");
+        }
         if (look.kind == FileLook::Kind::not_whole && !over_unreadable) {
             throw merge::VaultFileBusy("the vault file cannot be read as a whole vault file");
         }
@@ -787,6 +793,12 @@ PasswordStore::FileLook PasswordStore::_look_at_file() const {
         look.kind = there || (ec && ec != std::errc::no_such_file_or_directory)
                         ? FileLook::Kind::not_whole
                         : FileLook::Kind::absent;
+        std::error_code folder_ec;
+        const std::filesystem::path folder = app::DATA_FILE.parent_path();
+        if (look.kind == FileLook::Kind::absent && !folder.empty() &&
+            !std::filesystem::is_directory(folder, folder_ec)) {
+            look.kind = FileLook::Kind::no_folder;
+        }
         return look;
     }
     try {
@@ -889,6 +901,7 @@ bool PasswordStore::_write_file(const FileLook& expected) {
             backups::snapshot_current_data_file();
             break;
         case FileLook::Kind::absent:
+        case FileLook::Kind::no_folder:
         case FileLook::Kind::not_whole:
             break;
     }
