@@ -194,9 +194,47 @@ public:
         }
         drop_extra_copies(out.entries);
         count(out.counts);
+        out.counts.conflicts += keep_held_entries(out.entries);
     }
 
 private:
+    static std::string identity_key(const Entry& e) {
+        std::string key(category_of(e));
+        key.push_back('\0');
+        key.append(e.text_ref("site"));
+        key.push_back('\0');
+        key.append(e.text_ref("user"));
+        return key;
+    }
+
+    // An entry both sides still hold in some form (category, title and user) never goes
+    // altogether: when each side removed the form the other kept (two forms of it, after a merge
+    // without a common version, met a restore), mine's form stays and the other's follows as its
+    // twin. Answers how many twins that made.
+    std::size_t keep_held_entries(EntryList& entries) const {
+        std::unordered_set<std::string> held, in_other, restored;
+        for (const Entry& e : entries)
+            held.insert(identity_key(e));
+        for (const Entry& e : other_)
+            in_other.insert(identity_key(e));
+        for (const Entry& e : mine_) {
+            std::string key = identity_key(e);
+            if (held.count(key) != 0 || in_other.count(key) == 0) continue;
+            if (std::find(entries.begin(), entries.end(), e) == entries.end()) entries.push_back(e);
+            restored.insert(std::move(key));
+        }
+        std::size_t twins = 0;
+        for (const Entry& e : other_) {
+            if (restored.count(identity_key(e)) == 0) continue;
+            if (std::find(mine_.begin(), mine_.end(), e) != mine_.end()) continue;
+            Entry twin = with_conflict_suffix(e, suffix_);
+            if (std::find(entries.begin(), entries.end(), twin) != entries.end()) continue;
+            entries.push_back(std::move(twin));
+            ++twins;
+        }
+        return twins;
+    }
+
     // A record is never held more often than the side holding it most often holds it: two
     // merges that met the same conflict each made its twin, and both twins came along.
     void drop_extra_copies(EntryList& entries) const {
