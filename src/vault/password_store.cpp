@@ -1452,7 +1452,8 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
             merged.self = {merge::merged_version_id(history_.exact->self.id, ov.self.id,
                                                     base ? base->self.id : std::string()),
                            merge::top_seq(history_.lineage) + 1};
-            merged.pc = computer_name_;
+            // The same on every PC that makes this merge: the leading side's computer.
+            merged.pc = swapped ? ov.pc : history_.exact->pc;
             merged.ancestors = history_.lineage;
             if (merged.ancestors.size() > merge::MAX_ANCESTORS) {
                 merged.ancestors.resize(merge::MAX_ANCESTORS);

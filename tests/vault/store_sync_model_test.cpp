@@ -505,6 +505,11 @@ private:
                 std::cerr << " " << e.text("site") << ":" << e.text("password") << "/"
                           << e.text("note");
             const std::string file = read(pc.file);
+            if (is_whole_vault(file)) {
+                const Json v = test::decrypt_payload_with_version(vault::parse_vault_bytes(file))
+                                   .value("version", Json::object());
+                std::cerr << "   {file " << v.value("id", std::string("-")).substr(0, 6) << "}";
+            }
             if (is_whole_vault(file) && tokens_of(contents_of_file(file).entries) !=
                                             tokens_of(contents_of(*pc.store).entries)) {
                 std::cerr << "   [file differs:";
