@@ -600,16 +600,26 @@ void PasswordStore::lock() {
 // --- payload ---
 
 std::string PasswordStore::_payload_bytes() const {
+    return _payload_bytes_with(nullptr);
+}
+
+std::string PasswordStore::_payload_bytes_with(const merge::VersionInfo* version) const {
     // Serialised piece by piece so that no second copy of the decrypted records is made; the
-    // pieces are wiped as soon as they are joined.
+    // pieces are wiped as soon as they are joined, into a text allocated once at its full size.
     std::string entries = compact_json(entries_);
     ScrubOnExit scrub_entries(entries);
     std::string categories = json_text::dump_compact(categories_);
     ScrubOnExit scrub_categories(categories);
+    // The version goes last, after the contents: {"entries": …, "categories": …, "version": …}
+    std::string version_text;
+    if (version != nullptr) {
+        version_text.append(", \"").append(merge::VERSION_MEMBER).append("\": ");
+        merge::append_version_json(*version, version_text);
+    }
     std::string out;
-    out.reserve(entries.size() + categories.size() + 32);
+    out.reserve(entries.size() + categories.size() + version_text.size() + 32);
     out.append("{\"entries\": ").append(entries);
-    out.append(", \"categories\": ").append(categories).append("}");
+    out.append(", \"categories\": ").append(categories).append(version_text).append("}");
     return out;
 }
 
@@ -858,13 +868,8 @@ std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
 
     vault::Format2Fields fields;
     {
-        std::string payload = _payload_bytes();
+        std::string payload = _payload_bytes_with(&version);
         ScrubOnExit scrub(payload);
-        // The version goes last, after the contents: {"entries": …, "categories": …, "version": …}
-        payload.pop_back();
-        payload.append(", \"").append(merge::VERSION_MEMBER).append("\": ");
-        merge::append_version_json(version, payload);
-        payload.append("}");
         fields.entries = fernet_->encrypt(payload);
     }
     fields.salt = *salt_;
