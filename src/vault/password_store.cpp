@@ -192,6 +192,7 @@ struct PasswordStore::FileLook {
         as_seen,    // the bytes this store last read or wrote
         changed,    // another whole vault file (`bytes`)
         absent,     // nothing there
+        no_folder,  // not even the folder (a drive gone): the write fails with the system's reason
         not_whole,  // unreadable, or not a whole vault file (yet)
     };
     Kind kind = Kind::unknown;
@@ -599,16 +600,26 @@ void PasswordStore::lock() {
 // --- payload ---
 
 std::string PasswordStore::_payload_bytes() const {
+    return _payload_bytes_with(nullptr);
+}
+
+std::string PasswordStore::_payload_bytes_with(const merge::VersionInfo* version) const {
     // Serialised piece by piece so that no second copy of the decrypted records is made; the
-    // pieces are wiped as soon as they are joined.
+    // pieces are wiped as soon as they are joined, into a text allocated once at its full size.
     std::string entries = compact_json(entries_);
     ScrubOnExit scrub_entries(entries);
     std::string categories = json_text::dump_compact(categories_);
     ScrubOnExit scrub_categories(categories);
+    // The version goes last, after the contents: {"entries": …, "categories": …, "version": …}
+    std::string version_text;
+    if (version != nullptr) {
+        version_text.append(", \"").append(merge::VERSION_MEMBER).append("\": ");
+        merge::append_version_json(*version, version_text);
+    }
     std::string out;
-    out.reserve(entries.size() + categories.size() + 32);
+    out.reserve(entries.size() + categories.size() + version_text.size() + 32);
     out.append("{\"entries\": ").append(entries);
-    out.append(", \"categories\": ").append(categories).append("}");
+    out.append(", \"categories\": ").append(categories).append(version_text).append("}");
     return out;
 }
 
@@ -753,6 +764,11 @@ void PasswordStore::_save_file(bool over_unreadable) {
                 look.kind = FileLook::Kind::not_whole;
             }
         }
+        // Gone (a sync client between taking this file away and putting its own in place) or
+        // not whole: waited for above, and never written over; only a restore goes ahead.
+        if (look.kind == FileLook::Kind::absent && !over_unreadable) {
+            throw merge::VaultFileBusy("the vault file is gone from its place");
+        }
         if (look.kind == FileLook::Kind::not_whole && !over_unreadable) {
             throw merge::VaultFileBusy("the vault file cannot be read as a whole vault file");
         }
@@ -787,6 +803,12 @@ PasswordStore::FileLook PasswordStore::_look_at_file() const {
         look.kind = there || (ec && ec != std::errc::no_such_file_or_directory)
                         ? FileLook::Kind::not_whole
                         : FileLook::Kind::absent;
+        std::error_code folder_ec;
+        const std::filesystem::path folder = app::DATA_FILE.parent_path();
+        if (look.kind == FileLook::Kind::absent && !folder.empty() &&
+            !std::filesystem::is_directory(folder, folder_ec)) {
+            look.kind = FileLook::Kind::no_folder;
+        }
         return look;
     }
     try {
@@ -846,13 +868,8 @@ std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
 
     vault::Format2Fields fields;
     {
-        std::string payload = _payload_bytes();
+        std::string payload = _payload_bytes_with(&version);
         ScrubOnExit scrub(payload);
-        // The version goes last, after the contents: {"entries": …, "categories": …, "version": …}
-        payload.pop_back();
-        payload.append(", \"").append(merge::VERSION_MEMBER).append("\": ");
-        merge::append_version_json(version, payload);
-        payload.append("}");
         fields.entries = fernet_->encrypt(payload);
     }
     fields.salt = *salt_;
@@ -889,6 +906,7 @@ bool PasswordStore::_write_file(const FileLook& expected) {
             backups::snapshot_current_data_file();
             break;
         case FileLook::Kind::absent:
+        case FileLook::Kind::no_folder:
         case FileLook::Kind::not_whole:
             break;
     }
@@ -1439,7 +1457,8 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
             merged.self = {merge::merged_version_id(history_.exact->self.id, ov.self.id,
                                                     base ? base->self.id : std::string()),
                            merge::top_seq(history_.lineage) + 1};
-            merged.pc = computer_name_;
+            // The same on every PC that makes this merge: the leading side's computer.
+            merged.pc = swapped ? ov.pc : history_.exact->pc;
             merged.ancestors = history_.lineage;
             if (merged.ancestors.size() > merge::MAX_ANCESTORS) {
                 merged.ancestors.resize(merge::MAX_ANCESTORS);

@@ -178,6 +178,8 @@ private:
     FileLook _look_settled() const;
     // The stamps of the key members in memory: as stamped, or stamped now when changed since.
     std::pair<merge::KeyStamp, merge::KeyStamp> _key_stamps() const;
+    // The payload's text, with `version` after the contents when given.
+    std::string _payload_bytes_with(const merge::VersionInfo* version) const;
     // The vault file of the store's state as the next version; `version` is set to it.
     std::string _file_bytes(merge::VersionInfo& version) const;
     // Encrypts and writes the store's state as the next version (backup first: one of every

@@ -148,13 +148,18 @@ TEST(VaultSaveFault, AFolderInPlaceOfTheVaultFileStaysAndTheErrorIsReported) {
     PasswordStore store;
     ASSERT_TRUE(store.login(test::VaultKeys::get().master));
     store.set_settle_time(std::chrono::milliseconds(0), 2);
+    const std::string whole = path.bytes();
     fs::remove(path.path());
     fs::create_directory(path.path());
     test::write_file(path.path() / "inside", "kept");
     // Nothing there reads as a vault: the save refuses rather than write over it.
     EXPECT_THROW(store.save(), merge::VaultFileBusy);
     EXPECT_EQ(read_file(path.path() / "inside"), "kept");
+    // Nor over nothing: the file is waited for, and saved to once it is back.
     fs::remove_all(path.path());
+    EXPECT_THROW(store.save(), merge::VaultFileBusy);
+    EXPECT_FALSE(fs::exists(path.path()));
+    path.write_bytes(whole);
     store.save();
     EXPECT_EQ(test::decrypt_payload(path.json())["entries"][0]["site"], "a");
 }

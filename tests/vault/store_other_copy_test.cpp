@@ -228,6 +228,25 @@ TEST_F(StoreOtherCopyTest, UsingTheOtherVaultWritesNothing) {
     EXPECT_TRUE(outcome.use_other);
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(vault_.bytes(), theirs);
+    // This PC's version stays restorable.
+    bool mine_kept = false;
+    for (const auto& [label, path] : backups::list_backups()) {
+        const Json payload = test::decrypt_payload(json_text::parse(test::read_file(path)));
+        mine_kept |= payload["entries"].size() == 1 && payload["entries"][0]["site"] == "mine";
+    }
+    EXPECT_TRUE(mine_kept);
+}
+
+// A conflict copy named like a backup generation is kept in the backups under a name that is
+// never listed, pruned or taken for the newest backup.
+TEST_F(StoreOtherCopyTest, ACopyNamedLikeAGenerationIsKeptUnderAnotherName) {
+    const fs::path copy = vault_.folder() / "kiv_passwords_20991231_235959.dat";
+    files::write_atomic(copy, vault_.bytes());
+    store_.merge_conflict_copy(copy);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(backups::backup_dir_path() / "taken kiv_passwords_20991231_235959.dat"));
+    for (const auto& [label, path] : backups::list_backups())
+        EXPECT_NE(label, "2099-12-31 23:59:59");
 }
 
 // A sync client still writing the file in place (or another program holding it): the watcher

@@ -399,9 +399,8 @@ TEST(StoreSyncCases, TheOldestBackupRestoresWhileAChangeWaitsInTheFile) {
 }
 
 // A file briefly gone, empty or cut short while a save of B writes (a sync client replacing it,
-// or still writing it) is waited for; one that stays empty or cut short is not written over: the
-// save throws and the change waits in memory. Once A's whole file is there, the next save merges
-// it.
+// or still writing it) is waited for and, when it stays so, not written over: the save throws
+// and the change waits in memory. Once A's whole file is there, the next save merges it.
 TEST(StoreSyncCases, AFileAbsentOrNotWholeAtTheRenameIsNeverWrittenOver) {
     enum class State { absent, empty, cut_short };
     for (const State state : {State::absent, State::empty, State::cut_short}) {
@@ -429,17 +428,11 @@ TEST(StoreSyncCases, AFileAbsentOrNotWholeAtTheRenameIsNeverWrittenOver) {
             }
             return 0;
         });
-        if (state == State::absent) {
-            // Nothing is there to write over once the wait is over: the save puts B's vault in
-            // the empty place (a file the sync client brings later is merged as any other).
-            EXPECT_NO_THROW(pcs.change(pcs.b(), add("n2", "b")));
-        } else {
-            EXPECT_THROW(pcs.change(pcs.b(), add("n2", "b")), merge::VaultFileBusy);
-        }
+        EXPECT_THROW(pcs.change(pcs.b(), add("n2", "b")), merge::VaultFileBusy);
         files::set_write_fault_injector({});
         ASSERT_TRUE(left);
         if (state == State::absent) {
-            EXPECT_EQ(held_in_file(b_file), held(pcs.b().store));
+            EXPECT_FALSE(fs::exists(b_file));
         } else {
             EXPECT_TRUE(test::read_file(b_file) == *left) << "written over";
         }

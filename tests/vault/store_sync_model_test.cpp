@@ -501,8 +501,22 @@ private:
         std::cerr << what << "\n";
         for (const Pc& pc : pcs_) {
             std::cerr << "  " << pc.name << ":";
-            for (const std::string& t : tokens_of(contents_of(*pc.store).entries))
-                std::cerr << " " << t;
+            for (const Entry& e : pc.store->entries())
+                std::cerr << " " << e.text("site") << ":" << e.text("password") << "/"
+                          << e.text("note");
+            const std::string file = read(pc.file);
+            if (is_whole_vault(file)) {
+                const Json v = test::decrypt_payload_with_version(vault::parse_vault_bytes(file))
+                                   .value("version", Json::object());
+                std::cerr << "   {file " << v.value("id", std::string("-")).substr(0, 6) << "}";
+            }
+            if (is_whole_vault(file) && tokens_of(contents_of_file(file).entries) !=
+                                            tokens_of(contents_of(*pc.store).entries)) {
+                std::cerr << "   [file differs:";
+                for (const std::string& t : tokens_of(contents_of_file(file).entries))
+                    std::cerr << " " << t;
+                std::cerr << "]";
+            }
             std::cerr << "\n";
         }
     }

@@ -194,12 +194,66 @@ public:
         }
         drop_extra_copies(out.entries);
         count(out.counts);
+        out.counts.conflicts += keep_held_entries(out.entries);
     }
 
 private:
+    // An entry both sides still hold in some form (category, title and user) never goes
+    // altogether: when each side removed the form the other kept (two forms of it, after a merge
+    // without a common version, met a restore), mine's form stays and the other's follows as its
+    // twin. Answers how many twins that made.
+    std::size_t keep_held_entries(EntryList& entries) const {
+        // Room for all that may follow, so that the views into the records stay valid.
+        entries.reserve(entries.size() + mine_.size() + other_.size());
+        std::unordered_set<Identity, IdentityHash> held, in_other, restored;
+        held.reserve(entries.size());
+        for (const Entry& e : entries)
+            held.insert(Identity(e));
+        bool any = false;
+        for (const Entry& e : mine_) {
+            if (held.count(Identity(e)) == 0) {
+                any = true;
+                break;
+            }
+        }
+        if (!any) return 0;  // the common case: every form of mine is still there
+        in_other.reserve(other_.size());
+        for (const Entry& e : other_)
+            in_other.insert(Identity(e));
+        for (const Entry& e : mine_) {
+            const Identity id(e);
+            if (held.count(id) != 0 || in_other.count(id) == 0) continue;
+            if (std::find(entries.begin(), entries.end(), e) == entries.end()) entries.push_back(e);
+            restored.insert(id);
+        }
+        std::size_t twins = 0;
+        for (const Entry& e : other_) {
+            if (restored.count(Identity(e)) == 0) continue;
+            if (std::find(mine_.begin(), mine_.end(), e) != mine_.end()) continue;
+            Entry twin = with_conflict_suffix(e, suffix_);
+            if (std::find(entries.begin(), entries.end(), twin) != entries.end()) continue;
+            entries.push_back(std::move(twin));
+            ++twins;
+        }
+        return twins;
+    }
+
     // A record is never held more often than the side holding it most often holds it: two
     // merges that met the same conflict each made its twin, and both twins came along.
     void drop_extra_copies(EntryList& entries) const {
+        // The common case: no record repeats in the merged list.
+        {
+            std::unordered_set<const Entry*, RecordHash, RecordEqual> seen_once;
+            seen_once.reserve(entries.size());
+            bool repeats = false;
+            for (const Entry& e : entries) {
+                if (!seen_once.insert(&e).second) {
+                    repeats = true;
+                    break;
+                }
+            }
+            if (!repeats) return;
+        }
         std::unordered_map<const Entry*, std::size_t, RecordHash, RecordEqual> allowed;
         const auto most = [&](const EntryList& side) {
             std::unordered_map<const Entry*, std::size_t, RecordHash, RecordEqual> held;

@@ -93,10 +93,8 @@ std::string read_start(const std::filesystem::path& path, std::size_t max_size) 
     return read_up_to(path, max_size);
 }
 
-namespace {
-
-bool write_atomic_checked(const std::filesystem::path& path, std::string_view bytes,
-                          const std::function<bool()>& still_as_read) {
+bool write_atomic_unless_changed(const std::filesystem::path& path, std::string_view bytes,
+                                 const std::function<bool()>& still_as_read) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     if (const int err = injected_write_fault(WriteStep::open, tmp)) fail(err, "cannot create", tmp);
@@ -136,17 +134,6 @@ bool write_atomic_checked(const std::filesystem::path& path, std::string_view by
         throw;
     }
     return true;
-}
-
-}  // namespace
-
-void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
-    write_atomic_checked(path, bytes, {});
-}
-
-bool write_atomic_unless_changed(const std::filesystem::path& path, std::string_view bytes,
-                                 const std::function<bool()>& still_as_read) {
-    return write_atomic_checked(path, bytes, still_as_read);
 }
 
 void write_in_place(const std::filesystem::path& path, std::string_view bytes, bool owner_only) {

@@ -434,3 +434,52 @@ TEST(MergeEntries, RandomRoundsKeepEveryChangeAndConverge) {
 
 }  // namespace
 }  // namespace kiv::merge
+
+namespace kiv::merge {
+namespace {
+
+// Two forms of one entry after a merge without a common version (the same category, title and
+// user, two passwords), and the ways the two sides can part with them.
+TEST(MergeEntries, AnEntryBothSidesHoldInSomeFormNeverGoesAltogether) {
+    const Entry old_form = rec("a.example", "ann", "p-old");
+    const Entry new_form = rec("a.example", "ann", "p-new");
+    const Entry twin_of_new = suffixed(new_form);
+    const EntryList base{old_form, new_form};
+    struct Case {
+        const char* name;
+        EntryList mine, other, merged;
+    } cases[] = {
+        // Each side removed the form the other kept: mine's form, the other's as its twin.
+        {"each kept one form", {old_form}, {new_form}, {old_form, twin_of_new}},
+        // One side removed a form, the other kept both: that form goes, as any deletion.
+        {"one form removed", {old_form}, {old_form, new_form}, {old_form}},
+        // Both removed every form: gone.
+        {"both removed all", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const Json none = Json::array();
+        const MergeResult r = three_way({base, none}, {c.mine, none}, {c.other, none});
+        EXPECT_EQ(listing(r.entries), listing(c.merged)) << c.name;
+    }
+}
+
+// Two merges that each met the same conflict made the same twin: the next merge holds it once,
+// and no record more often than either side holds it.
+TEST(MergeEntries, ARecordIsNeverHeldMoreOftenThanEitherSideHoldsIt) {
+    const Entry a = rec("a.example", "ann", "pa"), a_mine = rec("a.example", "ann", "pa-mine");
+    const Entry a_other = rec("a.example", "ann", "pa-other"), twin = suffixed(a_other);
+    const Entry same = rec("b.example", "bob", "pb");
+    const Json none = Json::array();
+    // Mine holds the conflict's twin already (an earlier merge made it); the other side still
+    // holds its form: the conflict makes the twin again, but it is kept once.
+    const MergeResult r = three_way({EntryList{a}, none}, {EntryList{a_mine, twin}, none},
+                                    {EntryList{a_other}, none});
+    EXPECT_EQ(listing(r.entries), listing(EntryList{a_mine, twin}));
+    // A record both sides hold twice stays twice.
+    const MergeResult twice = three_way({EntryList{}, none}, {EntryList{same, same}, none},
+                                        {EntryList{same, same}, none});
+    EXPECT_EQ(twice.entries.size(), 2U);
+}
+
+}  // namespace
+}  // namespace kiv::merge
