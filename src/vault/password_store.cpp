@@ -1025,8 +1025,17 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
     // Read first: taking in the file's changes writes, and its backup may prune this very file.
     const std::string bytes = files::read_all(backup);
     // What the vault file holds that this store has not read yet goes into the history first:
-    // the restore is then a change on top of it, not a version beside it.
-    merge_file_changes();
+    // the restore is then a change on top of it, not a version beside it. It is merged in memory
+    // only; the restore's own write is the one write.
+    if (const FileLook look = _look_at_file(); look.kind == FileLook::Kind::changed) {
+        bool file_holds_state = false;
+        const merge::MergeOutcome taken =
+            _merge_other_bytes(look.bytes, app::DATA_FILE, false, false, file_holds_state);
+        if (taken.cancelled || taken.use_other) {
+            throw merge::OtherVaultNotMerged(
+                "the vault file now holds a vault set up under another data key");
+        }
+    }
     const Json raw = vault::parse_vault_bytes(bytes);
     const auto format = vault::format_of(raw);
     if (!vault::is_structurally_complete(raw) || !format || *format < vault::CURRENT_FORMAT) {
