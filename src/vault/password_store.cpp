@@ -77,28 +77,6 @@ std::optional<std::string> decoded_entries_token(const Json& raw) {
     return Fernet::token_bytes(it->get_ref<const std::string&>());
 }
 
-// The stamps of a vault file's key members, of unknown age.
-merge::KeyStamp master_stamp_of(const Json& raw) {
-    try {
-        return {merge::key_fingerprint(vault::decode_salt(vault::text_member(raw, "salt")),
-                                       vault::text_member(raw, "master_hash"),
-                                       vault::text_member(raw, "wrapped_dek_master")),
-                0};
-    } catch (...) {
-        return {};
-    }
-}
-
-merge::KeyStamp recovery_stamp_of(const Json& raw) {
-    try {
-        const RecoveryMembers recovery = read_recovery_members(raw);
-        if (!recovery.wrapped) return {};
-        return {merge::key_fingerprint(*recovery.salt, *recovery.hash, *recovery.wrapped), 0};
-    } catch (...) {
-        return {};
-    }
-}
-
 // Versions this store keeps in memory as the bases of merges to come (encrypted, as on disk).
 constexpr std::size_t KNOWN_VERSIONS = 6;
 
@@ -178,6 +156,35 @@ struct PasswordStore::KeyFields {
 
     bool operator==(const KeyFields&) const = default;
 };
+
+PasswordStore::KeyFields PasswordStore::_key_fields_of(const Json& raw) {
+    RecoveryMembers recovery = read_recovery_members(raw);
+    return KeyFields{vault::decode_salt(vault::text_member(raw, "salt")),
+                     vault::text_member(raw, "master_hash"),
+                     vault::text_member(raw, "wrapped_dek_master"),
+                     std::move(recovery.salt),
+                     std::move(recovery.hash),
+                     std::move(recovery.wrapped)};
+}
+
+std::pair<merge::KeyStamp, merge::KeyStamp> PasswordStore::_stamps_of(const KeyFields& keys) {
+    return {{merge::key_fingerprint(keys.salt.value_or(""), keys.master_hash.value_or(""),
+                                    keys.wrapped_dek_master.value_or("")),
+             0},
+            {keys.wrapped_dek_recovery ? merge::key_fingerprint(keys.recovery_salt.value_or(""),
+                                                                keys.recovery_hash.value_or(""),
+                                                                *keys.wrapped_dek_recovery)
+                                       : std::string(),
+             0}};
+}
+
+std::pair<merge::KeyStamp, merge::KeyStamp> PasswordStore::_stamps_of(const Json& raw) {
+    try {
+        return _stamps_of(_key_fields_of(raw));
+    } catch (...) {
+        return {};
+    }
+}
 
 struct PasswordStore::SeenFile {
     // Shared with the versions kept as bases: a large vault's file is held once.
@@ -454,7 +461,7 @@ void PasswordStore::_load_file_entries(const Json& raw, const std::optional<std:
     entries_ = std::move(entries);
     categories_ = std::move(categories);
     // Key members that are not those the version was written with count as of unknown age.
-    const merge::KeyStamp master = master_stamp_of(raw), recovery = recovery_stamp_of(raw);
+    const auto [master, recovery] = _stamps_of(raw);
     if (version.master.key != master.key) version.master = master;
     if (version.recovery.key != recovery.key) version.recovery = recovery;
     history_ = History{};
@@ -839,28 +846,18 @@ std::pair<merge::KeyStamp, merge::KeyStamp> PasswordStore::_key_stamps() const {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
             .count();
     // Key members changed here since they were stamped are stamped now.
-    const std::string master = merge::key_fingerprint(*salt_, *master_hash_, *wrapped_dek_master_);
-    const std::string recovery =
-        wrapped_dek_recovery_
-            ? merge::key_fingerprint(recovery_salt_.value_or(""), recovery_hash_.value_or(""),
-                                     *wrapped_dek_recovery_)
-            : std::string();
+    auto [master, recovery] = _stamps_of(_copy_key_fields());
     return {
-        master == history_.master.key ? history_.master : merge::KeyStamp{master, now_ms},
-        recovery == history_.recovery.key ? history_.recovery : merge::KeyStamp{recovery, now_ms}};
+        master.key == history_.master.key ? history_.master : merge::KeyStamp{master.key, now_ms},
+        recovery.key == history_.recovery.key ? history_.recovery
+                                              : merge::KeyStamp{recovery.key, now_ms}};
 }
 
 std::string PasswordStore::_file_bytes(merge::VersionInfo& version) const {
     if (history_.exact) {
         version = *history_.exact;
     } else {
-        version = merge::VersionInfo{};
-        version.self = {merge::new_version_id(), merge::top_seq(history_.lineage) + 1};
-        version.ancestors = history_.lineage;
-        if (version.ancestors.size() > merge::MAX_ANCESTORS) {
-            version.ancestors.resize(merge::MAX_ANCESTORS);
-        }
-        version.pc = computer_name_;
+        version = merge::grown_from(merge::new_version_id(), history_.lineage, computer_name_);
     }
     const auto stamps = _key_stamps();
     version.master = stamps.first;
@@ -1043,13 +1040,7 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
             "このバックアップは保管庫ファイルとして読み取れません（壊れているか、書き込みの途中で"
             "残ったファイルです）。何も変更していません。");
     }
-    RecoveryMembers recovery = read_recovery_members(raw);
-    KeyFields keys{vault::decode_salt(vault::text_member(raw, "salt")),
-                   vault::text_member(raw, "master_hash"),
-                   vault::text_member(raw, "wrapped_dek_master"),
-                   std::move(recovery.salt),
-                   std::move(recovery.hash),
-                   std::move(recovery.wrapped)};
+    KeyFields keys = _key_fields_of(raw);
     if (!keys.salt || keys.salt->empty() || keys.master_hash->empty() ||
         keys.wrapped_dek_master->empty()) {
         throw vault::VaultFileError(
@@ -1140,8 +1131,7 @@ void PasswordStore::_load_contents(const Json& raw, const std::optional<std::str
                                                   ? it->get_ref<const std::string&>()
                                                   : std::string()),
                      0};
-    version->master = master_stamp_of(raw);
-    version->recovery = recovery_stamp_of(raw);
+    std::tie(version->master, version->recovery) = _stamps_of(raw);
 }
 
 PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& bytes,
@@ -1155,19 +1145,14 @@ PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& by
         if (!vault::is_structurally_complete(raw) || !format || *format < vault::CURRENT_FORMAT) {
             return OtherVersionRead::not_a_vault;
         }
-        RecoveryMembers recovery = read_recovery_members(raw);
-        other.keys = KeyFields{vault::decode_salt(vault::text_member(raw, "salt")),
-                               vault::text_member(raw, "master_hash"),
-                               vault::text_member(raw, "wrapped_dek_master"),
-                               std::move(recovery.salt),
-                               std::move(recovery.hash),
-                               std::move(recovery.wrapped)};
+        other.keys = _key_fields_of(raw);
     } catch (...) {
         return OtherVersionRead::not_a_vault;
     }
+    const auto [outer_master, outer_recovery] = _stamps_of(other.keys);
     const auto check_keys = [&] {
-        other.keys_match = other.version.master.key == master_stamp_of(raw).key &&
-                           other.version.recovery.key == recovery_stamp_of(raw).key;
+        other.keys_match = other.version.master.key == outer_master.key &&
+                           other.version.recovery.key == outer_recovery.key;
     };
     // The same data key (a new master password or recovery code elsewhere re-wraps it): the keys
     // in memory open it.
@@ -1462,16 +1447,11 @@ merge::MergeOutcome PasswordStore::_merge_other_bytes(const std::string& bytes,
     } else {
         history_.lineage = merge::merge_lineages(ours, ov.lineage());
         if (canonical) {
-            merge::VersionInfo merged;
-            merged.self = {merge::merged_version_id(history_.exact->self.id, ov.self.id,
-                                                    base ? base->self.id : std::string()),
-                           merge::top_seq(history_.lineage) + 1};
-            // The same on every PC that makes this merge: the leading side's computer.
-            merged.pc = swapped ? ov.pc : history_.exact->pc;
-            merged.ancestors = history_.lineage;
-            if (merged.ancestors.size() > merge::MAX_ANCESTORS) {
-                merged.ancestors.resize(merge::MAX_ANCESTORS);
-            }
+            // Id and computer the same on every PC that makes this merge: the leading side's.
+            merge::VersionInfo merged =
+                merge::grown_from(merge::merged_version_id(history_.exact->self.id, ov.self.id,
+                                                           base ? base->self.id : std::string()),
+                                  history_.lineage, swapped ? ov.pc : history_.exact->pc);
             merged.master = history_.master;
             merged.recovery = history_.recovery;
             history_.exact = std::move(merged);

@@ -160,6 +160,11 @@ private:
     State _take_state();
     void _put_state(State&& state);
     KeyFields _copy_key_fields() const;
+    // A vault file's key members (throws VaultFileError for one of the wrong kind), and the stamps
+    // of key members, of unknown age (for a file: none when its members cannot be read).
+    static KeyFields _key_fields_of(const Json& raw);
+    static std::pair<merge::KeyStamp, merge::KeyStamp> _stamps_of(const KeyFields& keys);
+    static std::pair<merge::KeyStamp, merge::KeyStamp> _stamps_of(const Json& raw);
     std::optional<Secret> _wrap_for_new_master(std::string_view master, bool issue_recovery_code);
     void _put_key_fields(KeyFields&& keys);
     void _require_unlocked() const;

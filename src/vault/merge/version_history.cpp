@@ -183,6 +183,15 @@ std::string key_fingerprint(std::string_view salt, std::string_view hash,
     return digest_hex(text);
 }
 
+VersionInfo grown_from(std::string id, const std::vector<VersionRef>& lineage, std::string pc) {
+    VersionInfo v;
+    v.self = {std::move(id), top_seq(lineage) + 1};
+    v.pc = std::move(pc);
+    v.ancestors.assign(lineage.begin(), lineage.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                              lineage.size(), MAX_ANCESTORS)));
+    return v;
+}
+
 std::vector<VersionRef> merge_lineages(const std::vector<VersionRef>& a,
                                        const std::vector<VersionRef>& b) {
     std::vector<VersionRef> all;

@@ -76,6 +76,10 @@ std::string id_of_unversioned(std::string_view entries_token);
 // The fingerprint of a key wrapping's members (salt as raw bytes); "" when `wrapped` is empty.
 std::string key_fingerprint(std::string_view salt, std::string_view hash, std::string_view wrapped);
 
+// A new version `id` written on `pc` that grows from the versions of `lineage` (its seq one more
+// than their highest; at most MAX_ANCESTORS of them kept). Its key stamps are left to the caller.
+VersionInfo grown_from(std::string id, const std::vector<VersionRef>& lineage, std::string pc);
+
 // The union of lineages, newest first (higher seq first, then by id), each id once, bounded.
 std::vector<VersionRef> merge_lineages(const std::vector<VersionRef>& a,
                                        const std::vector<VersionRef>& b);
