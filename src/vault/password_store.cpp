@@ -1149,10 +1149,10 @@ PasswordStore::OtherVersionRead PasswordStore::_read_other(const std::string& by
     } catch (...) {
         return OtherVersionRead::not_a_vault;
     }
-    const auto [outer_master, outer_recovery] = _stamps_of(other.keys);
+    const auto outer = _stamps_of(other.keys);  // the members outside the payload
     const auto check_keys = [&] {
-        other.keys_match = other.version.master.key == outer_master.key &&
-                           other.version.recovery.key == outer_recovery.key;
+        other.keys_match = other.version.master.key == outer.first.key &&
+                           other.version.recovery.key == outer.second.key;
     };
     // The same data key (a new master password or recovery code elsewhere re-wraps it): the keys
     // in memory open it.
