@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "vault/entry.h"
-#include "vault/password_checkup.h"
+#include "vault/model/entry.h"
+#include "vault/passwords/password_checkup.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <string>
 
-#include "vault/default_categories.h"
 #include "vault/import_formats/category_assignment.h"
 #include "vault/import_formats/foreign_import.h"
+#include "vault/model/default_categories.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "vault/pbkdf2.h"
-#include "vault/sha256_compress.h"
+#include "vault/crypto/pbkdf2.h"
+#include "vault/crypto/sha256_compress.h"
 
 namespace {
 

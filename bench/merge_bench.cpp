@@ -8,9 +8,9 @@
 #include <string>
 
 #include "support/random_text.h"
-#include "vault/default_categories.h"
-#include "vault/entry.h"
 #include "vault/merge/three_way_merge.h"
+#include "vault/model/default_categories.h"
+#include "vault/model/entry.h"
 
 namespace {
 

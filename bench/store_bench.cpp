@@ -15,12 +15,12 @@
 #include "app/data_file.h"
 #include "support/random_text.h"
 #include "support/scratch_folder.h"
-#include "vault/crypto.h"
-#include "vault/entry.h"
-#include "vault/fernet.h"
-#include "vault/json_text.h"
-#include "vault/password_store.h"
-#include "vault/pbkdf2.h"
+#include "vault/crypto/crypto.h"
+#include "vault/crypto/fernet.h"
+#include "vault/crypto/pbkdf2.h"
+#include "vault/model/entry.h"
+#include "vault/model/json_text.h"
+#include "vault/store/password_store.h"
 
 namespace {
 

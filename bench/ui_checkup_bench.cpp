@@ -12,8 +12,8 @@
 #include "support/offscreen_app.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/password_checkup_dialog.h"
-#include "vault/json_text.h"
-#include "vault/password_store.h"
+#include "vault/model/json_text.h"
+#include "vault/store/password_store.h"
 
 namespace {
 

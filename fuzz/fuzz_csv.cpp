@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text.h"
 #include "fuzz_support.h"
-#include "vault/export_import.h"
 #include "vault/import_formats/csv_reader.h"
 #include "vault/import_formats/csv_writer.h"
 #include "vault/import_formats/text_decoding.h"
-#include "vault/json_text.h"
-#include "vault/text.h"
+#include "vault/model/json_text.h"
+#include "vault/store/export_import.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "vault/crypto.h"
-#include "vault/fernet.h"
+#include "vault/crypto/crypto.h"
+#include "vault/crypto/fernet.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "vault/categories.h"
-#include "vault/default_categories.h"
-#include "vault/export_import.h"
 #include "vault/import_formats/category_assignment.h"
 #include "vault/import_formats/foreign_import.h"
+#include "vault/model/categories.h"
+#include "vault/model/default_categories.h"
+#include "vault/store/export_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kiv;

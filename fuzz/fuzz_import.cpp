@@ -9,9 +9,9 @@
 #include <tuple>
 
 #include "fuzz_support.h"
-#include "vault/categories.h"
-#include "vault/default_categories.h"
-#include "vault/export_import.h"
+#include "vault/model/categories.h"
+#include "vault/model/default_categories.h"
+#include "vault/store/export_import.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "vault/entry.h"
 #include "vault/merge/three_way_merge.h"
+#include "vault/model/entry.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "fuzz_support.h"
 #include "store_checks.h"
-#include "vault/entry.h"
-#include "vault/password_store.h"
-#include "vault/vault_file.h"
+#include "vault/model/entry.h"
+#include "vault/model/vault_file.h"
+#include "vault/store/password_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kiv;

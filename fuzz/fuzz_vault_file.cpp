@@ -15,12 +15,12 @@
 #include "app/data_file.h"
 #include "fuzz_support.h"
 #include "store_checks.h"
-#include "vault/crypto.h"
-#include "vault/fernet.h"
-#include "vault/json_text.h"
-#include "vault/key_derivation.h"
-#include "vault/password_store.h"
-#include "vault/vault_file.h"
+#include "vault/crypto/crypto.h"
+#include "vault/crypto/fernet.h"
+#include "vault/crypto/key_derivation.h"
+#include "vault/model/json_text.h"
+#include "vault/model/vault_file.h"
+#include "vault/store/password_store.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::fuzz {
 

@@ -143,7 +143,7 @@ gtest_passed() { # log
     grep -q '^\[  PASSED  \]' "$1" && ! grep -q '^\[  FAILED  \]' "$1"
 }
 # The ui tests choose Qt's offscreen platform themselves.
-for t in app vault ui; do
+for t in base app vault ui; do
     step "kiv_${t}_tests"
     if run_win "$scratch/$t.log" "$WINBUILD/tests/kiv_${t}_tests.exe" --gtest_brief=1 &&
         gtest_passed "$scratch/$t.log.txt"; then

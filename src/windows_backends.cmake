@@ -11,9 +11,9 @@ set(KIV_WINDOWS_BACKEND_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/quick_unlock/windows/dpapi_protection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/quick_unlock/windows/pin_blob_file.cpp
     ${CMAKE_CURRENT_LIST_DIR}/quick_unlock/windows/winrt_consent_verifier.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/vault/windows/current_user.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/vault/windows/file_replace.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/vault/windows/owner_only_security.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/vault/files/windows/current_user.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vault/files/windows/file_replace.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vault/files/windows/owner_only_security.cpp)
 add_library(kiv_windows_backends STATIC ${KIV_WINDOWS_BACKEND_SOURCES})
 target_include_directories(kiv_windows_backends PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # Windows 10 and later (Qt 6's floor); Unicode Win32 calls.

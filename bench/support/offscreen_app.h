@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "ui/main/main_window.h"
-#include "vault/json_text.h"
-#include "vault/password_store.h"
+#include "vault/model/json_text.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::bench {
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "app/paths.h"
-#include "vault/atomic_file.h"
-#include "vault/path_text.h"
+#include "vault/files/atomic_file.h"
+#include "vault/files/path_text.h"
 
 namespace kiv::app {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "vault/import_formats/foreign_import.h"
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::app {
 

@@ -3,8 +3,8 @@
 // The password generator's last mode and options, under one member of the settings file
 // ("password_generator"). Generated passwords are never written anywhere.
 
-#include "vault/json_text.h"
-#include "vault/password_generator.h"
+#include "vault/model/json_text.h"
+#include "vault/passwords/password_generator.h"
 
 namespace kiv::app {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "vault/path_text.h"
+#include "vault/files/path_text.h"
 
 #ifndef _WIN32
 #ifndef KIV_INSTALL_DATA_DIR

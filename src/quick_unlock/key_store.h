@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::quick_unlock {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "quick_unlock/key_store.h"
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::quick_unlock {
 

@@ -15,7 +15,7 @@
 #include "ui/unlock/login_window.h"
 #include "ui/unlock/save_location_window.h"
 #include "ui/window_switcher.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 

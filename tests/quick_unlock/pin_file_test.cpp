@@ -20,8 +20,8 @@
 #include "quick_unlock/linux/secret_service_key_store.h"
 #include "quick_unlock/test_keyring.h"
 #include "support/test_env.h"
-#include "vault/crypto.h"
-#include "vault/fernet.h"
+#include "vault/crypto/crypto.h"
+#include "vault/crypto/fernet.h"
 
 namespace kiv::quick_unlock {
 namespace {

@@ -19,7 +19,7 @@
 #include <system_error>
 
 #include "support/test_env.h"
-#include "vault/atomic_file.h"
+#include "vault/files/atomic_file.h"
 
 namespace kiv::test {
 

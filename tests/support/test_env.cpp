@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "app/paths.h"
-#include "vault/path_text.h"
+#include "vault/files/path_text.h"
 
 namespace kiv::test {
 namespace {

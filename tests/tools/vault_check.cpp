@@ -18,9 +18,9 @@
 
 #include "app/data_file.h"
 #include "app/paths.h"
-#include "vault/entries.h"
-#include "vault/password_store.h"
-#include "vault/path_text.h"
+#include "vault/files/path_text.h"
+#include "vault/model/entries.h"
+#include "vault/store/password_store.h"
 
 int main(int argc, char** argv) {
     using namespace kiv;

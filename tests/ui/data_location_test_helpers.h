@@ -14,7 +14,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main_window_test_helpers.h"
 #include "ui/style/qt_text.h"
-#include "vault/atomic_file.h"
+#include "vault/files/atomic_file.h"
 
 namespace kiv::test {
 

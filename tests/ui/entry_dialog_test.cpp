@@ -24,7 +24,7 @@
 #include "ui/style/window_geometry.h"
 #include "ui/support/input_fields.h"
 #include "ui/support/secret_marks.h"
-#include "vault/categories.h"
+#include "vault/model/categories.h"
 
 namespace kiv::test {
 namespace {

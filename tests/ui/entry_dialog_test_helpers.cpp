@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "vault/categories.h"
+#include "vault/model/categories.h"
 
 namespace kiv::test {
 

@@ -8,7 +8,7 @@
 #include "ui/entry/entry_record.h"
 #include "ui/style/qt_text.h"
 #include "ui/support/member_names.h"
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::test {
 namespace {

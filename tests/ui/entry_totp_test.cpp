@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "app/config.h"
+#include "base/clock.h"
 #include "ui/entry/field_set_form.h"
 #include "ui/entry/totp_key_row.h"
 #include "ui/entry_dialog_test_helpers.h"
@@ -19,7 +20,6 @@
 #include "ui/style/qt_text.h"
 #include "ui/style/totp_code.h"
 #include "ui/support/secret_marks.h"
-#include "vault/clock.h"
 #include "vault/totp/totp.h"
 
 namespace kiv::test {

@@ -13,7 +13,7 @@
 #include "app/data_file.h"
 #include "ui/main_window_test_helpers.h"
 #include "ui/style/store_error_text.h"
-#include "vault/atomic_file.h"
+#include "vault/files/atomic_file.h"
 #include "vault/merge/other_vault.h"
 
 namespace kiv::ui {

@@ -22,9 +22,9 @@
 #include "ui/main/data_location_change.h"
 #include "ui/style/qt_text.h"
 #include "ui/support/real_file_dialog.h"
-#include "vault/atomic_file.h"
-#include "vault/backups.h"
-#include "vault/file_move.h"
+#include "vault/files/atomic_file.h"
+#include "vault/files/file_move.h"
+#include "vault/store/backups.h"
 
 namespace kiv::test {
 namespace {

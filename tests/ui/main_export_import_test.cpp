@@ -22,7 +22,7 @@
 #include "ui/style/choice_buttons.h"
 #include "ui/style/qt_text.h"
 #include "ui/style/wrap_label.h"
-#include "vault/export_import.h"
+#include "vault/store/export_import.h"
 
 namespace kiv::test {
 namespace {

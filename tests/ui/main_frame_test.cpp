@@ -18,7 +18,7 @@
 #include "ui/main/category_row.h"
 #include "ui/main/color_dot.h"
 #include "ui/main_window_test_helpers.h"
-#include "vault/categories.h"
+#include "vault/model/categories.h"
 
 namespace kiv::test {
 namespace {

@@ -24,9 +24,9 @@
 #include "ui/style/timer_durations.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock_test_helpers.h"
-#include "vault/entries.h"
-#include "vault/json_text.h"
-#include "vault/password_store.h"
+#include "vault/model/entries.h"
+#include "vault/model/json_text.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::test {
 

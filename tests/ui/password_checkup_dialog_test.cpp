@@ -13,11 +13,11 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "base/clock.h"
 #include "ui/entry/entry_dialog.h"
 #include "ui/entry/field_set_form.h"
 #include "ui/main_window_test_helpers.h"
 #include "ui/settings/checkup_list_model.h"
-#include "vault/clock.h"
 
 namespace kiv::test {
 namespace {

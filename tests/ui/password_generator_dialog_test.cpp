@@ -34,7 +34,7 @@
 #include "ui/style/palette.h"
 #include "ui/style/secret_text_box.h"
 #include "ui/support/secret_marks.h"
-#include "vault/password_checkup.h"
+#include "vault/passwords/password_checkup.h"
 
 namespace kiv::test {
 namespace {

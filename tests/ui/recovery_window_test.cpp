@@ -15,7 +15,7 @@
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock_test_helpers.h"
-#include "vault/backups.h"
+#include "vault/store/backups.h"
 
 namespace kiv::ui {
 namespace {

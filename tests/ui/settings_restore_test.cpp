@@ -21,8 +21,8 @@
 #include "ui/style/palette.h"
 #include "ui/style/status_line.h"
 #include "ui/unlock/login_window.h"
-#include "vault/backups.h"
-#include "vault/password_store.h"
+#include "vault/store/backups.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock_test_helpers.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::test {
 

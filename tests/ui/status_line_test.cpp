@@ -28,7 +28,7 @@
 #include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock/recovery_window.h"
 #include "ui/unlock/save_location_window.h"
-#include "vault/backups.h"
+#include "vault/store/backups.h"
 
 namespace kiv::ui {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "app/data_file.h"
 #include "ui/window_switcher.h"
-#include "vault/crypto.h"
-#include "vault/fernet.h"
-#include "vault/key_derivation.h"
+#include "vault/crypto/crypto.h"
+#include "vault/crypto/fernet.h"
+#include "vault/crypto/key_derivation.h"
 
 namespace kiv::test {
 

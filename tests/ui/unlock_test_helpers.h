@@ -16,7 +16,7 @@
 #include "quick_unlock/consent_verifier.h"
 #include "quick_unlock/key_store.h"
 #include "support/test_env.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 class WindowSwitcher;

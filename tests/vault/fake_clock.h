@@ -5,7 +5,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "vault/clock.h"
+#include "base/clock.h"
 
 namespace kiv::test {
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/data_file.h"
-#include "vault/export_import.h"
-#include "vault/fernet.h"
-#include "vault/json_text.h"
-#include "vault/password_store.h"
-#include "vault/vault_file.h"
+#include "vault/crypto/fernet.h"
+#include "vault/model/json_text.h"
+#include "vault/model/vault_file.h"
+#include "vault/store/export_import.h"
+#include "vault/store/password_store.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {

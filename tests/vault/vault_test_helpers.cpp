@@ -1,9 +1,9 @@
 #include "vault/vault_test_helpers.h"
 
 #include "app/data_file.h"
-#include "vault/crypto.h"
-#include "vault/fernet.h"
-#include "vault/key_derivation.h"
+#include "vault/crypto/crypto.h"
+#include "vault/crypto/fernet.h"
+#include "vault/crypto/key_derivation.h"
 
 namespace kiv::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "support/test_env.h"
-#include "vault/json_text.h"
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::test {
 

@@ -3,7 +3,7 @@
 // held throughout is reported busy, and neither file changes; a refusal of another kind comes
 // at once with its own error.
 
-#include "vault/windows/file_replace.h"
+#include "vault/files/windows/file_replace.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // the Unix permission bits, without the "protected" flag: that flag is checked on the descriptor
 // the program builds.
 
-#include "vault/windows/owner_only_security.h"
+#include "vault/files/windows/owner_only_security.h"
 
 #include <windows.h>
 

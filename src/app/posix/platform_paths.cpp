@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/resource_path.h"
-#include "vault/path_text.h"
+#include "vault/files/path_text.h"
 
 namespace kiv::app {
 namespace {

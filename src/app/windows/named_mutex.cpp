@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "vault/windows/current_user.h"
+#include "vault/files/windows/current_user.h"
 
 namespace kiv::app::windows {
 

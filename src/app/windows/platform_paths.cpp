@@ -15,7 +15,7 @@
 
 #include "app/resource_path.h"
 #include "app/windows/windows_home.h"
-#include "vault/path_text.h"
+#include "vault/files/path_text.h"
 
 namespace kiv::app {
 namespace {

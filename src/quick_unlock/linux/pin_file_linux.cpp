@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "quick_unlock/pin_file.h"
 #include "quick_unlock/platform_backends.h"
-#include "vault/atomic_file.h"
-#include "vault/crypto.h"
-#include "vault/fernet.h"
-#include "vault/text.h"
+#include "vault/crypto/crypto.h"
+#include "vault/crypto/fernet.h"
+#include "vault/files/atomic_file.h"
 
 namespace kiv::quick_unlock {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vault/windows/file_replace.h"
-#include "vault/windows/owner_only_security.h"
+#include "vault/files/windows/file_replace.h"
+#include "vault/files/windows/owner_only_security.h"
 
 namespace kiv::quick_unlock::windows {
 namespace {

@@ -25,9 +25,9 @@
 #include "ui/style/qt_text.h"
 #include "ui/style/store_error_text.h"
 #include "ui/style/window_geometry.h"
-#include "vault/categories.h"
-#include "vault/entries.h"
-#include "vault/password_store.h"
+#include "vault/model/categories.h"
+#include "vault/model/entries.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 namespace {

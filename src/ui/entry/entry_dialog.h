@@ -21,8 +21,8 @@
 #include <string>
 
 #include "ui/entry/entry_fields.h"
-#include "vault/entry.h"
-#include "vault/json_text.h"
+#include "vault/model/entry.h"
+#include "vault/model/json_text.h"
 
 class QGridLayout;
 class QLabel;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "vault/text.h"
+#include "base/text.h"
 
 namespace kiv::ui::entry {
 namespace {

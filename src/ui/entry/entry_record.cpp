@@ -6,7 +6,7 @@
 
 #include "ui/style/qt_text.h"
 #include "ui/style/totp_code.h"
-#include "vault/entries.h"
+#include "vault/model/entries.h"
 
 namespace kiv::ui::entry {
 namespace {

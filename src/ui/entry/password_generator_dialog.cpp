@@ -25,7 +25,7 @@
 #include "ui/style/settings_frame.h"
 #include "ui/style/settings_write.h"
 #include "ui/style/window_geometry.h"
-#include "vault/password_checkup.h"
+#include "vault/passwords/password_checkup.h"
 
 namespace kiv::ui {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "vault/password_generator.h"
+#include "vault/passwords/password_generator.h"
 
 class QCheckBox;
 class QComboBox;

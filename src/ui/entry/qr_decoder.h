@@ -7,7 +7,7 @@
 #include <QImage>
 #include <vector>
 
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::ui {
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QString>
 
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::ui {
 

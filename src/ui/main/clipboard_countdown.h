@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::ui {
 

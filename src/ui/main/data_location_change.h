@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "vault/file_move.h"
+#include "vault/files/file_move.h"
 
 namespace kiv::ui {
 

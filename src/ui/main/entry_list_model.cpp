@@ -4,10 +4,10 @@
 
 #include "ui/main/search_terms.h"
 #include "ui/style/qt_text.h"
-#include "vault/categories.h"
-#include "vault/entries.h"
-#include "vault/password_store.h"
-#include "vault/wipe.h"
+#include "vault/model/categories.h"
+#include "vault/model/entries.h"
+#include "vault/model/wipe.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 
@@ -44,7 +44,7 @@ std::optional<int> EntryListModel::column_of(std::string_view id) {
 
 std::string EntryListModel::sort_key_for(const PasswordStore& store, std::string_view col,
                                          const Entry& e, std::string_view cat_key) {
-    if (col == "cat") return category_label(resolve_cat(store, cat_key));
+    if (col == "cat") return category_label(resolve_cat(store.categories(), cat_key));
     if (col == "site" || col == "user" || col == "note" || col == "updated") {
         return e.text(col);
     }
@@ -169,7 +169,7 @@ int EntryListModel::columnCount(const QModelIndex& parent) const {
 QString EntryListModel::_cell(const Entry& e, const std::string& cat_key, int column) const {
     switch (column) {
         case CAT: {
-            const Json category = resolve_cat(store_, cat_key);
+            const Json category = resolve_cat(store_.categories(), cat_key);
             return qs(category_icon(category) + " " + category_label(category));
         }
         case SITE:

@@ -19,8 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vault/entry.h"
-#include "vault/json_text.h"
+#include "vault/model/entry.h"
+#include "vault/model/json_text.h"
 
 namespace kiv {
 class PasswordStore;

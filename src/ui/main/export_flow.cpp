@@ -11,7 +11,7 @@
 #include "ui/style/dialogs.h"
 #include "ui/style/failure_reason.h"
 #include "ui/style/qt_text.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::ui {
 

@@ -19,8 +19,8 @@
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_frame.h"
 #include "ui/style/window_geometry.h"
-#include "vault/categories.h"
-#include "vault/entries.h"
+#include "vault/model/categories.h"
+#include "vault/model/entries.h"
 
 namespace kiv::ui {
 namespace imp = import_formats;
@@ -313,7 +313,7 @@ void ForeignImportDialog::_replan() {
     const std::size_t shown = std::min<std::size_t>(total, PREVIEW_ROWS);
     for (std::size_t i = 0; i < shown; ++i) {
         const Json& record = records[i];
-        const Json category = resolve_cat_in(all_categories, entry_text(record, "category"));
+        const Json category = resolve_cat(all_categories, entry_text(record, "category"));
         rows_->addTopLevelItem(
             new QTreeWidgetItem(QStringList{title_of(record), qs(entry_text(record, "user")),
                                             url_of(record), qs(entry_text(category, "label"))}));

@@ -16,7 +16,7 @@
 
 #include "vault/import_formats/category_assignment.h"
 #include "vault/import_formats/foreign_import.h"
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 class QCheckBox;
 class QComboBox;

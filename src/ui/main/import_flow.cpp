@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "app/config.h"
+#include "base/clock.h"
 #include "ui/main/duplicate_dialog.h"
 #include "ui/main/foreign_import_dialog.h"
 #include "ui/main/main_window.h"
@@ -16,12 +17,11 @@
 #include "ui/style/qt_text.h"
 #include "ui/style/settings_write.h"
 #include "ui/style/store_error_text.h"
-#include "vault/clock.h"
-#include "vault/export_import.h"
+#include "vault/files/path_text.h"
 #include "vault/import_formats/category_assignment.h"
-#include "vault/password_store.h"
-#include "vault/path_text.h"
-#include "vault/wipe.h"
+#include "vault/model/wipe.h"
+#include "vault/store/export_import.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 namespace {

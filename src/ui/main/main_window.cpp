@@ -45,9 +45,9 @@
 #include "ui/style/window_geometry.h"
 #include "ui/style/wrap_label.h"
 #include "ui/window_switcher.h"
-#include "vault/categories.h"
-#include "vault/entries.h"
-#include "vault/password_store.h"
+#include "vault/model/categories.h"
+#include "vault/model/entries.h"
+#include "vault/store/password_store.h"
 #include "vault/totp/totp.h"
 
 namespace kiv::ui {
@@ -351,7 +351,7 @@ void MainWindow::_rebuild_sidebar_categories() {
     layout->setContentsMargins(6, 1, 6, 1);
     layout->setSpacing(2);
     int position = 0;
-    for (const auto& cat : sidebar_category_rows(store)) {
+    for (const auto& cat : sidebar_category_rows(store.categories())) {
         layout->insertWidget(position++, _make_cat_btn(container, cat));
     }
     _ensure_active_cat();

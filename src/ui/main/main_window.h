@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "ui/main/main_window_openers.h"
-#include "vault/entry.h"
-#include "vault/json_text.h"
+#include "vault/model/entry.h"
+#include "vault/model/json_text.h"
 
 class QLabel;
 class QMouseEvent;

@@ -1,6 +1,6 @@
 #include "ui/main/search_terms.h"
 
-#include "vault/text.h"
+#include "base/text.h"
 
 namespace kiv::ui {
 

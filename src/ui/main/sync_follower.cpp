@@ -20,7 +20,7 @@
 #include "ui/style/settings_write.h"
 #include "ui/style/timer_durations.h"
 #include "vault/merge/conflict_copies.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 

@@ -22,7 +22,7 @@
 #include "ui/style/strength_meter.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "ui/style/new_password_form.h"
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 class QLabel;
 class QLineEdit;

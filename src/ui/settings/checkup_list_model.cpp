@@ -11,8 +11,8 @@
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
 #include "ui/style/qt_text.h"
-#include "vault/password_generator.h"
-#include "vault/password_store.h"
+#include "vault/passwords/password_generator.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "vault/password_checkup.h"
+#include "vault/passwords/password_checkup.h"
 
 namespace kiv {
 class PasswordStore;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 class QListWidget;
 class QPushButton;

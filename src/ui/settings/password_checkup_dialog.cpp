@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/clock.h"
 #include "ui/entry/entry_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/checkup_list_model.h"
@@ -16,8 +17,7 @@
 #include "ui/style/fonts.h"
 #include "ui/style/settings_frame.h"
 #include "ui/style/window_geometry.h"
-#include "vault/clock.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 

@@ -12,7 +12,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "vault/password_checkup.h"
+#include "vault/passwords/password_checkup.h"
 
 class QLabel;
 class QModelIndex;

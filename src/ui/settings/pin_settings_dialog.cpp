@@ -16,7 +16,7 @@
 #include "ui/style/status_line.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 namespace {

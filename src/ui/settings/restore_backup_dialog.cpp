@@ -18,7 +18,7 @@
 #include "ui/style/settings_frame.h"
 #include "ui/style/status_line.h"
 #include "ui/style/window_geometry.h"
-#include "vault/backups.h"
+#include "vault/store/backups.h"
 
 namespace kiv::ui {
 

@@ -16,7 +16,7 @@
 #include "ui/settings/settings_menu_dialog.h"
 #include "ui/style/dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 

@@ -9,7 +9,7 @@
 #include "ui/main/main_window_openers.h"
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/unlock/login_window.h"
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::ui {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::ui {
 

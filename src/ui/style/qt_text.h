@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::ui {
 

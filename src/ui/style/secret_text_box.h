@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ui/style/fonts.h"
-#include "vault/wipe.h"
+#include "vault/model/wipe.h"
 
 class QAction;
 class QTextLayout;

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "base/clock.h"
 #include "ui/style/qt_text.h"
-#include "vault/clock.h"
 
 namespace kiv::ui {
 namespace {

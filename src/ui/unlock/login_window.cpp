@@ -25,7 +25,7 @@
 #include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock/recovery_window.h"
 #include "ui/window_switcher.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 namespace {

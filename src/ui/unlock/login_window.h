@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ui/style/new_password_form.h"
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 class QCheckBox;
 class QLabel;

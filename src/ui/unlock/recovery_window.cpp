@@ -17,7 +17,7 @@
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
 #include "ui/unlock/recovery_code_dialog.h"
-#include "vault/password_store.h"
+#include "vault/store/password_store.h"
 
 namespace kiv::ui {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "ui/style/new_password_form.h"
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 class QLineEdit;
 class QPushButton;

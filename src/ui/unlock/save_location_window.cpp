@@ -17,7 +17,7 @@
 #include "ui/style/status_line.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
-#include "vault/private_folders.h"
+#include "vault/files/private_folders.h"
 
 namespace kiv::ui {
 namespace {

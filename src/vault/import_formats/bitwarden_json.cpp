@@ -4,10 +4,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "vault/entries.h"
-#include "vault/export_import.h"
+#include "base/text.h"
 #include "vault/import_formats/login_rules.h"
-#include "vault/text.h"
+#include "vault/model/entries.h"
+#include "vault/store/export_import.h"
 
 namespace kiv::import_formats {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "vault/import_formats/foreign_import.h"
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::import_formats {
 

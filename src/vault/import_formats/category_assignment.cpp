@@ -2,11 +2,11 @@
 
 #include <unordered_map>
 
-#include "vault/categories.h"
-#include "vault/default_categories.h"
-#include "vault/entries.h"
-#include "vault/text.h"
-#include "vault/wipe.h"
+#include "base/text.h"
+#include "vault/model/categories.h"
+#include "vault/model/default_categories.h"
+#include "vault/model/entries.h"
+#include "vault/model/wipe.h"
 
 namespace kiv::import_formats {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "vault/import_formats/foreign_import.h"
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::import_formats {
 

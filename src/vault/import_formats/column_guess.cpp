@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "base/text.h"
 #include "vault/import_formats/foreign_import.h"
-#include "vault/text.h"
 
 namespace kiv::import_formats {
 namespace {

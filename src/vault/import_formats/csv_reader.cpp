@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/wipe.h"
+#include "vault/model/wipe.h"
 
 namespace kiv::import_formats {
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "base/text.h"
 #include "vault/import_formats/login_rules.h"
 #include "vault/import_formats/source_recognition.h"
-#include "vault/text.h"
 
 namespace kiv::import_formats {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "vault/entries.h"
-#include "vault/wipe.h"
+#include "vault/model/entries.h"
+#include "vault/model/wipe.h"
 
 namespace kiv::import_formats {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "vault/entry.h"
+#include "vault/model/entry.h"
 
 namespace kiv::import_formats {
 

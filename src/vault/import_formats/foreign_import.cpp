@@ -2,13 +2,13 @@
 
 #include <system_error>
 
-#include "vault/atomic_file.h"
-#include "vault/export_import.h"
+#include "base/text.h"
+#include "vault/files/atomic_file.h"
 #include "vault/import_formats/bitwarden_json.h"
 #include "vault/import_formats/csv_sources.h"
 #include "vault/import_formats/source_recognition.h"
-#include "vault/text.h"
-#include "vault/wipe.h"
+#include "vault/model/wipe.h"
+#include "vault/store/export_import.h"
 
 namespace kiv::import_formats {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "vault/import_formats/csv_reader.h"
 #include "vault/import_formats/text_decoding.h"
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::import_formats {
 

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <ctime>
 
-#include "vault/clock.h"
-#include "vault/entries.h"
-#include "vault/text.h"
+#include "base/clock.h"
+#include "base/text.h"
+#include "vault/model/entries.h"
 #include "vault/totp/totp.h"
 
 namespace kiv::import_formats {

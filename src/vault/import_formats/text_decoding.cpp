@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "vault/export_import.h"
-#include "vault/text.h"
+#include "base/text.h"
+#include "vault/store/export_import.h"
 
 namespace kiv::import_formats {
 

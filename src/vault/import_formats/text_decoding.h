@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "vault/wipe.h"
+#include "vault/model/wipe.h"
 
 namespace kiv::import_formats {
 

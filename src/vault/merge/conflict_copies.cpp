@@ -7,11 +7,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "vault/atomic_file.h"
-#include "vault/crypto.h"
-#include "vault/path_text.h"
-#include "vault/text.h"
-#include "vault/vault_file.h"
+#include "base/text.h"
+#include "vault/crypto/crypto.h"
+#include "vault/files/atomic_file.h"
+#include "vault/files/path_text.h"
+#include "vault/model/vault_file.h"
 
 namespace kiv::merge {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "vault/crypto/secret.h"
 #include "vault/merge/three_way_merge.h"
-#include "vault/secret.h"
 
 namespace kiv::merge {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "vault/entry.h"
+#include "vault/model/entry.h"
 
 namespace kiv::merge {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "vault/merge/record_hash.h"
-#include "vault/wipe.h"
+#include "vault/model/wipe.h"
 
 namespace kiv::merge {
 

@@ -58,8 +58,8 @@
 #include <string>
 #include <string_view>
 
-#include "vault/entry.h"
-#include "vault/json_text.h"
+#include "vault/model/entry.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::merge {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "vault/crypto.h"
+#include "vault/crypto/crypto.h"
 
 namespace kiv::merge {
 

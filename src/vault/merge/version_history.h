@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::merge {
 

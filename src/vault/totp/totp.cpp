@@ -8,7 +8,7 @@
 #include <charconv>
 #include <string>
 
-#include "vault/text.h"
+#include "base/text.h"
 
 namespace kiv::totp {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/secret.h"
+#include "vault/crypto/secret.h"
 
 namespace kiv::totp {
 

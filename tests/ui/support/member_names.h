@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::test {
 

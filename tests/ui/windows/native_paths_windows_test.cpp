@@ -19,7 +19,7 @@
 #include "ui/main/export_flow.h"
 #include "ui/style/qt_text.h"
 #include "ui/unlock/save_location_window.h"
-#include "vault/path_text.h"
+#include "vault/files/path_text.h"
 
 namespace kiv::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "import_test_helpers.h"
-#include "vault/export_import.h"
 #include "vault/import_formats/foreign_import.h"
 #include "vault/import_formats/login_rules.h"
+#include "vault/store/export_import.h"
 
 namespace kiv::import_formats {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/default_categories.h"
+#include "vault/model/default_categories.h"
 
 namespace kiv::import_formats {
 namespace {

@@ -7,7 +7,7 @@
 #include "vault/import_formats/csv_writer.h"
 #include "vault/import_formats/foreign_import.h"
 #include "vault/import_formats/import_test_helpers.h"
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::import_formats {
 namespace {

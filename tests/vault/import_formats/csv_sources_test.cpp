@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "import_test_helpers.h"
-#include "vault/export_import.h"
 #include "vault/import_formats/foreign_import.h"
+#include "vault/store/export_import.h"
 
 namespace kiv::import_formats {
 namespace {

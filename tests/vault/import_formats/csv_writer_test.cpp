@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vault/import_formats/csv_reader.h"
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 
 namespace kiv::import_formats {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "import_test_helpers.h"
-#include "vault/text.h"
 
 namespace kiv::import_formats {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/test_env.h"
-#include "vault/json_text.h"
+#include "vault/model/json_text.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv::merge {

@@ -12,22 +12,22 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/crypto.h"
-#include "vault/entry.h"
-#include "vault/password_checkup.h"
+#include "vault/crypto/crypto.h"
+#include "vault/model/entry.h"
+#include "vault/passwords/password_checkup.h"
 #include "vault/posix/memory_search_helpers.h"
 
 namespace kiv {
 namespace {
 
-constexpr std::uint64_t MASK = 0x5c5c5c5c5c5c5c5cull;
+constexpr std::uint64_t WORD_MASK = 0x5c5c5c5c5c5c5c5cull;
 
 // The hash a standard hash table keeps of each password, masked, so that this process holds it
 // only where the code under test put it.
 [[gnu::noinline]] std::vector<std::uint64_t> masked_hashes(const EntryList& entries) {
     std::vector<std::uint64_t> out;
     for (const Entry& e : entries)
-        out.push_back(std::hash<std::string_view>{}(e.text_ref("password")) ^ MASK);
+        out.push_back(std::hash<std::string_view>{}(e.text_ref("password")) ^ WORD_MASK);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -40,7 +40,7 @@ int hashes_found(const std::vector<std::uint64_t>& masked) {
         for (std::size_t i = (8 - address % 8) % 8; i + 8 <= n; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, data + i, 8);
-            word ^= MASK;
+            word ^= WORD_MASK;
             const auto it = std::lower_bound(masked.begin(), masked.end(), word);
             if (it != masked.end() && *it == word)
                 seen[static_cast<std::size_t>(it - masked.begin())] = true;

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "app/data_file.h"
-#include "vault/atomic_file.h"
-#include "vault/backups.h"
-#include "vault/clock.h"
-#include "vault/entries.h"
-#include "vault/fernet.h"
-#include "vault/key_derivation.h"
-#include "vault/password_store.h"
-#include "vault/vault_file.h"
+#include "base/clock.h"
+#include "vault/crypto/fernet.h"
+#include "vault/crypto/key_derivation.h"
+#include "vault/files/atomic_file.h"
+#include "vault/model/entries.h"
+#include "vault/model/vault_file.h"
+#include "vault/store/backups.h"
+#include "vault/store/password_store.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "app/data_file.h"
-#include "vault/crypto.h"
-#include "vault/fernet.h"
-#include "vault/key_derivation.h"
-#include "vault/password_store.h"
+#include "vault/crypto/crypto.h"
+#include "vault/crypto/fernet.h"
+#include "vault/crypto/key_derivation.h"
+#include "vault/model/vault_file.h"
 #include "vault/posix/memory_search_helpers.h"
-#include "vault/vault_file.h"
+#include "vault/store/password_store.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {

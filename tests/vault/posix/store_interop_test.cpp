@@ -7,8 +7,8 @@
 #include <string>
 
 #include "support/test_env.h"
-#include "vault/json_text.h"
-#include "vault/password_store.h"
+#include "vault/model/json_text.h"
+#include "vault/store/password_store.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {

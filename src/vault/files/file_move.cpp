@@ -1,0 +1,47 @@
+#include "vault/files/file_move.h"
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "vault/files/atomic_file.h"
+#include "vault/files/file_copy.h"
+#include "vault/files/path_text.h"
+
+namespace kiv::files {
+namespace fs = std::filesystem;
+namespace {
+
+[[noreturn]] void fail(int err, const std::string& what) {
+    throw std::system_error(err, std::generic_category(), what);
+}
+
+// The copy path of a move between file systems.
+void copy_across(const fs::path& from, const fs::path& to) {
+    copy_replacing_with_times(from, to);
+    sync_parent_folder(to);
+    if (const int err = remove_file(from); err != 0) {
+        // The original stays the vault file: the copy is taken back.
+        remove_file(to);
+        fail(err, "cannot remove " + utf8_of(from));
+    }
+    sync_parent_folder(from);
+}
+
+}  // namespace
+
+int system_rename(const fs::path& from, const fs::path& to) {
+    return rename_replacing(from, to);
+}
+
+void move_file(const fs::path& from, const fs::path& to, const RenameFunction& rename) {
+    const int err = rename(from, to);
+    if (err == 0) {
+        sync_parent_folder(to);
+        return;
+    }
+    if (err != EXDEV) fail(err, "cannot move " + utf8_of(from) + " to " + utf8_of(to));
+    copy_across(from, to);
+}
+
+}  // namespace kiv::files

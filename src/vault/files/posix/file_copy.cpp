@@ -1,0 +1,91 @@
+#include "vault/files/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "vault/files/path_text.h"
+#include "vault/files/posix/file_descriptor.h"
+
+namespace kiv::files {
+namespace fs = std::filesystem;
+namespace {
+
+[[noreturn]] void fail(int err, const std::string& what) {
+    throw std::system_error(err, std::generic_category(), what);
+}
+
+// A fresh, owner-only file beside `to` that no other file uses; its path goes to `tmp`.
+int make_temp_beside(const fs::path& to, fs::path& tmp) {
+    std::string templ = to.native() + ".move-XXXXXX";
+    const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    if (fd < 0) fail(errno, "cannot create a file beside " + utf8_of(to));
+    tmp = templ;
+    ::fchmod(fd, 0600);
+    return fd;
+}
+
+// Copies `from` into the new file `out` (forced to disk) with the source's access and
+// modification times.
+void copy_into(const fs::path& from, int out, const fs::path& tmp) {
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) fail(errno, "cannot open " + utf8_of(from));
+    const CopyResult copied = copy_with_times(in.get(), out);
+    if (copied.error != 0) {
+        fail(copied.error, (copied.while_reading ? "cannot read " : "cannot write ") +
+                               utf8_of(copied.while_reading ? from : tmp));
+    }
+    if (::fsync(out) != 0) fail(errno, "cannot write " + utf8_of(tmp));
+}
+
+}  // namespace
+
+void copy_to_new_file_with_times(const fs::path& from, const fs::path& part, const fs::path& to) {
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) fail(errno, "cannot open " + utf8_of(from));
+    FileDescriptor out(
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (out.get() < 0) fail(errno, "cannot create " + utf8_of(part));
+    int err = copy_with_times(in.get(), out.get()).error;
+    if (const int close_err = out.close_checked(); close_err != 0 && !err) err = close_err;
+    // The single-instance lock keeps anyone else from making `to` between the check and the
+    // rename (rename rather than link: not every file system a vault may live on has links).
+    struct stat existing {};
+    if (!err && ::lstat(to.c_str(), &existing) == 0) err = EEXIST;
+    if (!err && ::rename(part.c_str(), to.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(part.c_str());
+        fail(err, "cannot copy to " + utf8_of(to));
+    }
+}
+
+void copy_replacing_with_times(const fs::path& from, const fs::path& to) {
+    fs::path tmp;
+    FileDescriptor out(make_temp_beside(to, tmp));
+    try {
+        copy_into(from, out.get(), tmp);
+        if (const int err = out.close_checked(); err != 0)
+            fail(err, "cannot write " + utf8_of(tmp));
+        if (const int err = rename_replacing(tmp, to); err != 0) {
+            fail(err, "cannot replace " + utf8_of(to));
+        }
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+}
+
+int rename_replacing(const fs::path& from, const fs::path& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int remove_file(const fs::path& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace kiv::files

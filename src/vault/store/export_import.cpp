@@ -1,0 +1,247 @@
+#include "vault/store/export_import.h"
+
+#include <openssl/crypto.h>
+
+#include <system_error>
+
+#include "base/text.h"
+#include "vault/crypto/crypto.h"
+#include "vault/crypto/fernet.h"
+#include "vault/crypto/key_derivation.h"
+#include "vault/files/atomic_file.h"
+#include "vault/model/categories.h"
+#include "vault/model/entries.h"
+#include "vault/model/wipe.h"
+
+namespace kiv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Wipes a JSON value holding decrypted data on every way out of a scope.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(Json& value) : value_(value) {}
+    ~WipeOnExit() { vault::wipe(value_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    Json& value_;
+};
+
+// Wipes a buffer that held serialised entries (their passwords included) when it goes away.
+class WipedText {
+public:
+    explicit WipedText(std::string text) : text_(std::move(text)) {}
+    ~WipedText() {
+        if (text_.capacity() > 0) OPENSSL_cleanse(text_.data(), text_.capacity());
+    }
+    WipedText(const WipedText&) = delete;
+    WipedText& operator=(const WipedText&) = delete;
+    std::string_view view() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Reads an import file, refusing one too large to be an export before reading it.
+std::string read_import_bytes(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > MAX_IMPORT_FILE_BYTES) {
+        throw ImportError("ファイルが大きすぎます（" +
+                          std::to_string(MAX_IMPORT_FILE_BYTES / (1024 * 1024 * 1024)) +
+                          " GB まで読み込めます）");
+    }
+    return files::read_all(path);
+}
+
+bool is_export_object(const Json& value) {
+    if (!value.is_object()) return false;
+    const auto it = value.find("format");
+    return it != value.end() && it->is_string() &&
+           it->get_ref<const std::string&>() == EXPORT_FORMAT_TAG;
+}
+
+Json decrypt_export(const Json& obj, const std::optional<Secret>& password) {
+    const auto salt_it = obj.find("salt");
+    if (salt_it == obj.end()) throw ImportError("エクスポートファイルに salt がありません");
+    std::optional<std::string> salt;
+    if (salt_it->is_string()) salt = crypto::b64_decode(salt_it->get_ref<const std::string&>());
+    if (!salt) throw ImportError("エクスポートファイルの salt を Base64 として読み取れません");
+
+    const Secret kek = vault::derive_key(password ? password->view() : std::string_view{}, *salt);
+    const auto data_it = obj.find("data");
+    if (data_it == obj.end() || !data_it->is_string()) {
+        throw ImportError(std::string(MSG_IMPORT_WRONG_PASSWORD));
+    }
+    try {
+        const Fernet cipher(kek.view());
+        const Secret plain = cipher.decrypt(data_it->get_ref<const std::string&>());
+        return json_text::parse(plain.view(), json_text::Numbers::keep_as_written);
+    } catch (const InvalidToken&) {
+    } catch (const json_text::ParseError&) {
+    }
+    throw ImportError(std::string(MSG_IMPORT_WRONG_PASSWORD));
+}
+
+}  // namespace
+
+bool is_encrypted_export_file(const fs::path& path) {
+    try {
+        return is_export_object(
+            json_text::parse(read_import_bytes(path), json_text::Numbers::keep_as_written));
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace export_import {
+
+std::string encrypted_export_bytes(const EntryList& entries, std::string_view password) {
+    const std::string salt = vault::new_salt();
+    const Secret kek = vault::derive_key(password, salt);
+    const WipedText plain(compact_json(entries));
+    Json out = Json::object();
+    out["format"] = std::string(EXPORT_FORMAT_TAG);
+    out["salt"] = crypto::b64_encode(salt);
+    out["data"] = Fernet(kek.view()).encrypt(plain.view());
+    return json_text::dump_compact(out);
+}
+
+std::string plain_export_bytes(const EntryList& entries) {
+    Json list = to_json(entries);
+    const WipeOnExit wipe_list(list);
+    return json_text::dump_indented_crlf(list);
+}
+
+void write_export_file(const fs::path& path, std::string_view bytes) {
+    files::write_in_place(path, bytes, /*owner_only=*/true);
+}
+
+Json parse_import_file(const fs::path& path, const std::optional<Secret>& password) {
+    return parse_import_text(read_import_bytes(path), password);
+}
+
+Json parse_import_text(std::string_view text, const std::optional<Secret>& password) {
+    // Entries keep their numbers as written, as the vault keeps them.
+    Json value = json_text::parse(text, json_text::Numbers::keep_as_written);
+    Json imported;
+    if (is_export_object(value)) {
+        imported = decrypt_export(value, password);
+        if (!imported.is_array()) throw ImportError(std::string(MSG_IMPORT_UNSUPPORTED));
+    } else if (value.is_array()) {
+        imported = std::move(value);
+    } else {
+        throw ImportError(std::string(MSG_IMPORT_UNSUPPORTED));
+    }
+    validate_import_list(imported);
+    return imported;
+}
+
+void validate_import_list(const Json& imported) {
+    if (!imported.is_array()) throw ImportError(std::string(MSG_IMPORT_UNSUPPORTED));
+    std::size_t n = 0;
+    for (const auto& e : imported) {
+        ++n;
+        const std::string where = "インポートできません: " + std::to_string(n) + " 件目の項目";
+        if (!e.is_object()) throw ImportError(where + "がエントリの形式ではありません");
+        for (const char* key : {"site", "user", "category"}) {
+            const auto it = e.find(key);
+            if (it != e.end() && !it->is_null() && !it->is_string()) {
+                throw ImportError(where + "の「" + key + "」が文字列ではありません");
+            }
+        }
+    }
+}
+
+namespace {
+
+DupKey dup_key_of(std::string_view site, std::string_view user) {
+    return {text::to_lower(text::trim(site)), text::to_lower(text::trim(user))};
+}
+
+}  // namespace
+
+DupKey dup_key(const Json& e) {
+    return dup_key_of(entry_text(e, "site"), entry_text(e, "user"));
+}
+
+DupKey dup_key(const Entry& e) {
+    return dup_key_of(e.text_ref("site"), e.text_ref("user"));
+}
+
+DupKeyIndex index_by_dup_key(const EntryList& entries) {
+    DupKeyIndex index;
+    index.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        index[dup_key(entries[i])] = i;
+    return index;
+}
+
+Duplicates find_duplicates(const EntryList& entries, const Json& imported) {
+    Duplicates found;
+    if (!imported.is_array()) return found;
+    const auto index = index_by_dup_key(entries);
+    for (const auto& e : imported) {
+        const auto it = index.find(dup_key(e));
+        if (it != index.end()) found.emplace_back(e, it->second);
+    }
+    return found;
+}
+
+ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
+                          std::string_view on_duplicate) {
+    validate_import_list(imported);
+    // First everything that may fail, on the side: the category list's copy, the entries to add,
+    // the replacements, and room in the list for what is added. Then only moves and swaps, which
+    // cannot fail, so a failure half-way changes nothing. The records left over (skipped, or the
+    // old ones that were replaced) wipe themselves.
+    Json new_categories = categories;
+    const WipeOnExit wipe_categories(new_categories);
+    const std::size_t old_size = entries.size();
+    EntryList added_entries;
+    std::vector<std::pair<std::size_t, Entry>> replacements;  // index in `entries`, new entry
+    int added = 0, skipped = 0, overwritten = 0;
+    auto index = index_by_dup_key(entries);
+    for (const auto& item : imported) {
+        // "all" names the sidebar's row of every entry and never becomes a category of its
+        // own: such an entry is taken as one without a category.
+        std::string category = entry_text(item, "category");  // "" when absent or null
+        const bool without_category = category.empty() || category == CAT_ALL.key;
+        if (without_category) category = category_list::fallback_key(new_categories);
+        category_list::ensure_key(new_categories, category);
+        DupKey key = dup_key(item);
+        const auto it = index.find(key);
+        const bool duplicate = it != index.end();
+        if (duplicate && on_duplicate != "overwrite" && on_duplicate != "both") {
+            ++skipped;
+            continue;
+        }
+        Entry e = Entry::from_json(item);
+        if (without_category) e.set_text("category", category);
+        if (duplicate && on_duplicate == "overwrite") {
+            if (it->second >= old_size) {
+                std::swap(added_entries[it->second - old_size], e);
+            } else {
+                replacements.emplace_back(it->second, std::move(e));
+            }
+            ++overwritten;
+        } else {
+            added_entries.push_back(std::move(e));
+            index.insert_or_assign(std::move(key), old_size + added_entries.size() - 1);
+            ++added;
+        }
+    }
+    entries.reserve(old_size + added_entries.size());
+    for (auto& [i, e] : replacements)
+        std::swap(entries[i], e);
+    for (Entry& e : added_entries)
+        entries.push_back(std::move(e));
+    categories.swap(new_categories);
+    return {added, skipped, overwritten};
+}
+
+}  // namespace export_import
+}  // namespace kiv

@@ -1,0 +1,98 @@
+#pragma once
+
+// Export of the entry list (encrypted under a password of its own, or plain JSON) and import of
+// such files or of any JSON list of entry records, with the duplicate rule and its policies.
+// PasswordStore wraps these: its export methods pass its entries, its import methods its lists,
+// and it saves after apply_import.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "vault/crypto/secret.h"
+#include "vault/model/entry.h"
+#include "vault/model/json_text.h"
+
+namespace kiv {
+
+inline constexpr std::string_view EXPORT_FORMAT_TAG = "kiv_export_v1";
+
+// Import files larger than this are refused before they are read. The bound is on memory, not
+// on what an export may hold: an import holds the file's text and then its entries as JSON values
+// (one and a half to four times the text) at once, so the file's size bounds the memory it takes.
+// An export takes about 200 bytes per entry plus its note, so a plain export of 100,000 entries
+// with notes of 1 KB each is about 115 MB, and one of a million short entries about 220 MB: every
+// export of a vault a person keeps comes back in, with room for vaults many times larger, while a
+// file of gigabytes is refused instead of exhausting the machine's memory.
+inline constexpr std::uintmax_t MAX_IMPORT_FILE_BYTES = std::uintmax_t{1} << 30;  // 1 GiB
+
+inline constexpr std::string_view MSG_IMPORT_WRONG_PASSWORD =
+    "パスワードが違うか、ファイルが壊れています";
+inline constexpr std::string_view MSG_IMPORT_UNSUPPORTED = "対応していない形式のファイルです";
+
+// An import that cannot go on; what() is the message shown to the user.
+struct ImportError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// True when the file parses as a JSON object whose `format` is EXPORT_FORMAT_TAG; false on every
+// other value and on every failure.
+bool is_encrypted_export_file(const std::filesystem::path& path);
+
+namespace export_import {
+
+using DupKey = std::pair<std::string, std::string>;
+struct DupKeyHash {
+    std::size_t operator()(const DupKey& key) const noexcept {
+        const std::size_t site = std::hash<std::string>{}(key.first);
+        return site ^ (std::hash<std::string>{}(key.second) + 0x9e3779b97f4a7c15ULL + (site << 6) +
+                       (site >> 2));
+    }
+};
+// Duplicate key -> position of an entry.
+using DupKeyIndex = std::unordered_map<DupKey, std::size_t, DupKeyHash>;
+using Duplicates = std::vector<std::pair<Json, std::size_t>>;
+// (added, skipped, overwritten)
+using ImportCounts = std::tuple<int, int, int>;
+
+// The encrypted export: {"format", "salt", "data"} on one line, with a fresh salt.
+std::string encrypted_export_bytes(const EntryList& entries, std::string_view password);
+// The plain export: two-space indent, CR LF, no final line break, "[]" for none.
+std::string plain_export_bytes(const EntryList& entries);
+// Creates (owner-only) or empties `path` and writes the bytes in place. Errors are thrown.
+void write_export_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The entry list of an import file. Throws ImportError with the two fixed messages, a size or
+// element message, or the reader's own error (std::system_error, json_text::ParseError).
+Json parse_import_file(const std::filesystem::path& path, const std::optional<Secret>& password);
+// The same for text already read.
+Json parse_import_text(std::string_view text, const std::optional<Secret>& password);
+
+// Refuses (ImportError) a list with an element that is not an object, or whose `site`, `user` or
+// `category` is present, not null and not text.
+void validate_import_list(const Json& imported);
+
+// (site, user), each trimmed (U+3000 included) and lower-cased; absent or null as "".
+DupKey dup_key(const Json& e);
+DupKey dup_key(const Entry& e);
+// Duplicate key -> position of the last existing entry with it.
+DupKeyIndex index_by_dup_key(const EntryList& entries);
+// (imported entry, position of the existing entry it duplicates), in import order.
+Duplicates find_duplicates(const EntryList& entries, const Json& imported);
+
+// Takes the imported entries into the lists under the policy ("skip", "overwrite", "both"):
+// missing (or null or empty) categories become the fallback category, unknown category keys
+// become new categories. Validates first; on any exception the lists are unchanged. Neither
+// migrates nor saves.
+ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
+                          std::string_view on_duplicate);
+
+}  // namespace export_import
+}  // namespace kiv
