@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "ui/style/secret_clipboard.h"
+#include "ui/clipboard/secret_clipboard.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 
-#include "ui/unlock_test_helpers.h"
+#include "ui/unlock/unlock_test_helpers.h"
 
 namespace kiv::ui {
 namespace {

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "ui/common/dialogs.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/store_error_text.h"
 #include "ui/entry/entry_record.h"
 #include "ui/entry/field_set_form.h"
 #include "ui/entry/note_box.h"
@@ -20,11 +23,8 @@
 #include "ui/entry/totp_key_row.h"
 #include "ui/main/main_window.h"
 #include "ui/style/decorations.h"
-#include "ui/style/dialogs.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/store_error_text.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/flat_button.h"
 #include "vault/model/categories.h"
 #include "vault/model/entries.h"
 #include "vault/store/password_store.h"

@@ -4,8 +4,8 @@
 
 #include <initializer_list>
 
-#include "ui/style/qt_text.h"
-#include "ui/style/totp_code.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/totp_code.h"
 #include "vault/model/entries.h"
 
 namespace kiv::ui::entry {

@@ -15,16 +15,16 @@
 #include <initializer_list>
 
 #include "app/generator_settings.h"
-#include "ui/style/choice_buttons.h"
-#include "ui/style/combo_width.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/settings_write.h"
 #include "ui/style/decorations.h"
-#include "ui/style/dialogs.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/secret_text_box.h"
-#include "ui/style/settings_frame.h"
-#include "ui/style/settings_write.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/choice_buttons.h"
+#include "ui/widgets/combo_width.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/secret_text_box.h"
+#include "ui/widgets/settings_frame.h"
 #include "vault/passwords/password_checkup.h"
 
 namespace kiv::ui {

@@ -7,11 +7,11 @@
 #include <QStringList>
 #include <optional>
 
+#include "ui/common/dialogs.h"
+#include "ui/common/qt_text.h"
 #include "ui/entry/qr_decoder.h"
 #include "ui/entry/qr_key_reader.h"
-#include "ui/style/dialogs.h"
 #include "ui/style/fonts.h"
-#include "ui/style/qt_text.h"
 
 namespace kiv::ui {
 namespace {

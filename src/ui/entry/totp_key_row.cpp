@@ -3,11 +3,11 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/common/timer_durations.h"
+#include "ui/common/totp_code.h"
 #include "ui/entry/qr_key_menu.h"
 #include "ui/style/decorations.h"
 #include "ui/style/palette.h"
-#include "ui/style/timer_durations.h"
-#include "ui/style/totp_code.h"
 
 namespace kiv::ui {
 

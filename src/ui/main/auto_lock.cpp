@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "ui/common/timer_durations.h"
 #include "ui/main/activity_filter.h"
-#include "ui/style/timer_durations.h"
 
 namespace kiv::ui {
 

@@ -8,7 +8,7 @@
 #include "ui/style/decorations.h"
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
-#include "ui/style/status_line.h"
+#include "ui/widgets/status_line.h"
 
 namespace kiv::ui {
 

@@ -8,10 +8,10 @@
 
 #include "app/config.h"
 #include "app/data_file.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/failure_reason.h"
+#include "ui/common/qt_text.h"
 #include "ui/main/main_window.h"
-#include "ui/style/dialogs.h"
-#include "ui/style/failure_reason.h"
-#include "ui/style/qt_text.h"
 #include "vault/store/password_store.h"
 
 namespace kiv::ui {

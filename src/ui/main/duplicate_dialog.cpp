@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/common/qt_text.h"
 #include "ui/style/char_width.h"
-#include "ui/style/choice_buttons.h"
 #include "ui/style/decorations.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/settings_frame.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/choice_buttons.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/settings_frame.h"
 
 namespace kiv::ui {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/common/qt_text.h"
 #include "ui/main/search_terms.h"
-#include "ui/style/qt_text.h"
 #include "vault/model/categories.h"
 #include "vault/model/entries.h"
 #include "vault/model/wipe.h"

@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/style/flat_button.h"
-#include "ui/style/settings_frame.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/settings_frame.h"
 
 namespace kiv::ui {
 

@@ -12,13 +12,13 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "ui/common/qt_text.h"
 #include "ui/style/char_width.h"
-#include "ui/style/combo_width.h"
 #include "ui/style/decorations.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/settings_frame.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/combo_width.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/settings_frame.h"
 #include "vault/model/categories.h"
 #include "vault/model/entries.h"
 

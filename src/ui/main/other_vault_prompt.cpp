@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/style/dialogs.h"
-#include "ui/style/qt_text.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/qt_text.h"
 #include "vault/merge/conflict_copies.h"
 
 namespace kiv::ui {

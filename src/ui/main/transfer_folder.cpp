@@ -6,7 +6,7 @@
 
 #include "app/data_file.h"
 #include "app/paths.h"
-#include "ui/style/qt_text.h"
+#include "ui/common/qt_text.h"
 
 namespace kiv::ui {
 namespace fs = std::filesystem;

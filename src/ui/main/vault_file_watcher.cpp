@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "app/data_file.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/timer_durations.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/timer_durations.h"
 
 namespace kiv::ui {
 

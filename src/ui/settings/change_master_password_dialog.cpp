@@ -9,19 +9,19 @@
 #include <memory>
 
 #include "quick_unlock/pin_file.h"
+#include "ui/common/close_then.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/store_error_text.h"
 #include "ui/style/char_width.h"
-#include "ui/style/close_then.h"
 #include "ui/style/decorations.h"
-#include "ui/style/dialogs.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/new_password_form.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/settings_frame.h"
-#include "ui/style/status_line.h"
-#include "ui/style/store_error_text.h"
-#include "ui/style/strength_meter.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/new_password_form.h"
+#include "ui/widgets/settings_frame.h"
+#include "ui/widgets/status_line.h"
+#include "ui/widgets/strength_meter.h"
 #include "vault/store/password_store.h"
 
 namespace kiv::ui {

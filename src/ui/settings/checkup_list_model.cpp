@@ -8,9 +8,9 @@
 #include <cmath>
 #include <utility>
 
+#include "ui/common/qt_text.h"
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
-#include "ui/style/qt_text.h"
 #include "vault/passwords/password_generator.h"
 #include "vault/store/password_store.h"
 

@@ -3,10 +3,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/style/choice_buttons.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/settings_frame.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/choice_buttons.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/settings_frame.h"
 
 namespace kiv::ui {
 

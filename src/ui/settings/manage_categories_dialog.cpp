@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "ui/common/dialogs.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/store_error_text.h"
 #include "ui/settings/move_target_dialog.h"
 #include "ui/style/decorations.h"
-#include "ui/style/dialogs.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/store_error_text.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/flat_button.h"
 #include "vault/model/entries.h"
 #include "vault/store/password_store.h"
 

@@ -9,8 +9,8 @@
 
 #include "ui/style/char_width.h"
 #include "ui/style/decorations.h"
-#include "ui/style/flat_button.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/flat_button.h"
 
 namespace kiv::ui {
 

@@ -13,10 +13,10 @@
 #include "ui/entry/entry_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/checkup_list_model.h"
-#include "ui/style/flat_button.h"
 #include "ui/style/fonts.h"
-#include "ui/style/settings_frame.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/settings_frame.h"
 #include "vault/store/password_store.h"
 
 namespace kiv::ui {

@@ -1,7 +1,7 @@
 #include "ui/settings/pin_file_text.h"
 
 #include "quick_unlock/pin_file.h"
-#include "ui/style/qt_text.h"
+#include "ui/common/qt_text.h"
 
 namespace kiv::ui {
 namespace {

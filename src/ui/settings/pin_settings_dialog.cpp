@@ -6,16 +6,16 @@
 
 #include "quick_unlock/pin_file.h"
 #include "quick_unlock/pin_verification.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/qt_text.h"
 #include "ui/settings/pin_file_text.h"
 #include "ui/settings/quick_unlock_texts.h"
 #include "ui/style/decorations.h"
-#include "ui/style/dialogs.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/settings_frame.h"
-#include "ui/style/status_line.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/settings_frame.h"
+#include "ui/widgets/status_line.h"
 #include "vault/store/password_store.h"
 
 namespace kiv::ui {

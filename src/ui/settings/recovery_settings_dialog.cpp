@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <exception>
 
-#include "ui/style/close_then.h"
-#include "ui/style/dialogs.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/settings_frame.h"
-#include "ui/style/store_error_text.h"
+#include "ui/common/close_then.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/store_error_text.h"
 #include "ui/style/window_geometry.h"
 #include "ui/unlock/recovery_code_dialog.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/settings_frame.h"
 #include "vault/store/password_store.h"
 
 namespace kiv::ui {

@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <exception>
 
+#include "ui/common/close_then.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/failure_reason.h"
+#include "ui/common/qt_text.h"
 #include "ui/style/char_width.h"
-#include "ui/style/close_then.h"
 #include "ui/style/decorations.h"
-#include "ui/style/dialogs.h"
-#include "ui/style/failure_reason.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/settings_frame.h"
-#include "ui/style/status_line.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/settings_frame.h"
+#include "ui/widgets/status_line.h"
 #include "vault/store/backups.h"
 
 namespace kiv::ui {

@@ -6,9 +6,9 @@
 
 #include "ui/main/main_window.h"
 #include "ui/settings/settings_openers.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/settings_frame.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/settings_frame.h"
 
 namespace kiv::ui {
 namespace {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "ui/common/dialogs.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/auto_lock_settings_dialog.h"
 #include "ui/settings/change_master_password_dialog.h"
@@ -14,7 +15,6 @@
 #include "ui/settings/recovery_settings_dialog.h"
 #include "ui/settings/restore_backup_dialog.h"
 #include "ui/settings/settings_menu_dialog.h"
-#include "ui/style/dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"
 #include "vault/store/password_store.h"
 

@@ -4,7 +4,7 @@
 #include <QImageReader>
 
 #include "app/resource_path.h"
-#include "ui/style/qt_text.h"
+#include "ui/common/qt_text.h"
 
 namespace kiv::ui {
 namespace {

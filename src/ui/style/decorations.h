@@ -8,7 +8,7 @@
 
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
-#include "ui/style/wrap_label.h"
+#include "ui/widgets/wrap_label.h"
 
 namespace kiv::ui {
 

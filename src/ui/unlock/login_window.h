@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/style/new_password_form.h"
+#include "ui/widgets/new_password_form.h"
 #include "vault/crypto/secret.h"
 
 class QCheckBox;

@@ -8,14 +8,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/clipboard/clipboard_clearer.h"
+#include "ui/clipboard/secret_clipboard.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/timer_durations.h"
 #include "ui/style/decorations.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/secret_clipboard.h"
-#include "ui/style/status_line.h"
-#include "ui/style/timer_durations.h"
 #include "ui/style/window_geometry.h"
-#include "ui/unlock/clipboard_clearer.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/status_line.h"
 
 namespace kiv::ui {
 

@@ -7,16 +7,16 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "ui/common/dialogs.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/store_error_text.h"
 #include "ui/style/decorations.h"
-#include "ui/style/dialogs.h"
-#include "ui/style/flat_button.h"
-#include "ui/style/new_password_form.h"
-#include "ui/style/qt_text.h"
-#include "ui/style/status_line.h"
-#include "ui/style/store_error_text.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
 #include "ui/unlock/recovery_code_dialog.h"
+#include "ui/widgets/flat_button.h"
+#include "ui/widgets/new_password_form.h"
+#include "ui/widgets/status_line.h"
 #include "vault/store/password_store.h"
 
 namespace kiv::ui {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "ui/style/new_password_form.h"
+#include "ui/widgets/new_password_form.h"
 #include "vault/crypto/secret.h"
 
 class QLineEdit;

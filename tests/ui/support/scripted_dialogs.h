@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/style/dialogs.h"
+#include "ui/common/dialogs.h"
 
 namespace kiv::test {
 

@@ -90,7 +90,7 @@ std::vector<std::wstring> names_in(const fs::path& folder) {
     return names;
 }
 
-Json payload_with(const std::string& site) {
+Json unicode_payload_with(const std::string& site) {
     return Json{
         {"entries",
          Json::array({Json{
@@ -106,8 +106,8 @@ protected:
         saved_ = app::DATA_FILE;
         fs::create_directories(folder);
         app::DATA_FILE = folder / "kiv_passwords.dat";
-        test::write_file(app::DATA_FILE,
-                         json_text::dump_compact(test::format2_vault(payload_with("最初"))));
+        test::write_file(app::DATA_FILE, json_text::dump_compact(
+                                             test::format2_vault(unicode_payload_with("最初"))));
     }
     void TearDown() override { app::DATA_FILE = saved_; }
 
@@ -125,7 +125,7 @@ TEST_F(UnicodeVault, TheStoreSavesAndOpensTheVaultAndItsBackups) {
         PasswordStore store;
         ASSERT_TRUE(store.file_exists());
         ASSERT_TRUE(store.login(test::VaultKeys::get().master));
-        store._load_payload(payload_with("二番目😀"));
+        store._load_payload(unicode_payload_with("二番目😀"));
         store.save();
     }
     EXPECT_TRUE(exists_wide(wide(L"\\保管庫🔐\\kiv_passwords.dat")));
