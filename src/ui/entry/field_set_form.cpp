@@ -5,8 +5,8 @@
 
 #include "ui/entry/secret_field_row.h"
 #include "ui/entry/totp_key_row.h"
-#include "ui/style/decorations.h"
 #include "ui/style/style_entry.h"
+#include "ui/widgets/decorations.h"
 
 namespace kiv::ui {
 

@@ -6,8 +6,8 @@
 #include "ui/common/timer_durations.h"
 #include "ui/common/totp_code.h"
 #include "ui/entry/qr_key_menu.h"
-#include "ui/style/decorations.h"
 #include "ui/style/palette.h"
+#include "ui/widgets/decorations.h"
 
 namespace kiv::ui {
 

@@ -5,9 +5,9 @@
 #include <QMouseEvent>
 
 #include "ui/main/color_dot.h"
-#include "ui/style/decorations.h"
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
+#include "ui/widgets/decorations.h"
 #include "ui/widgets/status_line.h"
 
 namespace kiv::ui {

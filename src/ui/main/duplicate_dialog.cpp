@@ -11,9 +11,9 @@
 
 #include "ui/common/qt_text.h"
 #include "ui/style/char_width.h"
-#include "ui/style/decorations.h"
 #include "ui/style/window_geometry.h"
 #include "ui/widgets/choice_buttons.h"
+#include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
 #include "ui/widgets/settings_frame.h"
 

@@ -14,9 +14,9 @@
 
 #include "ui/common/qt_text.h"
 #include "ui/style/char_width.h"
-#include "ui/style/decorations.h"
 #include "ui/style/window_geometry.h"
 #include "ui/widgets/combo_width.h"
+#include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
 #include "ui/widgets/settings_frame.h"
 #include "vault/model/categories.h"

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "ui/style/char_width.h"
-#include "ui/style/decorations.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
 
 namespace kiv::ui {

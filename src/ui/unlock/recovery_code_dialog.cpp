@@ -12,8 +12,8 @@
 #include "ui/clipboard/secret_clipboard.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/timer_durations.h"
-#include "ui/style/decorations.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
 #include "ui/widgets/status_line.h"
 

@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "ui/common/app_icon.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/qt_text.h"
-#include "ui/style/app_icon.h"
-#include "ui/style/decorations.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
+#include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
 #include "ui/widgets/status_line.h"
 #include "vault/files/private_folders.h"

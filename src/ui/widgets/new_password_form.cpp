@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "ui/style/decorations.h"
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
 #include "ui/style/style_entry.h"
+#include "ui/widgets/decorations.h"
 #include "ui/widgets/strength_meter.h"
 
 namespace kiv::ui {

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/common/accessibility_notice.h"
-#include "ui/style/decorations.h"
 #include "ui/style/palette.h"
+#include "ui/widgets/accessibility_notice.h"
+#include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
 #include "ui/widgets/wrap_label.h"
 

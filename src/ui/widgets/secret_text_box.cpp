@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/common/accessibility_notice.h"
 #include "ui/style/char_width.h"
 #include "ui/style/palette.h"
+#include "ui/widgets/accessibility_notice.h"
 
 namespace kiv::ui {
 namespace {

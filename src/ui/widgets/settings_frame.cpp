@@ -1,8 +1,8 @@
 #include "ui/widgets/settings_frame.h"
 
-#include "ui/style/decorations.h"
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
+#include "ui/widgets/decorations.h"
 
 namespace kiv::ui {
 

@@ -5,8 +5,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-#include "ui/common/accessibility_notice.h"
 #include "ui/style/fonts.h"
+#include "ui/widgets/accessibility_notice.h"
 
 namespace kiv::ui {
 

@@ -12,10 +12,10 @@
 #include <QTranslator>
 
 #include "support/test_env.h"
+#include "ui/common/app_icon.h"
 #include "ui/common/qt_dialogs.h"
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/qt_translations.h"
-#include "ui/style/app_icon.h"
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
 #include "ui/style/style_entry.h"

@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "ui/common/accessibility_notice.h"
 #include "ui/unlock/unlock_test_helpers.h"
+#include "ui/widgets/accessibility_notice.h"
 
 namespace kiv::ui {
 namespace {

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "app/config.h"
-#include "ui/common/accessibility_notice.h"
 #include "ui/common/timer_durations.h"
 #include "ui/main/category_row.h"
 #include "ui/main/main_window.h"
@@ -28,6 +27,7 @@
 #include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock/recovery_window.h"
 #include "ui/unlock/save_location_window.h"
+#include "ui/widgets/accessibility_notice.h"
 #include "vault/store/backups.h"
 
 namespace kiv::ui {

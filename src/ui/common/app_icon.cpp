@@ -1,4 +1,4 @@
-#include "ui/style/app_icon.h"
+#include "ui/common/app_icon.h"
 
 #include <QIcon>
 #include <QImageReader>

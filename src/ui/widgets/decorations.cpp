@@ -1,4 +1,4 @@
-#include "ui/style/decorations.h"
+#include "ui/widgets/decorations.h"
 
 #include <QPalette>
 

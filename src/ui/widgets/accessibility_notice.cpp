@@ -1,4 +1,4 @@
-#include "ui/common/accessibility_notice.h"
+#include "ui/widgets/accessibility_notice.h"
 
 #include <utility>
 
