@@ -8,13 +8,13 @@
 #include "app/startup.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_switcher.h"
 #include "ui/main/main_window.h"
 #include "ui/qt_translations.h"
 #include "ui/settings/settings_openers.h"
 #include "ui/style/fonts.h"
 #include "ui/unlock/login_window.h"
 #include "ui/unlock/save_location_window.h"
-#include "ui/window_switcher.h"
 #include "vault/store/password_store.h"
 
 namespace kiv::ui {

@@ -16,6 +16,7 @@
 #include "ui/common/dialogs.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/store_error_text.h"
+#include "ui/common/window_switcher.h"
 #include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
 #include "ui/unlock/recovery_code_dialog.h"
@@ -24,7 +25,6 @@
 #include "ui/widgets/flat_button.h"
 #include "ui/widgets/status_line.h"
 #include "ui/widgets/strength_meter.h"
-#include "ui/window_switcher.h"
 #include "vault/store/password_store.h"
 
 namespace kiv::ui {

@@ -18,11 +18,11 @@
 
 #include "app/config.h"
 #include "app/paths.h"
+#include "ui/common/window_switcher.h"
 #include "ui/main/activity_filter.h"
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/settings/settings_menu_dialog.h"
 #include "ui/unlock/login_window.h"
-#include "ui/window_switcher.h"
 
 namespace kiv::test {
 namespace {

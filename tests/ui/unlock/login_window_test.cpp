@@ -13,13 +13,13 @@
 
 #include "app/data_file.h"
 #include "quick_unlock/pin_file.h"
+#include "ui/common/window_switcher.h"
 #include "ui/support/input_fields.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock/recovery_window.h"
 #include "ui/unlock/unlock_test_helpers.h"
 #include "ui/widgets/status_line.h"
-#include "ui/window_switcher.h"
 
 namespace kiv::ui {
 namespace {

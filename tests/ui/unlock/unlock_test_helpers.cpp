@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/data_file.h"
-#include "ui/window_switcher.h"
+#include "ui/common/window_switcher.h"
 #include "vault/crypto/crypto.h"
 #include "vault/crypto/fernet.h"
 #include "vault/crypto/key_derivation.h"

@@ -1,4 +1,4 @@
-#include "ui/window_switcher.h"
+#include "ui/common/window_switcher.h"
 
 #include <QVariant>
 
