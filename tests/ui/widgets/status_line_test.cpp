@@ -25,9 +25,13 @@
 #include "ui/settings/restore_backup_dialog.h"
 #include "ui/settings/settings_test_helpers.h"
 #include "ui/unlock/login_window.h"
+#include "ui/unlock/login_window_peer.h"
 #include "ui/unlock/recovery_code_dialog.h"
+#include "ui/unlock/recovery_code_dialog_peer.h"
 #include "ui/unlock/recovery_window.h"
+#include "ui/unlock/recovery_window_peer.h"
 #include "ui/unlock/save_location_window.h"
+#include "ui/unlock/save_location_window_peer.h"
 #include "vault/store/backups.h"
 
 namespace kiv::ui {
@@ -139,7 +143,7 @@ TEST_F(StatusLineWindowsTest, UnlockScreens) {
     const QString type_it = QStringLiteral("パスワードを入力してください");
     test::write_file(dir / "a-file", "not a folder");
     auto* location = keep(new SaveLocationWindow(dir / "a-file" / "vault.dat"));
-    location->_accept();
+    test::SaveLocationWindowPeer::_accept(*location);
     expect_spoken(location->status_line(),
                   QStringLiteral("このフォルダには保存できません。別の場所を選んでください。"),
                   "data location");
@@ -147,24 +151,24 @@ TEST_F(StatusLineWindowsTest, UnlockScreens) {
     test::use_data_file(dir / "none.dat");
     PasswordStore fresh;
     auto* setup = keep(new LoginWindow(fresh));
-    setup->_submit();
+    test::LoginWindowPeer::_submit(*setup);
     expect_spoken(setup->msg(), type_it, "login");
 
     vault = test::use_vault_copy(test::vault_templates().with_recovery, dir);
     auto* recovery = keep(new RecoveryWindow(parent.get(), store));
-    recovery->_try_code();
+    test::RecoveryWindowPeer::_try_code(*recovery);
     expect_spoken(recovery->status_line(), QStringLiteral("復旧コードを入力してください"),
                   "recovery, code step");
-    recovery->_show_reset_step();
+    test::RecoveryWindowPeer::_show_reset_step(*recovery);
     recovery->confirm_field()->setText(QStringLiteral("初期化"));
-    recovery->_do_reset();
+    test::RecoveryWindowPeer::_do_reset(*recovery);
     expect_spoken(recovery->status_line(), type_it, "recovery, reset step");
-    recovery->_show_new_password_step();
-    recovery->_apply_new_password();
+    test::RecoveryWindowPeer::_show_new_password_step(*recovery);
+    test::RecoveryWindowPeer::_apply_new_password(*recovery);
     expect_spoken(recovery->status_line(), type_it, "recovery, new password step");
 
     auto* code = keep(new RecoveryCodeDialog(parent.get(), "ABCDE-FGHJK-LMNPQ-RSTUV"));
-    code->_copy();
+    test::RecoveryCodeDialogPeer::_copy(*code);
     expect_spoken(code->copy_status(), QStringLiteral("コピーしました"), "recovery code",
                   QStringLiteral("コピーの状態"));
 }
