@@ -21,8 +21,11 @@
 #include "ui/main/category_row.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/change_master_password_dialog.h"
+#include "ui/settings/change_master_password_dialog_peer.h"
 #include "ui/settings/pin_settings_dialog.h"
+#include "ui/settings/pin_settings_dialog_peer.h"
 #include "ui/settings/restore_backup_dialog.h"
+#include "ui/settings/restore_backup_dialog_peer.h"
 #include "ui/settings/settings_test_helpers.h"
 #include "ui/unlock/login_window.h"
 #include "ui/unlock/login_window_peer.h"
@@ -200,18 +203,18 @@ TEST_F(StatusLineWindowsTest, MainWindowAndSettings) {
     app::save_clipboard_clear_seconds(0);
 
     auto* change = keep(new ChangeMasterPasswordDialog(main, store, {}));
-    change->_submit();
+    test::ChangeMasterPasswordDialogPeer::_submit(*change);
     expect_spoken(change->msg(), QStringLiteral("すべての欄を入力してください"), "password change");
 
     auto* pin = keep(new PinSettingsDialog(main, store));
-    pin->_enable();
+    test::PinSettingsDialogPeer::_enable(*pin);
     expect_spoken(pin->msg(), QStringLiteral("パスワードを入力してください"), "PIN settings");
 
     backups::snapshot_current_data_file();
     auto* restore = keep(RestoreBackupDialog::open(main));
     ASSERT_NE(restore, nullptr);
     restore->lb()->clearSelection();
-    restore->_restore();
+    test::RestoreBackupDialogPeer::_restore(*restore);
     expect_spoken(restore->msg(), QStringLiteral("復元する項目を選んでください"), "restore");
 }
 
