@@ -12,6 +12,7 @@
 #include "support/offscreen_app.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/password_checkup_dialog.h"
+#include "ui/settings/password_checkup_dialog_peer.h"
 #include "vault/model/json_text.h"
 #include "vault/store/password_store.h"
 
@@ -77,7 +78,7 @@ void BM_CheckupAfterSave(benchmark::State& state) {
     auto* d = new kiv::ui::PasswordCheckupDialog(f.window.get());
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        d->_run();
+        kiv::test::PasswordCheckupDialogPeer::_run(*d);
         QCoreApplication::processEvents();
     }
     delete d;
@@ -92,7 +93,7 @@ void BM_MainListAndCheckupAfterSave(benchmark::State& state) {
     QCoreApplication::processEvents();
     for (auto _ : state) {
         f.window->_refresh_list();
-        d->_run();
+        kiv::test::PasswordCheckupDialogPeer::_run(*d);
         QCoreApplication::processEvents();
     }
     delete d;

@@ -35,6 +35,10 @@ namespace kiv {
 class PasswordStore;
 }
 
+namespace kiv::test {
+struct EntryDialogPeer;
+}
+
 namespace kiv::ui {
 
 class FieldSetForm;
@@ -42,6 +46,8 @@ class NoteBox;
 
 class EntryDialog : public QDialog {
     Q_OBJECT
+    friend struct test::EntryDialogPeer;
+
 public:
     struct CatChip {
         QPushButton* chip;
@@ -62,13 +68,10 @@ public:
     const QString& mode() const { return mode_; }
     const std::optional<std::size_t>& idx() const { return idx_; }
     const std::string& field_mode() const { return field_mode_; }
-    const std::map<std::string, entry::FieldValues>& _field_cache() const { return field_cache_; }
     const std::string& cat_var() const { return cat_var_; }
     const std::map<std::string, CatChip>& cat_btns() const { return cat_btns_; }
-    int _dlg_h() const { return dlg_h_; }
     bool pw_show() const { return pw_show_; }
     bool csc_show() const { return csc_show_; }
-    const entry::DirtySnapshot& _initial_snapshot() const { return initial_snapshot_; }
 
     // --- widgets ---
     QLabel* heading() const { return heading_; }
@@ -81,6 +84,17 @@ public:
     NoteBox* note_box() const { return note_box_; }
     QPushButton* save_button() const { return save_btn_; }
     QPushButton* cancel_button() const { return cancel_btn_; }
+
+public slots:
+    void reject() override;  // Escape
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    const std::map<std::string, entry::FieldValues>& _field_cache() const { return field_cache_; }
+    int _dlg_h() const { return dlg_h_; }
+    const entry::DirtySnapshot& _initial_snapshot() const { return initial_snapshot_; }
 
     // --- layout and field-level actions ---
     void _center(QWidget* parent);
@@ -112,13 +126,6 @@ public:
     // True when the entry was stored (the dialog is then closing).
     bool _save();
 
-public slots:
-    void reject() override;  // Escape
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void _build(const std::string& default_cat);
     void _color_chips(const std::string& key);
     // Makes the dialog tall enough to show the whole field set without scrolling (never lower

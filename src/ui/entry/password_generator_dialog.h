@@ -60,14 +60,14 @@ public:
     QPushButton* use_button() const { return use_btn_; }
     QPushButton* cancel_button() const { return cancel_btn_; }
 
-    void _regenerate();
-    void _use();
-
 protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void _regenerate();
+    void _use();
+
     void _build();
     // A control changed: a new password when the options now differ from the shown one's.
     void _option_changed();

@@ -13,17 +13,24 @@
 
 #include "vault/crypto/secret.h"
 
+namespace kiv::test {
+struct ExportFlowPeer;
+}
+
 namespace kiv::ui {
 
 class MainWindow;
 
 class ExportFlow {
+    friend struct test::ExportFlowPeer;
+
 public:
     explicit ExportFlow(MainWindow& window);
 
     // MainWindow::_export: the chooser, then one of the three flows.
     void run();
 
+private:
     // The chooser modal over the window: "encrypted", "plain", "csv" or nothing.
     std::optional<std::string> _ask_export_format();
     void _export_encrypted();
@@ -32,7 +39,6 @@ public:
     // accounts were left out.
     void _export_csv();
 
-private:
     // True while the window is there and its store unlocked (an auto-lock may have struck while
     // a dialog was open).
     bool _usable() const;

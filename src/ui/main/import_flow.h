@@ -31,11 +31,11 @@ public:
     // MainWindow::_import.
     void run();
 
+private:
     // The duplicate dialog modal over the window: "skip", "overwrite", "both" or nothing.
     std::optional<std::string> _ask_duplicate_action(
         const std::vector<std::pair<Json, std::size_t>>& dups);
 
-private:
     // True while the window is there and its store unlocked (an auto-lock may have struck while
     // a dialog was open).
     bool _usable() const;

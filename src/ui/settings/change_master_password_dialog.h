@@ -20,6 +20,10 @@ namespace kiv {
 class PasswordStore;
 }
 
+namespace kiv::test {
+struct ChangeMasterPasswordDialogPeer;
+}
+
 namespace kiv::ui {
 
 class StatusLine;
@@ -34,6 +38,8 @@ enum class PinFileUpdate {
 
 class ChangeMasterPasswordDialog : public QDialog {
     Q_OBJECT
+    friend struct test::ChangeMasterPasswordDialogPeer;
+
 public:
     using OnChanged = std::function<void(std::optional<Secret> new_code, PinFileUpdate pin)>;
 
@@ -50,9 +56,9 @@ public:
     QPushButton* btn() const { return btn_; }
     StatusLine* msg() const { return msg_; }
 
+private:
     void _submit();
 
-private:
     void _build();
     void _clear_fields();
 

@@ -14,6 +14,10 @@
 
 class QPushButton;
 
+namespace kiv::test {
+struct ChoiceSettingsDialogPeer;
+}
+
 namespace kiv::ui {
 
 class ChoiceButtons;
@@ -27,6 +31,8 @@ struct ChoiceSettingsConfig {
 
 class ChoiceSettingsDialog : public QDialog {
     Q_OBJECT
+    friend struct test::ChoiceSettingsDialogPeer;
+
 public:
     // Builds and shows the dialog over `parent` and returns at once.
     ChoiceSettingsDialog(QWidget* parent, ChoiceSettingsConfig config, int current,
@@ -37,11 +43,11 @@ public:
     const std::map<int, QPushButton*>& option_btns() const { return option_btns_; }
     QPushButton* save_button() const { return save_btn_; }
 
+private:
     void _select(int value);
     void _refresh_selection_visual();
     void _save();
 
-private:
     void _build();
     void _fit_to_content();
     int _chosen_index() const;

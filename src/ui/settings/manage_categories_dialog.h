@@ -20,10 +20,16 @@ namespace kiv {
 class PasswordStore;
 }
 
+namespace kiv::test {
+struct ManageCategoriesDialogPeer;
+}
+
 namespace kiv::ui {
 
 class ManageCategoriesDialog : public QDialog {
     Q_OBJECT
+    friend struct test::ManageCategoriesDialogPeer;
+
 public:
     // Builds and shows the dialog over `parent` and returns at once.
     ManageCategoriesDialog(QWidget* parent, PasswordStore& store,
@@ -34,10 +40,11 @@ public:
     // "{icon}  {label}" of a category record.
     static QString row_text(const Json& category);
 
-    const std::vector<std::string>& _keys_order() const { return keys_order_; }
     QListWidget* list() const { return list_; }
     QPushButton* button(const QString& text) const;
 
+private:
+    const std::vector<std::string>& _keys_order() const { return keys_order_; }
     void _reload_list();
     std::optional<std::string> _selected_key();
     void _emit_done();
@@ -48,7 +55,6 @@ public:
     void _delete();
     std::optional<std::string> _ask_move_target(const std::vector<Json>& others);
 
-private:
     void _build();
     void _center_on(QWidget* parent);
     void _move(int delta);

@@ -19,6 +19,10 @@ class QModelIndex;
 class QPushButton;
 class QTreeView;
 
+namespace kiv::test {
+struct PasswordCheckupDialogPeer;
+}
+
 namespace kiv::ui {
 
 class CheckupListModel;
@@ -26,6 +30,8 @@ class MainWindow;
 
 class PasswordCheckupDialog : public QDialog {
     Q_OBJECT
+    friend struct test::PasswordCheckupDialogPeer;
+
 public:
     // Builds, runs the check-up and shows the dialog over `win`; returns at once.
     explicit PasswordCheckupDialog(MainWindow* win);
@@ -36,12 +42,12 @@ public:
     QPushButton* close_button() const { return close_btn_; }
     const CheckupReport& report() const;
 
+private:
     // Runs the check-up on the store as it is now and shows the result where the list was.
     void _run();
     // Opens the entry dialog on the row's entry (the other rows do nothing).
     void _open_entry(const QModelIndex& row);
 
-private:
     void _build();
     // The row to pick after a new report, for the row that was picked before it.
     struct Place;

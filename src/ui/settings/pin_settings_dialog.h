@@ -15,6 +15,10 @@ namespace kiv {
 class PasswordStore;
 }
 
+namespace kiv::test {
+struct PinSettingsDialogPeer;
+}
+
 namespace kiv::ui {
 
 class SettingsBody;
@@ -22,6 +26,8 @@ class StatusLine;
 
 class PinSettingsDialog : public QDialog {
     Q_OBJECT
+    friend struct test::PinSettingsDialogPeer;
+
 public:
     // Builds and shows the dialog over `parent` (the main window) and returns at once.
     PinSettingsDialog(QWidget* parent, PasswordStore& store);
@@ -35,11 +41,11 @@ public:
     QPushButton* disable_button() const { return disable_btn_; }
     StatusLine* msg() const { return msg_; }
 
+private:
     void _build();
     void _enable();
     void _disable();
 
-private:
     void _set_status(const QString& text);
 
     QWidget* owner_;

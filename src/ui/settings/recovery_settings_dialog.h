@@ -30,12 +30,12 @@ public:
     QPushButton* enable_button() const { return enable_btn_; }
     QPushButton* close_button() const { return close_btn_; }
 
+private:
     void _build();
     void _fit_to_content();
     void _disable();
     void _enable();
 
-private:
     SettingsBody* body_;
     bool on_state_ = false;
     bool leaving_ = false;

@@ -14,12 +14,18 @@
 class QListWidget;
 class QPushButton;
 
+namespace kiv::test {
+struct RestoreBackupDialogPeer;
+}
+
 namespace kiv::ui {
 
 class StatusLine;
 
 class RestoreBackupDialog : public QDialog {
     Q_OBJECT
+    friend struct test::RestoreBackupDialogPeer;
+
 public:
     using Generations = std::vector<std::pair<std::string, std::filesystem::path>>;
 
@@ -39,13 +45,14 @@ public:
     QPushButton* close_btn() const { return close_btn_; }
     StatusLine* msg() const { return msg_; }
 
-    void _restore();
     // What puts the chosen backup back; backups::restore_from_backup unless set.
     void set_restorer(std::function<void(const std::filesystem::path&)> restorer) {
         restorer_ = std::move(restorer);
     }
 
 private:
+    void _restore();
+
     RestoreBackupDialog(QWidget* parent, Generations backups, std::function<void()> on_restored);
     void _build();
 

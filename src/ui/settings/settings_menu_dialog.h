@@ -27,9 +27,9 @@ public:
     const std::vector<QPushButton*>& item_buttons() const { return items_; }
     QPushButton* close_button() const { return close_btn_; }
 
+private:
     void _choose(const std::function<void(MainWindow&)>& cmd);
 
-private:
     void _build();
     void _fit_to_content();
 

@@ -22,12 +22,18 @@ namespace kiv {
 class PasswordStore;
 }
 
+namespace kiv::test {
+struct LoginWindowPeer;
+}
+
 namespace kiv::ui {
 
 class StatusLine;
 
 class LoginWindow : public QWidget {
     Q_OBJECT
+    friend struct test::LoginWindowPeer;
+
 public:
     enum class Mode { first_setup, unlock, damaged_file };
 
@@ -53,14 +59,6 @@ public:
     QPushButton* restore_button() const { return restore_btn_; }
     StatusLine* msg() const { return msg_; }
 
-    void _submit();
-    void _open_recovery();
-    void _start_pin_login();
-    void _on_pin_result(const std::string& result);
-    void _show_recovery_code_then_start(std::optional<Secret> code);
-    void _after_recovered();
-    void _open_restore();
-
     // The message prompt of the consent verification.
     static constexpr const char* PIN_PROMPT_MESSAGE = "パスワードマネージャー: ロック解除";
     static constexpr const char* PIN_BUTTON_TEXT = "🔓 PIN で開く";
@@ -70,6 +68,14 @@ signals:
     void unlocked();
 
 private:
+    void _submit();
+    void _open_recovery();
+    void _start_pin_login();
+    void _on_pin_result(const std::string& result);
+    void _show_recovery_code_then_start(std::optional<Secret> code);
+    void _after_recovered();
+    void _open_restore();
+
     void _build_form();
     void _build_damaged();
     void _set_status(const QString& text);

@@ -14,6 +14,10 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
+namespace kiv::test {
+struct RecoveryCodeDialogPeer;
+}
+
 namespace kiv::ui {
 
 class ClipboardClearer;
@@ -21,6 +25,8 @@ class StatusLine;
 
 class RecoveryCodeDialog : public QDialog {
     Q_OBJECT
+    friend struct test::RecoveryCodeDialogPeer;
+
 public:
     // Builds and shows the dialog over `parent` and returns at once. `code` is UTF-8.
     RecoveryCodeDialog(QWidget* parent, std::string_view code, std::function<void()> on_close = {});
@@ -32,9 +38,6 @@ public:
     QCheckBox* confirm_box() const { return confirm_box_; }
     QPushButton* continue_button() const { return continue_btn_; }
 
-    void _copy();
-    void _continue();
-
 public slots:
     void reject() override;  // Escape: ignored
 
@@ -43,6 +46,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void _copy();
+    void _continue();
+
     QString code_;
     std::function<void()> on_close_;
     bool leaving_ = false;

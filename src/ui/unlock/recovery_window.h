@@ -20,12 +20,18 @@ namespace kiv {
 class PasswordStore;
 }
 
+namespace kiv::test {
+struct RecoveryWindowPeer;
+}
+
 namespace kiv::ui {
 
 class StatusLine;
 
 class RecoveryWindow : public QDialog {
     Q_OBJECT
+    friend struct test::RecoveryWindowPeer;
+
 public:
     enum class Step { code, new_password, reset };
 
@@ -41,13 +47,6 @@ public:
     QPushButton* reset_button() const { return reset_btn_; }
     StatusLine* status_line() const { return status_; }
 
-    void _try_code();
-    void _apply_new_password();
-    void _do_reset();
-    void _show_code_step();
-    void _show_new_password_step();
-    void _show_reset_step();
-
 public slots:
     void reject() override;  // Escape closes the window at every step
 
@@ -55,6 +54,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void _try_code();
+    void _apply_new_password();
+    void _do_reset();
+    void _show_code_step();
+    void _show_new_password_step();
+    void _show_reset_step();
+
     QWidget* _begin_page(const char* strip_colour, const QString& heading);
     void _finish_page(QWidget* page);
     bool _check_new_password();

@@ -10,12 +10,18 @@
 
 class QLineEdit;
 
+namespace kiv::test {
+struct SaveLocationWindowPeer;
+}
+
 namespace kiv::ui {
 
 class StatusLine;
 
 class SaveLocationWindow : public QWidget {
     Q_OBJECT
+    friend struct test::SaveLocationWindowPeer;
+
 public:
     // Shows the window, runs its event loop until it has been destroyed and returns the accepted
     // path, or `default_path` when there is none.
@@ -30,9 +36,6 @@ public:
     QLineEdit* path_field() const { return path_field_; }
     StatusLine* status_line() const { return status_; }
 
-    void _browse();
-    void _accept();
-
 signals:
     // The window is done (accepted or closed); `path` is its result. It is destroyed next.
     void decided(const std::filesystem::path& path);
@@ -41,6 +44,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void _browse();
+    void _accept();
+
     void _show_path();
     void _finish();
 

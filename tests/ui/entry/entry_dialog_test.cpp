@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "ui/common/qt_text.h"
+#include "ui/entry/entry_dialog_peer.h"
 #include "ui/entry/entry_dialog_test_helpers.h"
 #include "ui/entry/field_set_form.h"
 #include "ui/entry/note_box.h"
@@ -54,7 +55,7 @@ TEST_F(EntryDialogTest, HeightFollowsTheNumberOfChipRows) {
     for (const auto& c : cases) {
         load_lists(store(), Json::array(), numbered_categories(c.categories));
         auto& d = open_dialog();
-        EXPECT_EQ(d._dlg_h(), c.height) << c.categories;
+        EXPECT_EQ(EntryDialogPeer::_dlg_h(d), c.height) << c.categories;
         // The standard set with its two-step row asks for more than the lower heights give:
         // the dialog grows downwards from where it was centred (as far as the screen allows).
         EXPECT_GE(d.height(), c.height) << c.categories;
@@ -66,14 +67,14 @@ TEST_F(EntryDialogTest, HeightFollowsTheNumberOfChipRows) {
                          outer.y() + ui::floor_div(window->height() - c.height, 2)))
             << c.categories;
         EXPECT_EQ(static_cast<int>(d.cat_btns().size()), c.categories);
-        d._try_close();
+        EntryDialogPeer::_try_close(d);
         EXPECT_TRUE(dialog_gone());
     }
 }
 
 TEST_F(EntryDialogTest, NineDefaultCategoriesGiveThreeFullRowsAndA540By560Window) {
     auto& d = open_dialog();
-    EXPECT_EQ(d._dlg_h(), 560);
+    EXPECT_EQ(EntryDialogPeer::_dlg_h(d), 560);
     EXPECT_EQ(d.width(), 540);
     EXPECT_GE(d.height(), 560);  // grown for the standard set's four rows
     ASSERT_EQ(d.cat_btns().size(), 9u);
@@ -117,7 +118,7 @@ TEST_F(EntryDialogTest, CardAndBankSetsAreWhollyVisibleAtOpeningAndAfterASwitch)
         auto& d = open_dialog("add", std::nullopt, cat);
         expect_whole_set_visible(d, std::string("opened on ") + cat);
         EXPECT_GT(d.height(), 560) << cat;  // grown for five fields
-        d._try_close();
+        EntryDialogPeer::_try_close(d);
         ASSERT_TRUE(dialog_gone());
     }
     auto& d = open_dialog();
@@ -167,7 +168,7 @@ TEST_F(EntryDialogTest, GrownDialogStaysWithinTheScreen) {
     EXPECT_LE(d.frameGeometry().height(), free_area.height());
     EXPECT_LE(d.frameGeometry().bottom(), free_area.bottom());
     EXPECT_EQ(d.width(), 540);
-    d._try_close();
+    EntryDialogPeer::_try_close(d);
     ASSERT_TRUE(dialog_gone());
 
     // Opened low on the screen, the grown dialog moves up just enough to keep its bottom on it.
@@ -205,7 +206,7 @@ TEST_F(EntryDialogTest, TitleAndHeadingByModeModalAndNotTransient) {
     add.resize(QSize(100, 100));
     EXPECT_EQ(add.size(), add.minimumSize());
     EXPECT_LT(add.minimumWidth(), opened.width());
-    add._try_close();
+    EntryDialogPeer::_try_close(add);
     ASSERT_TRUE(dialog_gone());
 
     auto& edit = open_dialog("edit", 0);
@@ -217,7 +218,7 @@ TEST_F(EntryDialogTest, UnknownDefaultCategoryFallsBackToOtherThenToTheFirst) {
     auto& d = open_dialog("add", std::nullopt, "no-such-key");
     EXPECT_EQ(d.cat_var(), "other");
     EXPECT_TRUE(d.cat_btns().at("other").chip->isChecked());
-    d._try_close();
+    EntryDialogPeer::_try_close(d);
     ASSERT_TRUE(dialog_gone());
 
     Json cats = Json::array();
@@ -328,7 +329,7 @@ TEST_F(EntryDialogTest, ShowHideFlipsTheMaskAndARebuildHidesAgain) {
     EXPECT_FALSE(d.pw_show());
     EXPECT_EQ(d.field("password")->echoMode(), QLineEdit::Password);
     test::expect_secret_hints(d.field("password"), QStringLiteral("masked again"));
-    d._toggle_pw();
+    EntryDialogPeer::_toggle_pw(d);
     // Clicking the chip already selected rebuilds the set: values stay, the mask comes back.
     const QPointer<ui::FieldSetForm> before = d.field_form();
     click_chip("web");
@@ -340,13 +341,13 @@ TEST_F(EntryDialogTest, ShowHideFlipsTheMaskAndARebuildHidesAgain) {
 
     click_chip("card");
     type("csc", "987");
-    d._toggle_csc();
+    EntryDialogPeer::_toggle_csc(d);
     EXPECT_TRUE(d.csc_show());
     EXPECT_EQ(d.field("csc")->echoMode(), QLineEdit::Normal);
     test::expect_secret_hints(d.field("csc"), QStringLiteral("shown"));
-    d._toggle_csc();
+    EntryDialogPeer::_toggle_csc(d);
     test::expect_secret_hints(d.field("csc"), QStringLiteral("masked again"));
-    d._toggle_csc();
+    EntryDialogPeer::_toggle_csc(d);
     click_chip("card");
     EXPECT_FALSE(d.csc_show());
     EXPECT_EQ(d.field("csc")->echoMode(), QLineEdit::Password);
@@ -369,7 +370,7 @@ TEST_F(EntryDialogTest, CopyGoesThroughTheMainWindowAndDoesNothingWhenEmpty) {
     click_chip("card");
     QGuiApplication::clipboard()->setText("before");
     window->_clear_status();
-    d._copy_csc();
+    EntryDialogPeer::_copy_csc(d);
     EXPECT_EQ(clipboard_text(), "before");
     type("csc", "321");
     QTest::mouseClick(d.field_form()->copy_button(), Qt::LeftButton);
@@ -398,7 +399,7 @@ TEST_F(EntryDialogTest, NoteBoxGrowsWithLogicalLinesBetweenTwoAndEight) {
         {"", 2},
     };
     for (const auto& c : cases) {
-        d._set_note(c.text);
+        EntryDialogPeer::_set_note(d, c.text);
         EXPECT_EQ(box->rows(), c.rows) << c.text.left(20).toStdString();
         EXPECT_EQ(box->height(), box->height_for_rows(c.rows));
     }
@@ -409,9 +410,9 @@ TEST_F(EntryDialogTest, NoteBoxGrowsWithLogicalLinesBetweenTwoAndEight) {
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(box->rows(), 4);
-    EXPECT_EQ(d._get_note(), "x\n\n\n");
+    EXPECT_EQ(EntryDialogPeer::_get_note(d), "x\n\n\n");
     // Twenty lines typed: 8 rows high and it scrolls.
-    d._set_note(twenty.join('\n'));
+    EntryDialogPeer::_set_note(d, twenty.join('\n'));
     flush_events();
     EXPECT_EQ(box->rows(), 8);
     EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
@@ -440,7 +441,7 @@ TEST_F(EntryDialogTest, MainWindowOpensTheDialogForAddAndForTheSelectedEntry) {
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->mode(), "add");
     EXPECT_EQ(add->cat_var(), "sns");
-    add->_try_close();
+    EntryDialogPeer::_try_close(*add);
     flush_events();
     ASSERT_EQ(find_top_level<ui::EntryDialog>(), nullptr);
 
@@ -455,7 +456,7 @@ TEST_F(EntryDialogTest, MainWindowOpensTheDialogForAddAndForTheSelectedEntry) {
     EXPECT_EQ(edit->field("account_number")->text(), "7654321");
     // Saving refreshes the main window's list.
     edit->field("branch_name")->setText("新宿");
-    ASSERT_TRUE(edit->_save());
+    ASSERT_TRUE(EntryDialogPeer::_save(*edit));
     flush_events();
     EXPECT_EQ(column_texts(w, 2), std::vector<QString>{"新宿 ／ 7654321"});
 }

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "ui/common/qt_text.h"
+#include "ui/entry/entry_dialog_peer.h"
 #include "ui/entry/entry_dialog_test_helpers.h"
 #include "ui/entry/field_set_form.h"
 #include "ui/entry/qr_decoder.h"
@@ -62,7 +63,7 @@ TEST_F(EntryQrKeyTest, AScreenshotOnTheClipboardGivesTheKeyThatIsSaved) {
     EXPECT_TRUE(dialogs->calls.empty());
     EXPECT_EQ(text_of("totp"), QString::fromLatin1(TOTP_URI));
     EXPECT_TRUE(totp_row()->code_label()->isVisible());
-    ASSERT_TRUE(d._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d));
     ASSERT_EQ(store().entries().size(), 1u);
     const auto key = totp::parse(TOTP_URI);
     ASSERT_TRUE(key.has_value());

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/data_file.h"
+#include "ui/entry/entry_dialog_peer.h"
 #include "ui/entry/entry_dialog_test_helpers.h"
 #include "ui/entry/note_box.h"
 #include "ui/support/input_fields.h"
@@ -50,7 +51,7 @@ TEST_F(EntrySwitchingTest, StandardToCardAndBackReturnsTheFirstValues) {
     EXPECT_EQ(text_of("holder"), "HANAKO");
     EXPECT_EQ(text_of("card_number"), "4111");
     EXPECT_EQ(text_of("csc"), "999");
-    EXPECT_EQ(d._field_cache().at("std").at("password"), "pw123");
+    EXPECT_EQ(EntryDialogPeer::_field_cache(d).at("std").at("password"), "pw123");
 }
 
 TEST_F(EntrySwitchingTest, CardToBankCarriesHolderAndNumberOnly) {
@@ -80,13 +81,13 @@ TEST_F(EntrySwitchingTest, CategoriesSharingASetKeepEveryValueAndTheNoteStays) {
     auto& d = open_dialog("add", std::nullopt, "web");
     type("site", "s");
     type("user", "u");
-    d._set_note("a\nb\nc");
+    EntryDialogPeer::_set_note(d, "a\nb\nc");
     click_chip("app");
     EXPECT_EQ(text_of("site"), "s");
     EXPECT_EQ(text_of("user"), "u");
     click_chip("bank");
     click_chip("card");
-    EXPECT_EQ(d._get_note(), "a\nb\nc");
+    EXPECT_EQ(EntryDialogPeer::_get_note(d), "a\nb\nc");
     EXPECT_EQ(d.note_box()->rows(), 3);
 }
 
@@ -129,15 +130,17 @@ TEST_F(EntrySwitchingTest, CloseAsksOnlyWhenSomethingNonBlankChanged) {
              f.type("password", "\u3000");
          },
          false},
-        {"note of spaces", false, [](EntryDialogFixture& f) { f.dlg->_set_note(" \n "); }, false},
+        {"note of spaces", false,
+         [](EntryDialogFixture& f) { EntryDialogPeer::_set_note(*f.dlg, " \n "); }, false},
         {"category only (add)", false, [](EntryDialogFixture& f) { f.click_chip("sns"); }, false},
         {"category only (edit)", true, [](EntryDialogFixture& f) { f.click_chip("app"); }, false},
         {"untouched edit", true, [](EntryDialogFixture&) {}, false},
         {"typed", false, [](EntryDialogFixture& f) { f.type("user", "x"); }, true},
-        {"note typed", false, [](EntryDialogFixture& f) { f.dlg->_set_note("memo"); }, true},
+        {"note typed", false,
+         [](EntryDialogFixture& f) { EntryDialogPeer::_set_note(*f.dlg, "memo"); }, true},
         {"edit changed", true, [](EntryDialogFixture& f) { f.type("password", "p2"); }, true},
         {"edit note trimmed same", true,
-         [](EntryDialogFixture& f) { f.dlg->_set_note("  note \n"); }, false},
+         [](EntryDialogFixture& f) { EntryDialogPeer::_set_note(*f.dlg, "  note \n"); }, false},
         // A visit to another set leaves mapped values there: closing then asks.
         {"visited set left with values", true,
          [](EntryDialogFixture& f) {
@@ -172,7 +175,7 @@ TEST_F(EntrySwitchingTest, TheThreeAnswersAndEveryWayToClose) {
     type("site", "only site");
     // Cancel (and a box closed without an answer) keeps everything.
     dialogs->yes_no_cancel_answers = {YesNoCancel::cancel};
-    d._try_close();
+    EntryDialogPeer::_try_close(d);
     EXPECT_FALSE(dialog_gone());
     QTest::mouseClick(d.cancel_button(), Qt::LeftButton);  // empty queue: cancel
     d.close();                                             // the title bar's close button
@@ -182,7 +185,7 @@ TEST_F(EntrySwitchingTest, TheThreeAnswersAndEveryWayToClose) {
 
     // Yes with a required field missing: the warning, and the dialog stays with its values.
     dialogs->yes_no_cancel_answers = {YesNoCancel::yes};
-    d._try_close();
+    EntryDialogPeer::_try_close(d);
     EXPECT_FALSE(dialog_gone());
     const auto warnings = dialogs->of_kind(Kind::warning);
     ASSERT_EQ(warnings.size(), 1u);
@@ -197,7 +200,7 @@ TEST_F(EntrySwitchingTest, TheThreeAnswersAndEveryWayToClose) {
     type("user", "u");
     type("password", "p");
     dialogs->yes_no_cancel_answers = {YesNoCancel::yes};
-    d._try_close();
+    EntryDialogPeer::_try_close(d);
     EXPECT_TRUE(dialog_gone());
     ASSERT_EQ(store().entries().size(), 1u);
     EXPECT_EQ(store().entries()[0].value("site"), "only site");
@@ -238,7 +241,7 @@ TEST_F(EntrySwitchingTest, SavesAStandardLoginWithTheSelectedKeyAndUntrimmedPass
     type("site", "  mail.example  ");
     type("user", " me ");
     type("password", " ");
-    d._set_note("\n first\nsecond \n\n");
+    EntryDialogPeer::_set_note(d, "\n first\nsecond \n\n");
     QTest::mouseClick(d.save_button(), Qt::LeftButton);
     EXPECT_TRUE(dialog_gone());
     ASSERT_EQ(store().entries().size(), 1u);
@@ -264,14 +267,14 @@ TEST_F(EntrySwitchingTest, SavesCardAndBankRecordsWithDerivedMembers) {
     type("expiry", "01/29");
     type("holder", "TARO");
     type("csc", "555");
-    ASSERT_TRUE(d._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d));
     ASSERT_TRUE(dialog_gone());
     auto& d2 = open_dialog("add", std::nullopt, "bank");
     type("bank_name", "みずほ銀行");
     type("branch_name", "渋谷支店");
     type("account_number", "7654321");
     type("bank_type", "普通");
-    ASSERT_TRUE(d2._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d2));
     ASSERT_TRUE(dialog_gone());
     ASSERT_EQ(store().entries().size(), 2u);
     const Json card = store().entries()[0].to_json();
@@ -305,22 +308,22 @@ TEST_F(EntrySwitchingTest, EditingOpensWithFallbacksAndTheRecordReplacesTheEntry
     EXPECT_EQ(dialogs->of_kind(Kind::warning).size(), 1u);
     type("expiry", "02/28");
     type("csc", "000");
-    ASSERT_TRUE(d._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d));
     ASSERT_TRUE(dialog_gone());
     EXPECT_FALSE(store().entries()[0].contains("imported_extra"));
     EXPECT_EQ(store().entries()[0].value("site"), "カード ••••2222");
 
     // A card entry switched to a login category: holder and number come in, site is typed.
     auto& d2 = open_dialog("edit", 1);
-    EXPECT_EQ(d2._get_note(), "l1\nl2\nl3");
+    EXPECT_EQ(EntryDialogPeer::_get_note(d2), "l1\nl2\nl3");
     EXPECT_EQ(d2.note_box()->rows(), 3);
     click_chip("web");
     EXPECT_EQ(text_of("user"), "TARO");
     EXPECT_EQ(text_of("password"), "4111111111111234");
     EXPECT_EQ(text_of("site"), "");
-    EXPECT_FALSE(d2._save());
+    EXPECT_FALSE(EntryDialogPeer::_save(d2));
     type("site", "now a login");
-    ASSERT_TRUE(d2._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d2));
     ASSERT_TRUE(dialog_gone());
     const Json e = store().entries()[1].to_json();
     EXPECT_EQ(keys_of(e), (std::vector<std::string>{"category", "site", "user", "password", "note",
@@ -345,7 +348,7 @@ TEST_F(EntrySwitchingTest, ValuesLongerThanQtsDefaultFieldLimitSurviveAnEdit) {
     auto& d = open_dialog("edit", 0);
     EXPECT_EQ(text_of("password").size(), static_cast<qsizetype>(password.size()));
     type("user", "u2");
-    ASSERT_TRUE(d._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d));
     const Entry& saved = store().entries()[0];
     EXPECT_EQ(saved.value("user"), "u2");
     EXPECT_EQ(saved.text("site").size(), site.size());
@@ -362,7 +365,7 @@ TEST_F(EntrySwitchingTest, ANoteTheUserDidNotEditIsSavedExactlyAsLoaded) {
     auto& d = open_dialog("edit", 0);
     type("user", "u2");
     click_chip("sns");  // the note is carried through a switch of category
-    ASSERT_TRUE(d._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d));
     ASSERT_TRUE(dialog_gone());
     EXPECT_EQ(store().entries()[0].value("note"), note);
 
@@ -371,7 +374,7 @@ TEST_F(EntrySwitchingTest, ANoteTheUserDidNotEditIsSavedExactlyAsLoaded) {
     auto& d2 = open_dialog("edit", 0);
     d2.note_box()->moveCursor(QTextCursor::End);
     d2.note_box()->insertPlainText(QStringLiteral("g"));
-    ASSERT_TRUE(d2._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d2));
     EXPECT_EQ(store().entries()[0].value("note"), "a\u00a0b\u2028c\nd\ne\nfg");
 }
 
@@ -437,7 +440,7 @@ TEST_F(EntrySwitchingTest, ANoteIsSavedAsTypedOrPasted) {
         box->setFocus();
         c.input(box);
         EXPECT_EQ(box->rows(), c.rows);
-        ASSERT_TRUE(d._save());
+        ASSERT_TRUE(EntryDialogPeer::_save(d));
         ASSERT_TRUE(dialog_gone());
         EXPECT_EQ(store().entries()[0].value("note"), c.saved);
     }
@@ -445,7 +448,7 @@ TEST_F(EntrySwitchingTest, ANoteIsSavedAsTypedOrPasted) {
 
 TEST_F(EntrySwitchingTest, TextCopiedFromTheNoteKeepsItsCharacters) {
     auto& d = open_dialog();
-    d._set_note(QStringLiteral("a\u00a0b\nc"));
+    EntryDialogPeer::_set_note(d, QStringLiteral("a\u00a0b\nc"));
     d.note_box()->selectAll();
     d.note_box()->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a\u00a0b\nc"));
@@ -464,10 +467,10 @@ TEST_F(EntrySwitchingTest, FailedVaultWriteShowsTheReasonKeepsTheDialogAndAddsOn
     type("site", "s");
     type("user", "u");
     type("password", "p");
-    d._set_note("memo");
+    EntryDialogPeer::_set_note(d, "memo");
     TempDir dir;
     app::DATA_FILE = dir / "missing-folder" / "vault.dat";
-    EXPECT_FALSE(d._save());
+    EXPECT_FALSE(EntryDialogPeer::_save(d));
     const auto errors = dialogs->of_kind(Kind::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "エラー");
@@ -476,7 +479,7 @@ TEST_F(EntrySwitchingTest, FailedVaultWriteShowsTheReasonKeepsTheDialogAndAddsOn
     EXPECT_FALSE(dialog_gone());
     EXPECT_EQ(text_of("site"), "s");
     EXPECT_EQ(text_of("password"), "p");
-    EXPECT_EQ(d._get_note(), "memo");
+    EXPECT_EQ(EntryDialogPeer::_get_note(d), "memo");
     EXPECT_EQ(d.cat_var(), "web");
     // The store keeps the entry in memory; on_save lets the list behind show it.
     ASSERT_EQ(store().entries().size(), 1u);
@@ -485,7 +488,7 @@ TEST_F(EntrySwitchingTest, FailedVaultWriteShowsTheReasonKeepsTheDialogAndAddsOn
     // Once the vault can be written again, a retry stores the entry once, not twice.
     app::DATA_FILE = shared_vault_path();
     type("user", "u2");
-    ASSERT_TRUE(d._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d));
     EXPECT_TRUE(dialog_gone());
     ASSERT_EQ(store().entries().size(), 1u);
     EXPECT_EQ(store().entries()[0].value("user"), "u2");
@@ -502,12 +505,12 @@ TEST_F(EntrySwitchingTest, TypedTextsAreEmptiedWhenTheDialogCloses) {
     type("csc", "123");
     QPointer<QLineEdit> csc = d.field("csc");
     dialogs->yes_no_cancel_answers = {YesNoCancel::no};
-    d._try_close();
+    EntryDialogPeer::_try_close(d);
     // Emptied at once, before the deferred deletion.
     ASSERT_FALSE(csc.isNull());
     EXPECT_EQ(csc->text(), "");
-    EXPECT_TRUE(d._field_cache().empty());
-    EXPECT_EQ(d._get_note(), "");
+    EXPECT_TRUE(EntryDialogPeer::_field_cache(d).empty());
+    EXPECT_EQ(EntryDialogPeer::_get_note(d), "");
     EXPECT_TRUE(dialog_gone());
 }
 

@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/totp_code.h"
+#include "ui/entry/entry_dialog_peer.h"
 #include "ui/entry/entry_dialog_test_helpers.h"
 #include "ui/entry/field_set_form.h"
 #include "ui/entry/totp_key_row.h"
@@ -77,7 +78,7 @@ TEST_F(EntryTotpTest, AKeyAsSitesShowItIsStoredAsItsUriJustBeforeUpdated) {
     load_lists(store(), Json::array());
     auto& d = open_dialog();
     type_login(TYPED_KEY);
-    ASSERT_TRUE(d._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d));
     ASSERT_EQ(store().entries().size(), 1u);
     const Entry& e = store().entries().at(0);
     EXPECT_EQ(e.text("totp"), STORED_KEY);
@@ -184,7 +185,7 @@ TEST_F(EntryTotpTest, EntriesWithoutACodeKeepTheirMembersAndAnEmptiedFieldRemove
     auto& d = open_dialog("edit", 0);
     EXPECT_EQ(text_of("totp"), "");
     type("password", "new password");
-    ASSERT_TRUE(d._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d));
     EXPECT_EQ(member_names(store().entries().at(0)), login);
 
     // A stored key opens masked, with its code; emptied, the member goes.
@@ -193,7 +194,7 @@ TEST_F(EntryTotpTest, EntriesWithoutACodeKeepTheirMembersAndAnEmptiedFieldRemove
     EXPECT_EQ(d2.field("totp")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(totp_row()->code_label()->text(), "9428 7082");
     type("totp", "  ");
-    ASSERT_TRUE(d2._save());
+    ASSERT_TRUE(EntryDialogPeer::_save(d2));
     EXPECT_EQ(member_names(store().entries().at(1)), login);
 }
 

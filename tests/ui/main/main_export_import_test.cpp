@@ -17,6 +17,7 @@
 #include "ui/main/category_row.h"
 #include "ui/main/duplicate_dialog.h"
 #include "ui/main/export_flow.h"
+#include "ui/main/export_flow_peer.h"
 #include "ui/main/export_format_dialog.h"
 #include "ui/main/import_flow.h"
 #include "ui/main/main_window_test_helpers.h"
@@ -124,11 +125,11 @@ TEST_F(ExportImportTest, ChooserAnswers) {
     auto& w = open_window(true);
     ui::ExportFlow flow(w);
     choose_format(&ui::ExportFormatDialog::encrypted_button);
-    EXPECT_EQ(flow._ask_export_format(), std::optional<std::string>("encrypted"));
+    EXPECT_EQ(ExportFlowPeer::_ask_export_format(flow), std::optional<std::string>("encrypted"));
     choose_format(&ui::ExportFormatDialog::plain_button);
-    EXPECT_EQ(flow._ask_export_format(), std::optional<std::string>("plain"));
+    EXPECT_EQ(ExportFlowPeer::_ask_export_format(flow), std::optional<std::string>("plain"));
     choose_format(&ui::ExportFormatDialog::cancel_button);
-    EXPECT_EQ(flow._ask_export_format(), std::nullopt);
+    EXPECT_EQ(ExportFlowPeer::_ask_export_format(flow), std::nullopt);
 }
 
 TEST_F(ExportImportTest, EncryptedExportAsksTwiceSavesAndTellsWhere) {

@@ -23,6 +23,7 @@
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/settings/settings_menu_dialog.h"
 #include "ui/unlock/login_window.h"
+#include "ui/unlock/login_window_peer.h"
 
 namespace kiv::test {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(MainLockTest, LockingAtOnceDoesWhatTheAutoLockDoes) {
         EXPECT_EQ(current_login()->mode(), ui::LoginWindow::Mode::unlock);
 
         current_login()->pw_field()->setText(MASTER);
-        current_login()->_submit();
+        LoginWindowPeer::_submit(*current_login());
         ASSERT_TRUE(store().is_unlocked());
     }
 }
@@ -244,7 +245,7 @@ TEST_F(MainLockTest, TenLockAndUnlockCyclesBehaveLikeTheFirst) {
         }
         EXPECT_EQ(ours, 1) << cycle;
         current_login()->pw_field()->setText(MASTER);
-        current_login()->_submit();
+        LoginWindowPeer::_submit(*current_login());
         ASSERT_TRUE(store().is_unlocked()) << cycle;
     }
     ASSERT_NE(current_main(), nullptr);

@@ -18,6 +18,7 @@
 #include "ui/entry/field_set_form.h"
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/settings/checkup_list_model.h"
+#include "ui/settings/password_checkup_dialog_peer.h"
 
 namespace kiv::test {
 namespace {
@@ -194,7 +195,7 @@ TEST_F(PasswordCheckupTest, DoubleClickOpensTheEntryAndASaveRunsTheCheckUpAgain)
     const QAbstractItemModel* m = d->tree()->model();
     ASSERT_EQ(text(m, {}, 1), QStringLiteral("弱いパスワード（1件）"));
     // A group row opens nothing.
-    d->_open_entry(m->index(1, 0));
+    PasswordCheckupDialogPeer::_open_entry(*d, m->index(1, 0));
     flush_events();
     EXPECT_EQ(visible<ui::EntryDialog>(), nullptr);
 

@@ -15,6 +15,7 @@
 
 #include "ui/common/qt_text.h"
 #include "ui/settings/manage_categories_dialog.h"
+#include "ui/settings/manage_categories_dialog_peer.h"
 #include "ui/settings/move_target_dialog.h"
 #include "ui/settings/settings_test_helpers.h"
 
@@ -111,7 +112,8 @@ TEST_F(ManageCategoriesTest, LayoutAndRows) {
     }
     EXPECT_EQ(rows(), (std::vector<QString>{QStringLiteral("🅰  Alpha"), QStringLiteral("🅱  Beta"),
                                             QStringLiteral("©  Gamma")}));
-    EXPECT_EQ(d->_keys_order(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(test::ManageCategoriesDialogPeer::_keys_order(*d),
+              (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(selected_row(), -1);
 }
 

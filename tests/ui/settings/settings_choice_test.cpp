@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/settings/auto_lock_settings_dialog.h"
+#include "ui/settings/choice_settings_dialog_peer.h"
 #include "ui/settings/clipboard_clear_settings_dialog.h"
 #include "ui/settings/settings_test_helpers.h"
 #include "ui/style/palette.h"
@@ -157,7 +158,7 @@ TEST_P(ChoiceSettingsTest, TheCloseButtonDiscardsTheChoice) {
 TEST_P(ChoiceSettingsTest, AValueThatIsNotAChoiceSelectsNothingAndIsSavedBackUnchanged) {
     open(7);
     EXPECT_TRUE(chosen_labels().empty());
-    dialog->_save();
+    test::ChoiceSettingsDialogPeer::_save(*dialog);
     EXPECT_EQ(saved, std::vector<int>{7});
 }
 

@@ -18,8 +18,10 @@
 #include "ui/main/main_window.h"
 #include "ui/settings/auto_lock_settings_dialog.h"
 #include "ui/settings/change_master_password_dialog.h"
+#include "ui/settings/choice_settings_dialog_peer.h"
 #include "ui/settings/clipboard_clear_settings_dialog.h"
 #include "ui/settings/manage_categories_dialog.h"
+#include "ui/settings/manage_categories_dialog_peer.h"
 #include "ui/settings/password_checkup_dialog.h"
 #include "ui/settings/pin_file_text.h"
 #include "ui/settings/pin_settings_dialog.h"
@@ -134,8 +136,8 @@ TEST_F(SettingsMenuTest, AutoLockItemShowsTheCurrentTimeAndSavingAppliesAndStore
     auto* d = find_dialog<AutoLockSettingsDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->choice_var(), 10);
-    d->_select(0);
-    d->_save();
+    test::ChoiceSettingsDialogPeer::_select(*d, 0);
+    test::ChoiceSettingsDialogPeer::_save(*d);
     EXPECT_EQ(window->auto_lock_minutes(), 0);
     EXPECT_EQ(app::load_auto_lock_minutes(), 0);
 }
@@ -240,7 +242,7 @@ TEST_F(SettingsMenuTest, TheCategoryEditorUpdatesTheSidebarAtOnce) {
     ASSERT_NE(d, nullptr);
     const std::size_t before = window->cat_buttons().size();
     dialogs->text_answers.push_back(QStringLiteral("旅行"));
-    d->_add();
+    test::ManageCategoriesDialogPeer::_add(*d);
     EXPECT_EQ(window->cat_buttons().size(), before + 1);
 }
 

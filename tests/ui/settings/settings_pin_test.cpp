@@ -16,6 +16,7 @@
 #include "ui/common/qt_text.h"
 #include "ui/settings/pin_file_text.h"
 #include "ui/settings/pin_settings_dialog.h"
+#include "ui/settings/pin_settings_dialog_peer.h"
 #include "ui/settings/quick_unlock_texts.h"
 #include "ui/settings/settings_test_helpers.h"
 #include "ui/support/input_fields.h"
@@ -218,7 +219,7 @@ TEST_F(PinSettingsTest, DisableOnYesRemovesTheFileEvenWhenAlreadyGone) {
 
     // Built in the on state, the file removed behind its back: disabling still ends in "完了".
     quick_unlock::save_pin_master(Secret(std::string(test::LONG_MASTER)));
-    d->_build();
+    test::PinSettingsDialogPeer::_build(*d);
     quick_unlock::delete_pin_file();
     dialogs->calls.clear();
     dialogs->yes_no_answers.push_back(true);

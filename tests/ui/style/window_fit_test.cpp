@@ -29,6 +29,7 @@
 #include "ui/unlock/login_window.h"
 #include "ui/unlock/recovery_code_dialog.h"
 #include "ui/unlock/recovery_window.h"
+#include "ui/unlock/recovery_window_peer.h"
 #include "ui/unlock/save_location_window.h"
 #include "vault/store/backups.h"
 
@@ -99,9 +100,9 @@ TEST_F(WindowFitTest, UnlockScreens) {
                 "recovery code");
     auto* recovery = keep(new RecoveryWindow(parent.get(), locked));
     expect_fits(recovery, "recovery, code step");
-    recovery->_show_new_password_step();
+    test::RecoveryWindowPeer::_show_new_password_step(*recovery);
     expect_fits(recovery, "recovery, new password step");
-    recovery->_show_reset_step();
+    test::RecoveryWindowPeer::_show_reset_step(*recovery);
     expect_fits(recovery, "recovery, reset step");
 
     test::write_file(vault, "{not json");

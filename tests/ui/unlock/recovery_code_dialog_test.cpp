@@ -14,6 +14,7 @@
 #include "ui/clipboard/secret_clipboard.h"
 #include "ui/common/timer_durations.h"
 #include "ui/support/secret_marks.h"
+#include "ui/unlock/recovery_code_dialog_peer.h"
 #include "ui/unlock/unlock_test_helpers.h"
 #include "ui/widgets/status_line.h"
 
@@ -61,7 +62,7 @@ TEST_F(RecoveryCodeDialogTest, ContinueIsEnabledExactlyWhileTheBoxIsTicked) {
     EXPECT_TRUE(d->continue_button()->isEnabled());
     d->confirm_box()->click();
     EXPECT_FALSE(d->continue_button()->isEnabled());
-    d->_continue();  // ignored while unticked
+    test::RecoveryCodeDialogPeer::_continue(*d);  // ignored while unticked
     test::flush_events();
     EXPECT_EQ(closed, 0);
 }

@@ -13,6 +13,7 @@
 #include "ui/support/input_fields.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock/recovery_code_dialog.h"
+#include "ui/unlock/recovery_window_peer.h"
 #include "ui/unlock/unlock_test_helpers.h"
 #include "ui/widgets/status_line.h"
 #include "vault/store/backups.h"
@@ -191,10 +192,10 @@ TEST_F(RecoveryWindowTest, ResetButtonNeedsExactlyTheWord) {
 TEST_F(RecoveryWindowTest, PasswordFieldsOfEveryStepAreMaskedButTakeComposedText) {
     RecoveryWindow* w = open(test::vault_templates().with_recovery);
     EXPECT_EQ(test::check_fields_of(w, QStringLiteral("復旧コード")), 0);
-    w->_show_new_password_step();
+    test::RecoveryWindowPeer::_show_new_password_step(*w);
     test::flush_events();
     EXPECT_EQ(test::check_fields_of(w, QStringLiteral("新しいパスワード")), 2);
-    w->_show_reset_step();
+    test::RecoveryWindowPeer::_show_reset_step(*w);
     test::flush_events();
     EXPECT_EQ(test::check_fields_of(w, QStringLiteral("初期化")), 2);
 }
@@ -202,7 +203,7 @@ TEST_F(RecoveryWindowTest, PasswordFieldsOfEveryStepAreMaskedButTakeComposedText
 TEST_F(RecoveryWindowTest, ResetMakesANewEmptyVaultAfterABackup) {
     RecoveryWindow* w = open(test::vault_templates().with_recovery);
     const std::string before = test::read_file(vault);
-    w->_show_reset_step();
+    test::RecoveryWindowPeer::_show_reset_step(*w);
     w->confirm_field()->setText(QStringLiteral("初期化"));
     set_passwords(QStringLiteral("abcdefghijk"), QStringLiteral("abcdefghijk"));
     w->reset_button()->click();
@@ -230,11 +231,11 @@ TEST_F(RecoveryWindowTest, ResetMakesANewEmptyVaultAfterABackup) {
 TEST_F(RecoveryWindowTest, FailedWriteShowsTheErrorAndStaysOnTheStep) {
     RecoveryWindow* w = open(test::vault_templates().with_recovery);
     w->code_field()->setText(QString::fromStdString(test::vault_templates().recovery_code));
-    w->_try_code();
+    test::RecoveryWindowPeer::_try_code(*w);
     ASSERT_EQ(w->step(), RecoveryWindow::Step::new_password);
     std::filesystem::remove_all(dir.path());  // the folder is gone
     set_passwords(QStringLiteral("a brand new master"), QStringLiteral("a brand new master"));
-    w->_apply_new_password();
+    test::RecoveryWindowPeer::_apply_new_password(*w);
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].kind, DialogCall::Kind::error);
     EXPECT_EQ(dialogs->calls[0].title, QStringLiteral("エラー"));
@@ -248,7 +249,7 @@ TEST_F(RecoveryWindowTest, FailedWriteShowsTheErrorAndStaysOnTheStep) {
 TEST_F(RecoveryWindowTest, EscapeAndCancelCloseWithoutTouchingTheFile) {
     RecoveryWindow* w = open(test::vault_templates().with_recovery);
     const std::string before = test::read_file(vault);
-    w->_show_reset_step();
+    test::RecoveryWindowPeer::_show_reset_step(*w);
     QTest::keyClick(w, Qt::Key_Escape);
     test::flush_events();
     EXPECT_TRUE(window.isNull());

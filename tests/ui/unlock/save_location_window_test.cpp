@@ -16,6 +16,7 @@
 #include "ui/support/input_fields.h"
 #include "ui/support/real_file_dialog.h"
 #include "ui/support/scripted_dialogs.h"
+#include "ui/unlock/save_location_window_peer.h"
 #include "ui/unlock/unlock_test_helpers.h"
 #include "ui/widgets/status_line.h"
 
@@ -138,7 +139,7 @@ TEST_F(SaveLocationWindowTest, QtsFileDialogAsksNothingForAnExistingVault) {
 
 TEST_F(SaveLocationWindowTest, CancelledBrowseKeepsThePath) {
     SaveLocationWindow* w = open();
-    w->_browse();  // no answer queued: cancelled
+    test::SaveLocationWindowPeer::_browse(*w);  // no answer queued: cancelled
     EXPECT_EQ(w->chosen_path(), proposed);
     EXPECT_EQ(w->path_field()->text(), QString::fromStdString(proposed.string()));
 }
@@ -146,7 +147,7 @@ TEST_F(SaveLocationWindowTest, CancelledBrowseKeepsThePath) {
 TEST_F(SaveLocationWindowTest, BrowseFromABarePathStartsAtHomeWithTheDefaultName) {
     proposed = std::filesystem::path();
     SaveLocationWindow* w = open();
-    w->_browse();
+    test::SaveLocationWindowPeer::_browse(*w);
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].file_request.initial_dir, QDir::homePath());
     EXPECT_EQ(dialogs->calls[0].file_request.initial_file, QStringLiteral("kiv_passwords.dat"));
@@ -168,7 +169,7 @@ TEST_F(SaveLocationWindowTest, AcceptWhereNoFolderCanBeMadeReportsAndStays) {
     test::write_file(dir / "plain_file", "x");
     proposed = dir / "plain_file" / "sub" / "vault.dat";
     SaveLocationWindow* w = open();
-    w->_accept();
+    test::SaveLocationWindowPeer::_accept(*w);
     test::flush_events();
     ASSERT_FALSE(window.isNull());
     EXPECT_EQ(w->status_line()->text(),

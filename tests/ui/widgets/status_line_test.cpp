@@ -20,13 +20,20 @@
 #include "ui/main/category_row.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/change_master_password_dialog.h"
+#include "ui/settings/change_master_password_dialog_peer.h"
 #include "ui/settings/pin_settings_dialog.h"
+#include "ui/settings/pin_settings_dialog_peer.h"
 #include "ui/settings/restore_backup_dialog.h"
+#include "ui/settings/restore_backup_dialog_peer.h"
 #include "ui/settings/settings_test_helpers.h"
 #include "ui/unlock/login_window.h"
+#include "ui/unlock/login_window_peer.h"
 #include "ui/unlock/recovery_code_dialog.h"
+#include "ui/unlock/recovery_code_dialog_peer.h"
 #include "ui/unlock/recovery_window.h"
+#include "ui/unlock/recovery_window_peer.h"
 #include "ui/unlock/save_location_window.h"
+#include "ui/unlock/save_location_window_peer.h"
 #include "ui/widgets/accessibility_notice.h"
 #include "vault/store/backups.h"
 
@@ -139,7 +146,7 @@ TEST_F(StatusLineWindowsTest, UnlockScreens) {
     const QString type_it = QStringLiteral("パスワードを入力してください");
     test::write_file(dir / "a-file", "not a folder");
     auto* location = keep(new SaveLocationWindow(dir / "a-file" / "vault.dat"));
-    location->_accept();
+    test::SaveLocationWindowPeer::_accept(*location);
     expect_spoken(location->status_line(),
                   QStringLiteral("このフォルダには保存できません。別の場所を選んでください。"),
                   "data location");
@@ -147,24 +154,24 @@ TEST_F(StatusLineWindowsTest, UnlockScreens) {
     test::use_data_file(dir / "none.dat");
     PasswordStore fresh;
     auto* setup = keep(new LoginWindow(fresh));
-    setup->_submit();
+    test::LoginWindowPeer::_submit(*setup);
     expect_spoken(setup->msg(), type_it, "login");
 
     vault = test::use_vault_copy(test::vault_templates().with_recovery, dir);
     auto* recovery = keep(new RecoveryWindow(parent.get(), store));
-    recovery->_try_code();
+    test::RecoveryWindowPeer::_try_code(*recovery);
     expect_spoken(recovery->status_line(), QStringLiteral("復旧コードを入力してください"),
                   "recovery, code step");
-    recovery->_show_reset_step();
+    test::RecoveryWindowPeer::_show_reset_step(*recovery);
     recovery->confirm_field()->setText(QStringLiteral("初期化"));
-    recovery->_do_reset();
+    test::RecoveryWindowPeer::_do_reset(*recovery);
     expect_spoken(recovery->status_line(), type_it, "recovery, reset step");
-    recovery->_show_new_password_step();
-    recovery->_apply_new_password();
+    test::RecoveryWindowPeer::_show_new_password_step(*recovery);
+    test::RecoveryWindowPeer::_apply_new_password(*recovery);
     expect_spoken(recovery->status_line(), type_it, "recovery, new password step");
 
     auto* code = keep(new RecoveryCodeDialog(parent.get(), "ABCDE-FGHJK-LMNPQ-RSTUV"));
-    code->_copy();
+    test::RecoveryCodeDialogPeer::_copy(*code);
     expect_spoken(code->copy_status(), QStringLiteral("コピーしました"), "recovery code",
                   QStringLiteral("コピーの状態"));
 }
@@ -196,18 +203,18 @@ TEST_F(StatusLineWindowsTest, MainWindowAndSettings) {
     app::save_clipboard_clear_seconds(0);
 
     auto* change = keep(new ChangeMasterPasswordDialog(main, store, {}));
-    change->_submit();
+    test::ChangeMasterPasswordDialogPeer::_submit(*change);
     expect_spoken(change->msg(), QStringLiteral("すべての欄を入力してください"), "password change");
 
     auto* pin = keep(new PinSettingsDialog(main, store));
-    pin->_enable();
+    test::PinSettingsDialogPeer::_enable(*pin);
     expect_spoken(pin->msg(), QStringLiteral("パスワードを入力してください"), "PIN settings");
 
     backups::snapshot_current_data_file();
     auto* restore = keep(RestoreBackupDialog::open(main));
     ASSERT_NE(restore, nullptr);
     restore->lb()->clearSelection();
-    restore->_restore();
+    test::RestoreBackupDialogPeer::_restore(*restore);
     expect_spoken(restore->msg(), QStringLiteral("復元する項目を選んでください"), "restore");
 }
 

@@ -18,6 +18,7 @@
 #include "ui/main/data_location_change.h"
 #include "ui/main/data_location_test_helpers.h"
 #include "ui/main/export_flow.h"
+#include "ui/main/export_flow_peer.h"
 #include "ui/unlock/save_location_window.h"
 #include "vault/files/path_text.h"
 
@@ -98,7 +99,8 @@ TEST_F(NativePathsDataLocation, TheExportsDoneMessageNamesTheFileWithBackslashes
     fs::create_directories(target.parent_path());
     dialogs->yes_no_answers.push_back(true);
     dialogs->save_answers.push_back(as_qt_answers(target));
-    ui::ExportFlow(w)._export_plain();
+    ui::ExportFlow flow(w);
+    ExportFlowPeer::_export_plain(flow);
     const auto infos = dialogs->of_kind(Kind::info);
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_TRUE(infos[0].text.startsWith(
