@@ -63,19 +63,6 @@ QString text_of(const Json& record, const char* key) {
     return qs(entry_text(record, key));
 }
 
-// The copied field and its name by the entry's category.
-struct SecretField {
-    const char* key;
-    QString name;
-};
-
-SecretField secret_field_for(const Entry& e) {
-    const std::string category = e.text("category");
-    if (category == CARD_CATEGORY) return {"card_number", QStringLiteral("カード番号")};
-    if (category == BANK_CATEGORY) return {"account_number", QStringLiteral("口座番号")};
-    return {"password", QStringLiteral("パスワード")};
-}
-
 }  // namespace
 
 const std::vector<std::pair<std::string, QString>>& MainWindow::SORT_HEADINGS() {
@@ -746,13 +733,14 @@ void MainWindow::_copy_selected_secret() {
     const auto idx = _selected_idx();
     if (!idx || !_usable()) return;
     const Entry& e = store.entries().at(*idx);
-    const SecretField field = secret_field_for(e);
+    const SecretMember field = secret_member_of_category(e.text_ref("category"));
+    const QString name = qs(field.name);
     const std::string value = e.text(field.key);
     if (value.empty()) {
-        _show_status(QStringLiteral("%1が設定されていません").arg(field.name));
+        _show_status(QStringLiteral("%1が設定されていません").arg(name));
         return;
     }
-    _copy_to_clipboard(qs(value), field.name);
+    _copy_to_clipboard(qs(value), name);
 }
 
 std::optional<std::size_t> MainWindow::_selected_row_idx() const {
