@@ -16,6 +16,7 @@
 #include "support/offscreen_app.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/main_window.h"
+#include "ui/main/main_window_peer.h"
 #include "vault/model/json_text.h"
 #include "vault/store/password_store.h"
 
@@ -80,7 +81,7 @@ void run_keystrokes(benchmark::State& state, const QString& shorter, const QStri
     kiv::ui::MainWindow& w = *f.window;
     w.search_entry()->clear();
     if (sort_col != nullptr && w.sort_col() != std::optional<std::string>(sort_col)) {
-        w._sort_by(sort_col);
+        kiv::test::MainWindowPeer::sort_by(w, sort_col);
     }
     bool flip = false;
     for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "ui/clipboard/secret_copier.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/store_error_text.h"
@@ -21,7 +22,6 @@
 #include "ui/entry/note_box.h"
 #include "ui/entry/password_generator_dialog.h"
 #include "ui/entry/totp_key_row.h"
-#include "ui/main/main_window.h"
 #include "ui/style/window_geometry.h"
 #include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
@@ -69,13 +69,13 @@ public:
 
 EntryDialog::EntryDialog(QWidget* parent, PasswordStore& store_, const QString& mode,
                          std::optional<std::size_t> idx, const std::string& default_cat,
-                         std::function<void()> on_save)
+                         std::function<void()> on_save, SecretCopier* copier)
     : QDialog(parent),
       store(store_),
       mode_(mode),
       idx_(idx),
       on_save_(std::move(on_save)),
-      opener_(parent) {
+      copier_(copier) {
     setAttribute(Qt::WA_DeleteOnClose, true);
     set_background(this, DARK_BG);
 
@@ -298,10 +298,10 @@ void EntryDialog::_open_generator() {
     if (form_ == nullptr || field_mode_ != entry::STD) return;
     QPointer<FieldSetForm> form = form_;
     PasswordGeneratorDialog::OnCopy copy;
-    if (qobject_cast<MainWindow*>(opener_.data()) != nullptr) {
-        // The result is copied as the password fields are: through the main window.
+    if (!copier_.isNull()) {
+        // The result is copied as the password fields are: through the copier.
         copy = [this](const QString& password) {
-            _copy_to_main(password, QStringLiteral("パスワード"));
+            _copy_as_secret(password, QStringLiteral("パスワード"));
         };
     }
     new PasswordGeneratorDialog(
@@ -316,19 +316,18 @@ void EntryDialog::_copy_secret(const std::string& mode, const QString& label) {
     if (form_ == nullptr || field_mode_ != mode || form_->secret_field() == nullptr) return;
     const QString text = form_->secret_field()->text();  // exactly as typed
     if (text.isEmpty()) return;
-    _copy_to_main(text, label);
+    _copy_as_secret(text, label);
 }
 
 void EntryDialog::_copy_totp() {
     if (form_ == nullptr || form_->totp_row() == nullptr) return;
     const QString code = form_->totp_row()->current_code();
     if (code.isEmpty()) return;
-    _copy_to_main(code, QStringLiteral("2段階認証コード"));
+    _copy_as_secret(code, QStringLiteral("2段階認証コード"));
 }
 
-void EntryDialog::_copy_to_main(const QString& text, const QString& label) {
-    if (auto* main = qobject_cast<MainWindow*>(opener_.data()))
-        main->_copy_to_clipboard(text, label);
+void EntryDialog::_copy_as_secret(const QString& text, const QString& label) {
+    if (!copier_.isNull()) copier_->copy(text, label);
 }
 
 // ---------------------------------------------------------------------------------------------

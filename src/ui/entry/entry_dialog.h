@@ -43,6 +43,7 @@ namespace kiv::ui {
 
 class FieldSetForm;
 class NoteBox;
+class SecretCopier;
 
 class EntryDialog : public QDialog {
     Q_OBJECT
@@ -54,10 +55,12 @@ public:
         QString color;
     };
 
-    // `parent` is the main window (its `_copy_to_clipboard` serves the two copy buttons).
+    // `parent` is the main window; `copier` (the main window's) serves the copy buttons, which
+    // copy nothing without it.
     EntryDialog(QWidget* parent, PasswordStore& store, const QString& mode = QStringLiteral("add"),
                 std::optional<std::size_t> idx = std::nullopt,
-                const std::string& default_cat = "web", std::function<void()> on_save = {});
+                const std::string& default_cat = "web", std::function<void()> on_save = {},
+                SecretCopier* copier = nullptr);
     ~EntryDialog() override;
     EntryDialog(const EntryDialog&) = delete;
     EntryDialog& operator=(const EntryDialog&) = delete;
@@ -132,8 +135,8 @@ private:
     // than it is, never taller than the screen's free area); the width stays.
     void _fit_height();
     void _copy_secret(const std::string& mode, const QString& label);
-    // Copies `text` as a secret through the main window (marks, countdown, clearing).
-    void _copy_to_main(const QString& text, const QString& label);
+    // Copies `text` as a secret through the copier (marks, countdown, clearing).
+    void _copy_as_secret(const QString& text, const QString& label);
     // Closes and deletes the dialog without any question.
     void _destroy();
     // Empties the fields and the note and overwrites the remembered values.
@@ -155,7 +158,7 @@ private:
     std::optional<std::size_t> written_idx_;
     bool closing_ = false;
 
-    QPointer<QWidget> opener_;
+    QPointer<SecretCopier> copier_;
     QLabel* heading_ = nullptr;
     QWidget* chip_grid_ = nullptr;
     QGridLayout* chip_layout_ = nullptr;

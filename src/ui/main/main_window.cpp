@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,13 +12,11 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <exception>
 
 #include "app/config.h"
 #include "app/data_file.h"
-#include "ui/clipboard/clipboard_countdown.h"
-#include "ui/clipboard/secret_clipboard.h"
+#include "ui/clipboard/secret_copier.h"
 #include "ui/common/app_icon.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/failure_reason.h"
@@ -31,18 +28,11 @@
 #include "ui/main/auto_lock.h"
 #include "ui/main/category_list_area.h"
 #include "ui/main/category_row.h"
-#include "ui/main/entry_list_delegate.h"
-#include "ui/main/entry_list_header.h"
 #include "ui/main/entry_list_model.h"
-#include "ui/main/search_terms.h"
 #include "ui/main/sync_follower.h"
-#include "ui/style/fonts.h"
 #include "ui/style/palette.h"
-#include "ui/style/style_entry.h"
 #include "ui/style/window_geometry.h"
 #include "ui/widgets/decorations.h"
-#include "ui/widgets/flat_button.h"
-#include "ui/widgets/notice_bar.h"
 #include "ui/widgets/status_line.h"
 #include "ui/widgets/wrap_label.h"
 #include "vault/model/categories.h"
@@ -54,40 +44,13 @@ namespace kiv::ui {
 
 namespace {
 
-constexpr int SIDEBAR_WIDTH = 200;
 constexpr int DATA_PATH_WRAP = 160;
-// Initial column widths; extra width is shared in the same proportions.
-constexpr int COLUMN_WIDTHS[EntryListModel::COLUMN_COUNT] = {130, 200, 200, 180, 130};
 
 QString text_of(const Json& record, const char* key) {
     return qs(entry_text(record, key));
 }
 
-// The copied field and its name by the entry's category.
-struct SecretField {
-    const char* key;
-    QString name;
-};
-
-SecretField secret_field_for(const Entry& e) {
-    const std::string category = e.text("category");
-    if (category == CARD_CATEGORY) return {"card_number", QStringLiteral("カード番号")};
-    if (category == BANK_CATEGORY) return {"account_number", QStringLiteral("口座番号")};
-    return {"password", QStringLiteral("パスワード")};
-}
-
 }  // namespace
-
-const std::vector<std::pair<std::string, QString>>& MainWindow::SORT_HEADINGS() {
-    static const std::vector<std::pair<std::string, QString>> headings{
-        {"cat", QStringLiteral("カテゴリ")},
-        {"site", QStringLiteral("サービス名")},
-        {"user", QStringLiteral("ユーザー名 / メール")},
-        {"note", QStringLiteral("メモ")},
-        {"updated", QStringLiteral("更新日時")},
-    };
-    return headings;
-}
 
 MainWindow::MainWindow(PasswordStore& store_, MainWindowOpeners openers)
     : QWidget(nullptr), store(store_), openers_(std::move(openers)) {
@@ -95,18 +58,9 @@ MainWindow::MainWindow(PasswordStore& store_, MainWindowOpeners openers)
     status_job_ = new QTimer(this);
     status_job_->setSingleShot(true);
     connect(status_job_, &QTimer::timeout, this, &MainWindow::_clear_status);
-    countdown_ = new ClipboardCountdown(this);
-    connect(countdown_, &ClipboardCountdown::step, this, [this](const QString& text) {
-        // The countdown writes the footer itself: an older message's clearing must not blank it
-        // between two steps.
-        status_job_->stop();
-        // Announced once, when the copy is made (_copy_to_clipboard), not every second.
-        status_label_->set_message(text, /*announce=*/false);
-    });
-    connect(countdown_, &ClipboardCountdown::finished, this, &MainWindow::_clear_status);
+    copier_ = new SecretCopier(app::load_clipboard_clear_seconds(), this);
     auto_lock_ = new AutoLock(this);
     connect(auto_lock_, &AutoLock::fired, this, &MainWindow::_auto_lock);
-    clipboard_clear_seconds_ = app::load_clipboard_clear_seconds();
 
     // 2. Title, background, icon.
     setWindowTitle(QStringLiteral("パスワードマネージャー"));
@@ -124,7 +78,7 @@ MainWindow::MainWindow(PasswordStore& store_, MainWindowOpeners openers)
 }
 
 MainWindow::~MainWindow() {
-    // The countdown and the auto-lock go with the window; the copied value is wiped there.
+    // The copier and the auto-lock go with the window; the copied value is wiped there.
     status_job_->stop();
     sync_->stop();  // the store must not call into a window being taken down
 }
@@ -135,41 +89,29 @@ void MainWindow::set_openers(MainWindowOpeners openers) {
 }
 
 void MainWindow::_apply_opener_states() {
-    add_btn_->setEnabled(static_cast<bool>(openers_.open_add));
-    detail_btn_->setEnabled(static_cast<bool>(openers_.open_detail));
-    export_btn_->setEnabled(static_cast<bool>(openers_.export_flow));
-    import_btn_->setEnabled(static_cast<bool>(openers_.import_flow));
-    settings_btn_->setEnabled(static_cast<bool>(openers_.open_settings_menu));
-    edit_cats_btn_->setEnabled(static_cast<bool>(openers_.open_manage_categories));
-    change_location_btn_->setEnabled(static_cast<bool>(openers_.change_data_location));
+    ui_.add_btn->setEnabled(static_cast<bool>(openers_.open_add));
+    ui_.detail_btn->setEnabled(static_cast<bool>(openers_.open_detail));
+    ui_.export_btn->setEnabled(static_cast<bool>(openers_.export_flow));
+    ui_.import_btn->setEnabled(static_cast<bool>(openers_.import_flow));
+    ui_.settings_btn->setEnabled(static_cast<bool>(openers_.open_settings_menu));
+    ui_.edit_cats_btn->setEnabled(static_cast<bool>(openers_.open_manage_categories));
+    ui_.change_location_btn->setEnabled(static_cast<bool>(openers_.change_data_location));
+}
+
+int MainWindow::clipboard_clear_seconds() const {
+    return copier_->clear_seconds();
 }
 
 int MainWindow::auto_lock_minutes() const {
     return auto_lock_->minutes();
 }
 
-const QTimer& MainWindow::_clip_clear_job() const {
-    return countdown_->job();
-}
-
-const QTimer& MainWindow::_lock_job() const {
-    return auto_lock_->job();
-}
-
-int MainWindow::_clip_countdown_remaining() const {
-    return countdown_->remaining();
-}
-
-const QString& MainWindow::_clip_countdown_label() const {
-    return countdown_->label();
-}
-
 QString MainWindow::search_var() const {
-    return search_entry_->text();
+    return ui_.search_entry->text();
 }
 
 QWidget* MainWindow::cat_list_frame() const {
-    return cat_list_area_->rows_container();
+    return ui_.cat_list_area->rows_container();
 }
 
 bool MainWindow::_usable() const {
@@ -177,7 +119,7 @@ bool MainWindow::_usable() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Frame and sidebar
+// Building and wiring
 
 void MainWindow::_center(int w, int h) {
     place_on_screen(this, QSize(w, h), /*resizable=*/true);
@@ -185,148 +127,88 @@ void MainWindow::_center(int w, int h) {
 }
 
 void MainWindow::_build() {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    // The window has no minimum size: the layout does not impose one.
-    root->setSizeConstraint(QLayout::SetNoConstraint);
-
-    root->addWidget(make_accent_strip(this, 3, ACCENT));
-    root->addWidget(_build_header(this));
-    notice_bar_ = new NoticeBar(this);
-    root->addWidget(notice_bar_);
-
-    auto* body = new QWidget(this);
-    set_background(body, DARK_BG);
-    auto* body_layout = new QHBoxLayout(body);
-    body_layout->setContentsMargins(0, 0, 0, 0);
-    body_layout->setSpacing(0);
-    _build_sidebar(body);
-    _build_main(body);
-    root->addWidget(body, 1);
-
+    MainWindowActions actions;
+    actions.open_add = [this] { _open_add(); };
+    actions.export_flow = [this] { _export(); };
+    actions.import_flow = [this] { _import(); };
+    actions.open_settings_menu = [this] { _open_settings_menu(); };
+    actions.open_manage_categories = [this] { _open_manage_categories(); };
+    actions.change_data_location = [this] { _change_data_location(); };
+    actions.open_detail = [this] { _open_detail(); };
+    actions.delete_entry = [this] { _delete(); };
+    actions.copy_secret = [this] { _copy_selected_secret(); };
+    actions.copy_code = [this] { _copy_selected_code(); };
+    actions.sidebar_built = [this] {
+        _show_data_path();
+        _rebuild_sidebar_categories();
+    };
+    MainWindowLayout::build(*this, store, actions, ui_);
+    _wire_list();
+    _wire_copier();
     _apply_opener_states();
 }
 
-QWidget* MainWindow::_build_header(QWidget* parent) {
-    auto* header = new QWidget(parent);
-    set_background(header, PANEL_BG);
-    auto* layout = new QHBoxLayout(header);
-    layout->setContentsMargins(18, 10, 14 - 3, 10);
-    layout->setSpacing(0);
-
-    auto* title =
-        make_label(header, QStringLiteral("🔐  パスワードマネージャー"), FONT_H, FG_ON_DARK);
-    layout->addWidget(title);
-    layout->addStretch(1);
-
-    auto add_header_button = [&](const QString& text, void (MainWindow::*action)(),
-                                 ButtonStyle style) {
-        FlatButton* btn = make_btn(
-            header, text, [this, action] { (this->*action)(); }, style);
-        layout->addSpacing(3);
-        layout->addWidget(btn);
-        layout->addSpacing(3);
-        return btn;
-    };
-    add_btn_ = add_header_button(QStringLiteral("＋ 追加"), &MainWindow::_open_add,
-                                 ButtonStyle{.width = 9});
-    export_btn_ = add_header_button(QStringLiteral("エクスポート"), &MainWindow::_export,
-                                    ButtonStyle{.bg = ACCENT2, .width = 11});
-    import_btn_ = add_header_button(QStringLiteral("インポート"), &MainWindow::_import,
-                                    ButtonStyle{.bg = ACCENT2, .width = 10});
-    settings_btn_ = add_header_button(QStringLiteral("⚙ 設定"), &MainWindow::_open_settings_menu,
-                                      ButtonStyle{.bg = ACCENT2, .width = 9});
-    return header;
+void MainWindow::_wire_list() {
+    connect(ui_.search_entry, &QLineEdit::textChanged, this, [this](const QString& text) {
+        query_.set_search_text(text);
+        _refresh_rows(false);
+    });
+    connect(ui_.tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::_update_code_button);
+    connect(ui_.tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const auto& headings = EntryListQuery::SORT_HEADINGS();
+        if (section >= 0 && section < static_cast<int>(headings.size())) {
+            _sort_by(headings[static_cast<std::size_t>(section)].first);
+        }
+    });
+    ui_.tree->viewport()->installEventFilter(this);
+    _update_sort_indicators();
 }
 
-void MainWindow::_build_sidebar(QWidget* parent) {
-    auto* sidebar = new QWidget(parent);
-    sidebar->setObjectName("sidebar");
-    set_background(sidebar, SIDE_BG);
-    sidebar->setFixedWidth(SIDEBAR_WIDTH);
-    auto* layout = new QVBoxLayout(sidebar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // 1. Heading row.
-    auto* heading_row = new QHBoxLayout;
-    heading_row->setContentsMargins(8, 12, 8, 4);
-    heading_row->addWidget(
-        make_label(sidebar, QStringLiteral("カテゴリ"), FontSpec{UI_FAMILY, 9, true}, FG_DIM));
-    heading_row->addStretch(1);
-    edit_cats_btn_ = make_btn(
-        sidebar, QStringLiteral("編集"), [this] { _open_manage_categories(); },
-        ButtonStyle{.bg = ACCENT2, .width = 5, .padx = 6, .pady = 2});
-    heading_row->addWidget(edit_cats_btn_);
-    layout->addLayout(heading_row);
-
-    // 2. The scrollable category list.
-    cat_list_area_ = new CategoryListArea(sidebar);
-    set_background(cat_list_area_->viewport(), SIDE_BG);
-    set_background(cat_list_area_->rows_container(), SIDE_BG);
-    auto* list_box = new QVBoxLayout;
-    list_box->setContentsMargins(0, 4, 0, 4);
-    list_box->addWidget(cat_list_area_);
-    layout->addLayout(list_box, 1);
-
-    // 3. Separator.
-    auto* sep_box = new QVBoxLayout;
-    sep_box->setContentsMargins(10, 8, 10, 8);
-    sep_box->addWidget(make_separator(sidebar));
-    layout->addLayout(sep_box);
-
-    // 4. "保存先:".
-    auto* location_title =
-        make_label(sidebar, QStringLiteral("保存先:"), FontSpec{UI_FAMILY, 9, true}, FG);
-    location_title->setContentsMargins(14, 0, 14, 0);
-    layout->addWidget(location_title);
-
-    // 5. The data location box.
-    auto* path_box = new QFrame(sidebar);
-    path_box->setObjectName("dataPathBox");
-    path_box->setStyleSheet(QStringLiteral("QFrame#dataPathBox { background: %1; border: 1px solid "
-                                           "%2; }")
-                                .arg(ENTRY_BG, BORDER));
-    auto* path_layout = new QVBoxLayout(path_box);
-    path_layout->setContentsMargins(1, 1, 1, 1);
-    data_path_lbl_ = make_label(path_box, QString(), FontSpec{MONO_FAMILY, 9, true}, FG);
-    data_path_lbl_->setContentsMargins(6, 4, 6, 4);
-    data_path_lbl_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    path_layout->addWidget(data_path_lbl_);
-    auto* path_outer = new QVBoxLayout;
-    path_outer->setContentsMargins(14, 3, 14, 0);
-    path_outer->addWidget(path_box);
-    layout->addLayout(path_outer);
-    _show_data_path();
-
-    // 6. "保存先を変更".
-    change_location_btn_ = make_btn(
-        sidebar, QStringLiteral("保存先を変更"), [this] { _change_data_location(); },
-        ButtonStyle{.bg = ACCENT2, .width = 14, .padx = 4, .pady = 3});
-    change_location_btn_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    change_location_btn_->setMinimumWidth(0);
-    auto* button_box = new QVBoxLayout;
-    button_box->setContentsMargins(14, 6, 14, 12);
-    button_box->addWidget(change_location_btn_);
-    layout->addLayout(button_box);
-
-    parent->layout()->addWidget(sidebar);
-    _rebuild_sidebar_categories();
+void MainWindow::_wire_copier() {
+    connect(copier_, &SecretCopier::step, this, [this](const QString& text) {
+        // The countdown writes the footer itself: an older message's clearing must not blank it
+        // between two steps.
+        status_job_->stop();
+        // Announced once, when the copy is made (`counting`), not every second.
+        ui_.status_label->set_message(text, /*announce=*/false);
+    });
+    connect(copier_, &SecretCopier::counting, this, [this] { ui_.status_label->announce(); });
+    connect(copier_, &SecretCopier::copied, this,
+            [this](const QString& message) { _show_status(message); });
+    connect(copier_, &SecretCopier::finished, this, &MainWindow::_clear_status);
 }
+
+void MainWindow::_bind_shortcuts() {
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setContext(Qt::WindowShortcut);  // this window only, not its dialogs
+    connect(find, &QShortcut::activated, this, &MainWindow::_focus_search);
+    // Locking at once is the auto-lock itself, come early.
+    auto* lock = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    lock->setContext(Qt::WindowShortcut);
+    connect(lock, &QShortcut::activated, this, &MainWindow::_auto_lock);
+
+    // Keys of the list and of the search field are taken before the widgets' own handling; so
+    // are the list's double-clicks (the viewport's filter is installed with the list's wiring).
+    ui_.tree->installEventFilter(this);
+    ui_.search_entry->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sidebar and search
 
 void MainWindow::_show_data_path() {
     const QString path = qpath(app::DATA_FILE);
-    const QString wrapped = wrap_text(path, data_path_lbl_->font(), DATA_PATH_WRAP);
-    data_path_lbl_->setText(wrapped);
+    const QString wrapped = wrap_text(path, ui_.data_path_lbl->font(), DATA_PATH_WRAP);
+    ui_.data_path_lbl->setText(wrapped);
     // Every line in full: the box grows with the path, never the sidebar's width.
-    const QFontMetrics fm(data_path_lbl_->font());
-    const QMargins m = data_path_lbl_->contentsMargins();
-    data_path_lbl_->setMinimumHeight(static_cast<int>(wrapped.count(QLatin1Char('\n')) + 1) *
-                                         fm.lineSpacing() +
-                                     fm.descent() + m.top() + m.bottom());
-    data_path_lbl_->setAccessibleName(path);
-    data_path_lbl_->setToolTip(path);
+    const QFontMetrics fm(ui_.data_path_lbl->font());
+    const QMargins m = ui_.data_path_lbl->contentsMargins();
+    ui_.data_path_lbl->setMinimumHeight(static_cast<int>(wrapped.count(QLatin1Char('\n')) + 1) *
+                                            fm.lineSpacing() +
+                                        fm.descent() + m.top() + m.bottom());
+    ui_.data_path_lbl->setAccessibleName(path);
+    ui_.data_path_lbl->setToolTip(path);
 }
 
 CategoryRow* MainWindow::_make_cat_btn(QWidget* parent, const Json& cat) {
@@ -339,7 +221,7 @@ CategoryRow* MainWindow::_make_cat_btn(QWidget* parent, const Json& cat) {
 }
 
 void MainWindow::_rebuild_sidebar_categories() {
-    QWidget* container = cat_list_area_->rows_container();
+    QWidget* container = ui_.cat_list_area->rows_container();
     auto* layout = static_cast<QVBoxLayout*>(container->layout());
     for (auto& [key, row] : cat_buttons_) {
         layout->removeWidget(row);
@@ -360,20 +242,17 @@ void MainWindow::_rebuild_sidebar_categories() {
 
 void MainWindow::_update_cat_selection_visual() {
     for (auto& [key, row] : cat_buttons_)
-        row->set_selected(key == active_cat_);
+        row->set_selected(key == query_.active_cat());
 }
 
 void MainWindow::_select_cat(const std::string& key) {
-    active_cat_ = key;
+    query_.set_active_cat(key);
     _update_cat_selection_visual();
     _refresh_rows(false);
 }
 
 void MainWindow::_ensure_active_cat() {
-    if (active_cat_ == CAT_ALL.key) return;
-    if (!category_list::contains(store.categories(), active_cat_)) {
-        active_cat_ = std::string(CAT_ALL.key);
-    }
+    query_.keep_within(store.categories());
 }
 
 void MainWindow::_open_manage_categories() {
@@ -386,25 +265,22 @@ void MainWindow::_after_categories_edited() {
     _refresh_list();
 }
 
-void MainWindow::_bind_shortcuts() {
-    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    find->setContext(Qt::WindowShortcut);  // this window only, not its dialogs
-    connect(find, &QShortcut::activated, this, &MainWindow::_focus_search);
-    // Locking at once is the auto-lock itself, come early.
-    auto* lock = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
-    lock->setContext(Qt::WindowShortcut);
-    connect(lock, &QShortcut::activated, this, &MainWindow::_auto_lock);
-
-    // Keys of the list and of the search field are taken before the widgets' own handling; so
-    // are the list's double-clicks (the viewport's filter is installed with the list).
-    tree_->installEventFilter(this);
-    search_entry_->installEventFilter(this);
+void MainWindow::_focus_search() {
+    ui_.search_entry->setFocus(Qt::ShortcutFocusReason);
+    ui_.search_entry->selectAll();
 }
+
+void MainWindow::_clear_search() {
+    ui_.search_entry->clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry list
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == tree_) {
+        if (watched == ui_.tree) {
             if (key->matches(QKeySequence::Copy) ||
                 (key->key() == Qt::Key_C && key->modifiers() == Qt::ControlModifier)) {
                 _copy_selected_secret();
@@ -419,16 +295,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 _delete();
                 return true;
             }
-        } else if (watched == search_entry_) {
+        } else if (watched == ui_.search_entry) {
             if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
                 _clear_search();
                 return true;
             }
         }
-    } else if (tree_ != nullptr && watched == tree_->viewport()) {
+    } else if (ui_.tree != nullptr && watched == ui_.tree->viewport()) {
         switch (event->type()) {
             case QEvent::Resize:
-                _fit_columns();
+                MainWindowLayout::fit_columns(*ui_.tree);
                 break;
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseButtonPress:
@@ -454,169 +330,11 @@ bool MainWindow::_list_mouse_event(QMouseEvent* event) {
         case QEvent::MouseButtonRelease:
             // A click beside the rows keeps the selection (Qt would clear it), so that a
             // double-click there opens the selected entry.
-            if (tree_->indexAt(event->position().toPoint()).isValid()) return false;
-            if (event->type() == QEvent::MouseButtonPress) tree_->setFocus(Qt::MouseFocusReason);
+            if (ui_.tree->indexAt(event->position().toPoint()).isValid()) return false;
+            if (event->type() == QEvent::MouseButtonPress) ui_.tree->setFocus(Qt::MouseFocusReason);
             return true;
         default:
             return false;
-    }
-}
-
-void MainWindow::_focus_search() {
-    search_entry_->setFocus(Qt::ShortcutFocusReason);
-    search_entry_->selectAll();
-}
-
-void MainWindow::_clear_search() {
-    search_entry_->clear();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Entry list
-
-void MainWindow::_build_main(QWidget* parent) {
-    auto* area = new QWidget(parent);
-    set_background(area, DARK_BG);
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // 1. Search row.
-    auto* search_row = new QHBoxLayout;
-    search_row->setContentsMargins(12, 8, 12, 8);
-    search_row->setSpacing(8);
-    auto* glass = make_label(area, QStringLiteral("🔍"), FONT_B, FG_DIM);
-    glass->setAccessibleName(QStringLiteral("検索"));
-    search_row->addWidget(glass);
-    search_entry_ = new QLineEdit(area);
-    style_entry(search_entry_);
-    search_entry_->setAccessibleName(QStringLiteral("検索"));
-    search_row->addWidget(search_entry_, 1);
-    layout->addLayout(search_row);
-    connect(search_entry_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        terms_ = search_terms(utf8(text));
-        _refresh_rows(false);
-    });
-
-    // 2. The entry list.
-    model_ = new EntryListModel(store, QColor(QString::fromLatin1(ENTRY_BG)),
-                                QColor(QString::fromLatin1(STRIPE_BG)), this);
-    tree_ = new QTreeView(area);
-    tree_->setAccessibleName(QStringLiteral("エントリ一覧"));
-    tree_->setHeader(new EntryListHeader(tree_));
-    tree_->setModel(model_);
-    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MainWindow::_update_code_button);
-    tree_->setRootIsDecorated(false);
-    tree_->setItemsExpandable(false);
-    tree_->setUniformRowHeights(true);
-    tree_->setAllColumnsShowFocus(true);
-    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree_->setSortingEnabled(false);
-    tree_->setTextElideMode(Qt::ElideRight);
-    tree_->setItemDelegate(new EntryListDelegate(tree_));
-    tree_->setFont(ui::font(FONT_B));
-    tree_->setFrameShape(QFrame::NoFrame);
-    tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette pal = tree_->palette();
-    pal.setColor(QPalette::Base, QColor(QString::fromLatin1(ENTRY_BG)));
-    pal.setColor(QPalette::Text, QColor(QString::fromLatin1(FG)));
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        pal.setColor(group, QPalette::Highlight, QColor(QString::fromLatin1(SEL_BG)));
-        pal.setColor(group, QPalette::HighlightedText, QColor(QString::fromLatin1(FG)));
-    }
-    tree_->setPalette(pal);
-
-    QHeaderView* header = tree_->header();
-    header->setSectionsClickable(true);
-    header->setSectionsMovable(false);
-    header->setSortIndicatorShown(false);
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setDefaultAlignment(Qt::AlignCenter);
-    header->setFont(ui::font(FONT_S));
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2; "
-                                         "border: none; padding: 4px; }")
-                              .arg(PANEL_BG, FG_ON_DARK_DIM));
-    for (int c = 0; c < EntryListModel::COLUMN_COUNT; ++c)
-        header->resizeSection(c, COLUMN_WIDTHS[c]);
-    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
-        const auto& headings = SORT_HEADINGS();
-        if (section >= 0 && section < static_cast<int>(headings.size())) {
-            _sort_by(headings[static_cast<std::size_t>(section)].first);
-        }
-    });
-    tree_->viewport()->installEventFilter(this);
-    _update_sort_indicators();
-
-    auto* list_box = new QVBoxLayout;
-    list_box->setContentsMargins(12, 0, 12, 0);
-    list_box->addWidget(tree_);
-    layout->addLayout(list_box, 1);
-
-    // 3. Footer bar.
-    auto* footer = new QWidget(area);
-    set_background(footer, PANEL_BG);
-    auto* footer_row = new QHBoxLayout(footer);
-    footer_row->setSpacing(0);
-    detail_btn_ = make_btn(
-        footer, QStringLiteral("詳細／編集"), [this] { _open_detail(); }, ButtonStyle{.width = 11});
-    delete_btn_ = make_btn(
-        footer, QStringLiteral("削除"), [this] { _delete(); },
-        ButtonStyle{.bg = DANGER, .width = 7});
-    copy_btn_ = make_btn(
-        footer, QStringLiteral("パスワードをコピー"), [this] { _copy_selected_secret(); },
-        ButtonStyle{.bg = ACCENT2, .width = 16});
-    code_btn_ = make_btn(
-        footer, QStringLiteral("コードをコピー"), [this] { _copy_selected_code(); },
-        ButtonStyle{.bg = ACCENT2, .width = 13});
-    code_btn_->setEnabled(false);
-    footer_row->addSpacing(12);
-    footer_row->addWidget(detail_btn_);
-    footer_row->addSpacing(12);
-    footer_row->addWidget(delete_btn_);
-    footer_row->addSpacing(6);
-    footer_row->addWidget(copy_btn_);
-    footer_row->addSpacing(6);
-    footer_row->addWidget(code_btn_);
-    // Messages take the room the buttons and the count leave, right-aligned, broken between
-    // words: two lines are kept free (the longest, a clipboard countdown, needs them in a
-    // narrower window) within the height the buttons give the footer, by the row's margins.
-    status_label_ = new StatusLine(footer, WrapLabel::FIT_WIDTH, Qt::AlignRight, HILITE);
-    status_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status_label_->reserve_lines(2);
-    const int spare = std::max(
-        0, copy_btn_->sizeHint().height() + 2 * 7 - status_label_->minimumSizeHint().height());
-    footer_row->setContentsMargins(0, spare / 2, 0, spare - spare / 2);
-    // Screen readers read the counts themselves (the line's name), not just what the line is.
-    count_label_ = new StatusLine(footer, 0, Qt::AlignLeft, FG_ON_DARK_DIM, QStringLiteral("件数"));
-    footer_row->addSpacing(14);
-    footer_row->addWidget(status_label_, 1);
-    footer_row->addSpacing(28);
-    footer_row->addWidget(count_label_);
-    footer_row->addSpacing(14);
-    layout->addWidget(footer);
-
-    parent->layout()->addWidget(area);
-}
-
-void MainWindow::_fit_columns() {
-    const int available = tree_->viewport()->width();
-    int base = 0;
-    for (int w : COLUMN_WIDTHS)
-        base += w;
-    if (available <= 0 || base <= 0) return;
-    int used = 0;
-    QHeaderView* header = tree_->header();
-    for (int c = 0; c < EntryListModel::COLUMN_COUNT; ++c) {
-        const int w = c + 1 == EntryListModel::COLUMN_COUNT
-                          ? std::max(1, available - used)
-                          : std::max(1, COLUMN_WIDTHS[c] * available / base);
-        header->resizeSection(c, w);
-        used += w;
     }
 }
 
@@ -625,19 +343,17 @@ void MainWindow::_refresh_list() {
 }
 
 void MainWindow::_refresh_rows(bool reread_store) {
-    if (reread_store) model_->reload();
-    std::optional<int> column;
-    if (sort_col_) column = EntryListModel::column_of(*sort_col_);
-    model_->show(active_cat_, terms_, column, sort_reverse_);
+    if (reread_store) ui_.model->reload();
+    query_.show_in(*ui_.model);
     _update_counts();
     _update_code_button();
 }
 
 void MainWindow::_update_counts() {
-    const auto& counts = model_->counts();
+    const auto& counts = ui_.model->counts();
     for (auto& [key, row] : cat_buttons_) {
         if (key == CAT_ALL.key) {
-            row->set_count_text(QString::number(model_->total()));
+            row->set_count_text(QString::number(ui_.model->total()));
             continue;
         }
         const auto it = counts.find(key);
@@ -645,43 +361,25 @@ void MainWindow::_update_counts() {
         row->set_count_text(n > 0 ? QString::number(n) : QString());
     }
     // Not read out on every keystroke of the search: the name follows, the reader asks for it.
-    count_label_->set_message(
-        QStringLiteral("%1 件表示 / 合計 %2 件").arg(model_->shown()).arg(model_->total()),
+    ui_.count_label->set_message(
+        QStringLiteral("%1 件表示 / 合計 %2 件").arg(ui_.model->shown()).arg(ui_.model->total()),
         /*announce=*/false);
 }
 
-std::string MainWindow::_sort_key_for(const std::string& col, const Entry& e,
-                                      const std::string& cat_key) const {
-    return EntryListModel::sort_key_for(store, col, e, cat_key);
-}
-
 void MainWindow::_sort_by(const std::string& col) {
-    if (sort_col_ && *sort_col_ == col) {
-        sort_reverse_ = !sort_reverse_;
-    } else {
-        sort_col_ = col;
-        sort_reverse_ = false;
-    }
+    query_.sort_by(col);
     _update_sort_indicators();
     _refresh_rows(false);
 }
 
 void MainWindow::_update_sort_indicators() {
-    std::array<QString, EntryListModel::COLUMN_COUNT> texts;
-    const auto& headings = SORT_HEADINGS();
-    for (std::size_t c = 0; c < headings.size() && c < texts.size(); ++c) {
-        texts[c] = headings[c].second;
-        if (sort_col_ && *sort_col_ == headings[c].first) {
-            texts[c] += sort_reverse_ ? QStringLiteral(" ▼") : QStringLiteral(" ▲");
-        }
-    }
-    model_->set_headings(texts);
+    ui_.model->set_headings(query_.headings());
 }
 
 void MainWindow::_open_add() {
     if (!openers_.open_add || !_usable()) return;
     const std::string default_cat =
-        active_cat_ != CAT_ALL.key ? active_cat_ : fallback_category_key(store);
+        active_cat() != CAT_ALL.key ? active_cat() : fallback_category_key(store);
     openers_.open_add(*this, default_cat);
 }
 
@@ -717,25 +415,39 @@ void MainWindow::_delete() {
 }
 
 std::optional<std::size_t> MainWindow::_selected_idx() {
-    const QModelIndexList rows = tree_->selectionModel()->selectedRows();
+    const QModelIndexList rows = ui_.tree->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         dialogs().info(this, QStringLiteral("選択なし"),
                        QStringLiteral("エントリを選択してください"));
         return std::nullopt;
     }
-    return model_->store_index(rows.first().row());
+    return ui_.model->store_index(rows.first().row());
+}
+
+std::optional<std::size_t> MainWindow::_selected_row_idx() const {
+    const QModelIndexList rows = ui_.tree->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    const std::size_t idx = ui_.model->store_index(rows.first().row());
+    if (idx >= store.entries().size()) return std::nullopt;
+    return idx;
+}
+
+void MainWindow::_update_code_button() {
+    if (ui_.code_btn == nullptr) return;
+    const auto idx = _usable() ? _selected_row_idx() : std::nullopt;
+    ui_.code_btn->setEnabled(idx && !store.entries().at(*idx).text_ref(totp::MEMBER).empty());
 }
 
 void MainWindow::_show_status(const QString& text, int duration_ms) {
     if (duration_ms < 0) duration_ms = timer_durations().status_message_clear_ms;
     status_job_->stop();
-    status_label_->set_message(text);
+    ui_.status_label->set_message(text);
     status_job_->start(duration_ms);
 }
 
 void MainWindow::_clear_status() {
     status_job_->stop();
-    status_label_->clear_message();
+    ui_.status_label->clear_message();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -746,27 +458,14 @@ void MainWindow::_copy_selected_secret() {
     const auto idx = _selected_idx();
     if (!idx || !_usable()) return;
     const Entry& e = store.entries().at(*idx);
-    const SecretField field = secret_field_for(e);
+    const SecretMember field = secret_member_of_category(e.text_ref("category"));
+    const QString name = qs(field.name);
     const std::string value = e.text(field.key);
     if (value.empty()) {
-        _show_status(QStringLiteral("%1が設定されていません").arg(field.name));
+        _show_status(QStringLiteral("%1が設定されていません").arg(name));
         return;
     }
-    _copy_to_clipboard(qs(value), field.name);
-}
-
-std::optional<std::size_t> MainWindow::_selected_row_idx() const {
-    const QModelIndexList rows = tree_->selectionModel()->selectedRows();
-    if (rows.isEmpty()) return std::nullopt;
-    const std::size_t idx = model_->store_index(rows.first().row());
-    if (idx >= store.entries().size()) return std::nullopt;
-    return idx;
-}
-
-void MainWindow::_update_code_button() {
-    if (code_btn_ == nullptr) return;
-    const auto idx = _usable() ? _selected_row_idx() : std::nullopt;
-    code_btn_->setEnabled(idx && !store.entries().at(*idx).text_ref(totp::MEMBER).empty());
+    copier_->copy(qs(value), name);
 }
 
 void MainWindow::_copy_selected_code() {
@@ -785,26 +484,7 @@ void MainWindow::_copy_selected_code() {
         _show_status(QStringLiteral("2段階認証の鍵を読み取れません"));
         return;
     }
-    _copy_to_clipboard(code, QStringLiteral("2段階認証コード"));
-}
-
-void MainWindow::_copy_to_clipboard(const QString& value, const QString& label) {
-    put_secret_on_clipboard(value);
-    if (clipboard_clear_seconds_ > 0) {
-        countdown_->start(value, label, clipboard_clear_seconds_);  // shows its first step
-        status_label_->announce();
-    } else {
-        countdown_->cancel();
-        _show_status(QStringLiteral("%1をコピーしました").arg(label));
-    }
-}
-
-void MainWindow::_tick_clipboard_countdown() {
-    countdown_->tick();
-}
-
-void MainWindow::_auto_clear_clipboard(const QString& expected_value) {
-    countdown_->clear_if_holds(expected_value);
+    copier_->copy(code, QStringLiteral("2段階認証コード"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -822,11 +502,11 @@ void MainWindow::_auto_lock() {
     if (locked_) return;
     sync_->stop();
     auto_lock_->stop();
-    countdown_->end_now();
+    copier_->end_now();
     store.lock();
     locked_ = true;
     // The decrypted search texts go with the data.
-    model_->reload();
+    ui_.model->reload();
     _update_code_button();
     if (WindowSwitcher* switcher = WindowSwitcher::of(this);
         switcher != nullptr && switcher->show_login_window(store)) {
@@ -850,15 +530,15 @@ void MainWindow::_apply_auto_lock_minutes(int minutes) {
 
 void MainWindow::_open_clipboard_settings() {
     if (!openers_.open_clipboard_settings || !_usable()) return;
-    openers_.open_clipboard_settings(*this, clipboard_clear_seconds_, [this](int seconds) {
+    openers_.open_clipboard_settings(*this, copier_->clear_seconds(), [this](int seconds) {
         _apply_clipboard_clear_seconds(seconds);
     });
 }
 
 void MainWindow::_apply_clipboard_clear_seconds(int seconds) {
-    clipboard_clear_seconds_ = std::max(0, seconds);
+    copier_->set_clear_seconds(seconds);
     write_settings_or_report(this,
-                             [&] { app::save_clipboard_clear_seconds(clipboard_clear_seconds_); });
+                             [&] { app::save_clipboard_clear_seconds(copier_->clear_seconds()); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -888,7 +568,7 @@ void MainWindow::_open_settings_menu() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The user closes the window: a secret still on the clipboard goes, then the program ends.
-    countdown_->end_now();
+    copier_->end_now();
     auto_lock_->stop();
     sync_->stop();
     QWidget::closeEvent(event);

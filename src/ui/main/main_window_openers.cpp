@@ -25,10 +25,11 @@ MainWindowOpeners default_main_window_openers() {
     install_transfer_openers(openers);
     openers.open_add = [](MainWindow& w, const std::string& default_cat) {
         new EntryDialog(&w, w.store, QStringLiteral("add"), std::nullopt, default_cat,
-                        refresh_of(w));
+                        refresh_of(w), &w.copier());
     };
     openers.open_detail = [](MainWindow& w, std::size_t idx) {
-        new EntryDialog(&w, w.store, QStringLiteral("edit"), idx, "web", refresh_of(w));
+        new EntryDialog(&w, w.store, QStringLiteral("edit"), idx, "web", refresh_of(w),
+                        &w.copier());
     };
     return openers;
 }

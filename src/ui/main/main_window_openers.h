@@ -15,7 +15,8 @@ class MainWindow;
 
 struct MainWindowOpeners {
     // EntryDialog over the window in add mode with `default_cat` preselected, and in edit mode
-    // for the entry at `idx`; both with on_save = the window's `_refresh_list`.
+    // for the entry at `idx`; both with on_save = the window's `_refresh_list` and the window's
+    // copier for their copy buttons.
     std::function<void(MainWindow&, const std::string& default_cat)> open_add;
     std::function<void(MainWindow&, std::size_t idx)> open_detail;
     // ManageCategoriesDialog with on_done = the window's `_after_categories_edited`.

@@ -137,10 +137,13 @@ void PasswordCheckupDialog::_open_entry(const QModelIndex& row) {
     if (!index || *index >= win_->store.entries().size()) return;
     QPointer<PasswordCheckupDialog> self(this);
     QPointer<MainWindow> win = win_;
-    new EntryDialog(win_.data(), win_->store, QStringLiteral("edit"), *index, "web", [self, win] {
-        if (!win.isNull()) win->_refresh_list();
-        if (!self.isNull()) self->_run();
-    });
+    new EntryDialog(
+        win_.data(), win_->store, QStringLiteral("edit"), *index, "web",
+        [self, win] {
+            if (!win.isNull()) win->_refresh_list();
+            if (!self.isNull()) self->_run();
+        },
+        &win_->copier());
 }
 
 }  // namespace kiv::ui

@@ -30,6 +30,18 @@ FieldSet field_set_of_category(std::string_view category) {
     return FieldSet::Standard;
 }
 
+SecretMember secret_member_of_category(std::string_view category) {
+    switch (field_set_of_category(category)) {
+        case FieldSet::Card:
+            return {"card_number", "カード番号"};
+        case FieldSet::Bank:
+            return {"account_number", "口座番号"};
+        case FieldSet::Standard:
+            break;
+    }
+    return {"password", "パスワード"};
+}
+
 std::string entry_text(const Json& e, std::string_view key) {
     if (!e.is_object()) return {};
     const auto it = e.find(key);

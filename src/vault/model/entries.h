@@ -32,6 +32,15 @@ inline constexpr std::array<std::string_view, 11> BANK_FIELDS{
 enum class FieldSet { Standard, Card, Bank };
 FieldSet field_set_of_category(std::string_view category);
 
+// The member that holds the secret of an entry, by its field set (what copying an entry from the
+// list copies), with its name in messages (UTF-8): the card number of a card, the account number
+// of a bank account, the password of any other entry.
+struct SecretMember {
+    std::string_view key;
+    std::string_view name;
+};
+SecretMember secret_member_of_category(std::string_view category);
+
 // A member as text: "" when absent or null, the text itself for a string, the compact JSON of
 // any other value. The JSON form serves records not (yet) in the store: imported ones, categories.
 std::string entry_text(const Json& e, std::string_view key);

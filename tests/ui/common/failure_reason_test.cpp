@@ -80,7 +80,7 @@ TEST_F(BusyVaultTest, ASaveThatMeetsABusyFileSaysSoAndKeepsTheVault) {
     dialogs->yes_no_answers.push_back(true);
     {
         BusyReplace busy;
-        w._delete();
+        test::MainWindowPeer::delete_entry(w);
     }
     const auto errors = dialogs->of_kind(test::DialogCall::Kind::error);
     ASSERT_EQ(errors.size(), 1u);

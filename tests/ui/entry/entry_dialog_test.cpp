@@ -369,7 +369,7 @@ TEST_F(EntryDialogTest, CopyGoesThroughTheMainWindowAndDoesNothingWhenEmpty) {
 
     click_chip("card");
     QGuiApplication::clipboard()->setText("before");
-    window->_clear_status();
+    MainWindowPeer::clear_status(*window);
     EntryDialogPeer::_copy_csc(d);
     EXPECT_EQ(clipboard_text(), "before");
     type("csc", "321");
@@ -435,7 +435,7 @@ TEST_F(EntryDialogTest, EnterInAFieldDoesNothingEscapeAsksToClose) {
 TEST_F(EntryDialogTest, MainWindowOpensTheDialogForAddAndForTheSelectedEntry) {
     load_lists(store(), Json::array({bank_entry("みずほ", "渋谷", "7654321")}));
     auto& w = open_window(/*show=*/true);
-    w._select_cat("sns");
+    MainWindowPeer::select_cat(w, "sns");
     QTest::mouseClick(w.add_button(), Qt::LeftButton);
     auto* add = find_top_level<ui::EntryDialog>();
     ASSERT_NE(add, nullptr);
@@ -445,9 +445,9 @@ TEST_F(EntryDialogTest, MainWindowOpensTheDialogForAddAndForTheSelectedEntry) {
     flush_events();
     ASSERT_EQ(find_top_level<ui::EntryDialog>(), nullptr);
 
-    w._select_cat("all");
+    MainWindowPeer::select_cat(w, "all");
     select_row(w, 0);
-    w._open_detail();
+    MainWindowPeer::open_detail(w);
     auto* edit = find_top_level<ui::EntryDialog>();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->mode(), "edit");

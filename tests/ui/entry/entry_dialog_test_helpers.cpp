@@ -17,7 +17,8 @@ ui::EntryDialog& EntryDialogFixture::open_dialog(const QString& mode,
                                                  std::optional<std::size_t> idx,
                                                  const std::string& default_cat) {
     if (!window) open_window(/*show=*/true);
-    dlg = new ui::EntryDialog(window.get(), store(), mode, idx, default_cat, [this] { ++saves; });
+    dlg = new ui::EntryDialog(
+        window.get(), store(), mode, idx, default_cat, [this] { ++saves; }, &window->copier());
     return *dlg;
 }
 

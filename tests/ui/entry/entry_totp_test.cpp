@@ -166,8 +166,9 @@ TEST_F(EntryTotpTest, CopyPutsTheCodeNotTheKeyOnTheClipboardWithTheCountdown) {
     EXPECT_TRUE(test::has_secret_marks(QGuiApplication::clipboard()->mimeData()));
     EXPECT_EQ(window->status_label()->text(),
               "2段階認証コードをコピーしました（あと3秒でクリップボードを消去します）");
-    EXPECT_TRUE(window->_clip_clear_job().isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->_clip_clear_job().isActive(); }, 3000));
+    EXPECT_TRUE(MainWindowPeer::clip_clear_job(*window).isActive());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !MainWindowPeer::clip_clear_job(*window).isActive(); }, 3000));
     EXPECT_EQ(clipboard_text(), "");
     EXPECT_FALSE(dialog_gone());
     (void)d;
@@ -219,7 +220,8 @@ TEST_F(EntryTotpTest, MainWindowCopiesTheCodeOfTheSelectedEntryOnly) {
     EXPECT_TRUE(test::has_secret_marks(QGuiApplication::clipboard()->mimeData()));
     EXPECT_EQ(w.status_label()->text(),
               "2段階認証コードをコピーしました（あと3秒でクリップボードを消去します）");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w._clip_clear_job().isActive(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !MainWindowPeer::clip_clear_job(w).isActive(); }, 3000));
     EXPECT_EQ(clipboard_text(), "");
 
     // The list shows nothing of the key, and a refresh leaves nothing selected.

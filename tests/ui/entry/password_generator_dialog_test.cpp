@@ -319,9 +319,10 @@ TEST_F(PasswordGeneratorTest, CopiesOfTheResultAreSecretCopiesWithTheCountdownAn
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard_text(), password);
     EXPECT_TRUE(has_secret_marks(QGuiApplication::clipboard()->mimeData()));
-    EXPECT_TRUE(window->_clip_clear_job().isActive());
-    EXPECT_EQ(window->_clip_countdown_label(), QStringLiteral("パスワード"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->_clip_clear_job().isActive(); }, 2000));
+    EXPECT_TRUE(MainWindowPeer::clip_clear_job(*window).isActive());
+    EXPECT_EQ(MainWindowPeer::clip_countdown_label(*window), QStringLiteral("パスワード"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !MainWindowPeer::clip_clear_job(*window).isActive(); }, 2000));
     EXPECT_EQ(clipboard_text(), "");
 
     // The context menu's one entry does the same.
@@ -329,7 +330,7 @@ TEST_F(PasswordGeneratorTest, CopiesOfTheResultAreSecretCopiesWithTheCountdownAn
     EXPECT_EQ(context_menu(box, QStringLiteral("コピー")), QStringList{QStringLiteral("コピー")});
     EXPECT_EQ(clipboard_text(), password);
     EXPECT_TRUE(has_secret_marks(QGuiApplication::clipboard()->mimeData()));
-    EXPECT_TRUE(window->_clip_clear_job().isActive());
+    EXPECT_TRUE(MainWindowPeer::clip_clear_job(*window).isActive());
     g->close();
 }
 

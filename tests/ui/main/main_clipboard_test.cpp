@@ -22,7 +22,7 @@ std::vector<QString> status_texts_until_cleared(ui::MainWindow& w) {
         [&] {
             const QString now = w.status_label()->text();
             if (now != seen.back()) seen.push_back(now);
-            return !w._clip_clear_job().isActive();
+            return !MainWindowPeer::clip_clear_job(w).isActive();
         },
         3000))
         << "the clipboard was never cleared";
@@ -68,7 +68,7 @@ TEST_F(MainClipboardTest, CopiesTheFieldOfTheCategoryWithTheSecretHint) {
     for (const auto& c : cases) {
         QGuiApplication::clipboard()->setText("before");
         select_row(w, c.row);
-        w._copy_selected_secret();
+        MainWindowPeer::copy_selected_secret(w);
         EXPECT_EQ(w.status_label()->text(), c.status) << c.row;
         if (c.copied.isEmpty()) {
             EXPECT_EQ(clipboard_text(), "before") << c.row;  // left alone
@@ -78,7 +78,7 @@ TEST_F(MainClipboardTest, CopiesTheFieldOfTheCategoryWithTheSecretHint) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         EXPECT_TRUE(test::has_secret_marks(data)) << c.row;
     }
-    EXPECT_FALSE(w._clip_clear_job().isActive());  // clearing is off: no countdown
+    EXPECT_FALSE(MainWindowPeer::clip_clear_job(w).isActive());  // clearing is off: no countdown
 }
 
 TEST_F(MainClipboardTest, CountdownStepsDownAndClearsTheClipboardAndStatus) {
@@ -86,7 +86,7 @@ TEST_F(MainClipboardTest, CountdownStepsDownAndClearsTheClipboardAndStatus) {
     load_lists(store(), Json::array({standard_entry("web", "w", "u", "s3cret")}));
     auto& w = open_window();
     select_row(w, 0);
-    w._copy_selected_secret();
+    MainWindowPeer::copy_selected_secret(w);
     EXPECT_EQ(clipboard_text(), "s3cret");
     const std::vector<QString> seen = status_texts_until_cleared(w);
     const std::vector<QString> expected{
@@ -102,11 +102,12 @@ TEST_F(MainClipboardTest, CountdownStepsDownAndClearsTheClipboardAndStatus) {
 TEST_F(MainClipboardTest, ATextCopiedMeanwhileStaysAndTheStatusStillClears) {
     use_countdown(2, 50);
     auto& w = open_window();
-    w._copy_to_clipboard("secret-value");
+    MainWindowPeer::copy_to_clipboard(w, "secret-value");
     EXPECT_EQ(w.status_label()->text(),
               QStringLiteral("内容をコピーしました（あと2秒でクリップボードを消去します）"));
     QGuiApplication::clipboard()->setText("the user's own text");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w._clip_clear_job().isActive(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !MainWindowPeer::clip_clear_job(w).isActive(); }, 2000));
     EXPECT_EQ(clipboard_text(), "the user's own text");
     EXPECT_TRUE(w.status_label()->text().isEmpty());
 }
@@ -114,10 +115,11 @@ TEST_F(MainClipboardTest, ATextCopiedMeanwhileStaysAndTheStatusStillClears) {
 TEST_F(MainClipboardTest, ASecondCopyRestartsTheCountdownWithItsNameAndValue) {
     use_countdown(3, 50);
     auto& w = open_window();
-    w._copy_to_clipboard("first", "パスワード");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w._clip_countdown_remaining() == 1; }, 2000));
+    MainWindowPeer::copy_to_clipboard(w, "first", "パスワード");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return MainWindowPeer::clip_countdown_remaining(w) == 1; }, 2000));
     // One step down, the second copy: its name, its value and the full time again.
-    w._copy_to_clipboard("second", "CSC");
+    MainWindowPeer::copy_to_clipboard(w, "second", "CSC");
     const std::vector<QString> seen = status_texts_until_cleared(w);
     const std::vector<QString> expected{
         "CSCをコピーしました（あと3秒でクリップボードを消去します）",
@@ -133,16 +135,16 @@ TEST_F(MainClipboardTest, ASecondCopyRestartsTheCountdownWithItsNameAndValue) {
 TEST_F(MainClipboardTest, ClosingTheWindowDuringACountdownClearsTheCopiedValue) {
     use_countdown(60, 1000);
     auto& w = open_window(/*show=*/true);
-    w._copy_to_clipboard("closing-secret", "パスワード");
+    MainWindowPeer::copy_to_clipboard(w, "closing-secret", "パスワード");
     ASSERT_EQ(clipboard_text(), "closing-secret");
     w.close();
     EXPECT_EQ(clipboard_text(), "");
-    EXPECT_FALSE(w._clip_clear_job().isActive());
+    EXPECT_FALSE(MainWindowPeer::clip_clear_job(w).isActive());
 }
 
 TEST_F(MainClipboardTest, ClosingLeavesAnotherTextAndClearingOffNeverClears) {
     auto& w = open_window(/*show=*/true);  // clearing off
-    w._copy_to_clipboard("kept", "パスワード");
+    MainWindowPeer::copy_to_clipboard(w, "kept", "パスワード");
     EXPECT_EQ(w.status_label()->text(), QStringLiteral("パスワードをコピーしました"));
     w.close();
     EXPECT_EQ(clipboard_text(), "kept");
@@ -151,12 +153,13 @@ TEST_F(MainClipboardTest, ClosingLeavesAnotherTextAndClearingOffNeverClears) {
 TEST_F(MainClipboardTest, ClearingSettingAppliesFromTheNextCopyAndIsStored) {
     use_countdown(30, 60000);
     auto& w = open_window();
-    w._copy_to_clipboard("one");
-    w._apply_clipboard_clear_seconds(0);
+    MainWindowPeer::copy_to_clipboard(w, "one");
+    MainWindowPeer::apply_clipboard_clear_seconds(w, 0);
     EXPECT_EQ(app::load_clipboard_clear_seconds(), 0);
-    EXPECT_TRUE(w._clip_clear_job().isActive());  // the running countdown keeps its time
-    w._copy_to_clipboard("two");
-    EXPECT_FALSE(w._clip_clear_job().isActive());
+    EXPECT_TRUE(
+        MainWindowPeer::clip_clear_job(w).isActive());  // the running countdown keeps its time
+    MainWindowPeer::copy_to_clipboard(w, "two");
+    EXPECT_FALSE(MainWindowPeer::clip_clear_job(w).isActive());
     EXPECT_EQ(w.status_label()->text(), QStringLiteral("内容をコピーしました"));
 }
 
@@ -177,7 +180,7 @@ TEST_F(MainClipboardTest, CountdownTextIsShownWholeInTheFooter) {
     const int footer_height = footer->height();
     EXPECT_LE(footer_height, w.copy_button()->height() + 14);
     select_row(w, 0);
-    w._copy_selected_secret();
+    MainWindowPeer::copy_selected_secret(w);
     ui::StatusLine* status = w.status_label();
     ASSERT_TRUE(status->text().contains(QStringLiteral("30秒")));
     ASSERT_EQ(w.width(), 1300);

@@ -97,7 +97,7 @@ TEST_F(MainFrameTest, DeletingTheSelectedCategoryFallsBackToAllAndRenamingKeepsI
     load_lists(store(),
                Json::array({standard_entry("web", "w", "u"), standard_entry("pc", "p", "u")}));
     auto& w = open_window();
-    w._select_cat("pc");
+    MainWindowPeer::select_cat(w, "pc");
     ASSERT_TRUE(store().rename_category("pc", "機器"));
     w._after_categories_edited();
     EXPECT_EQ(w.active_cat(), "pc");
@@ -138,12 +138,12 @@ TEST_F(MainFrameTest, WheelOverTheCategoryListScrollsByTheRuleAndStillRestartsTh
             bar->setValue(bar->maximum() / 2);
             const int before = bar->value();
             QTest::qWait(30);
-            const int remaining_before = w._lock_job().remainingTime();
+            const int remaining_before = MainWindowPeer::lock_job(w).remainingTime();
             send_wheel(target, c.delta);
             EXPECT_EQ(bar->value() - before, c.moved * step) << round << " delta " << c.delta;
             // The lock timer started again from the full time.
-            EXPECT_GT(w._lock_job().remainingTime(), remaining_before) << round;
-            EXPECT_GE(w._lock_job().remainingTime(), 20000 - 25) << round;
+            EXPECT_GT(MainWindowPeer::lock_job(w).remainingTime(), remaining_before) << round;
+            EXPECT_GE(MainWindowPeer::lock_job(w).remainingTime(), 20000 - 25) << round;
         }
         ++round;
     }
@@ -156,9 +156,9 @@ TEST_F(MainFrameTest, WheelOverTheCategoryListScrollsByTheRuleAndStillRestartsTh
         QApplication::sendEvent(area, &leave);
     }
     QTest::qWait(30);
-    const int remaining_before = w._lock_job().remainingTime();
+    const int remaining_before = MainWindowPeer::lock_job(w).remainingTime();
     send_wheel(w.tree()->viewport(), -120);  // outside the list: the list stays
-    EXPECT_GT(w._lock_job().remainingTime(), remaining_before);
+    EXPECT_GT(MainWindowPeer::lock_job(w).remainingTime(), remaining_before);
 }
 
 TEST_F(MainFrameTest, LongDataPathWrapsInsideTheFixedSidebar) {
@@ -263,7 +263,7 @@ TEST_F(MainFrameTest, ButtonsWithoutTheirWindowAreDisabledAndOpenersGetTheirArgu
     };
     w.set_openers(o);
     QTest::mouseClick(w.add_button(), Qt::LeftButton);  // "all": the fallback category
-    w._select_cat("pc");
+    MainWindowPeer::select_cat(w, "pc");
     QTest::mouseClick(w.add_button(), Qt::LeftButton);
     QTest::mouseClick(w.edit_categories_button(), Qt::LeftButton);
     QTest::mouseClick(w.settings_button(), Qt::LeftButton);

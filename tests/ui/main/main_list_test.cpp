@@ -84,12 +84,12 @@ TEST_F(MainListTest, CategoryAndSearchCombineAndTheCountLineShowsBoth) {
     load_lists(store(), entries);
     auto& w = open_window();
     EXPECT_EQ(w.count_label()->text(), QStringLiteral("25 件表示 / 合計 25 件"));
-    w.search_entry()->setText("site1");  // site1, site10..19
-    w._select_cat("sns");                // of those, 10 and 15
+    w.search_entry()->setText("site1");    // site1, site10..19
+    MainWindowPeer::select_cat(w, "sns");  // of those, 10 and 15
     EXPECT_EQ(shown_indexes(w), (std::vector<int>{10, 15}));
     EXPECT_EQ(w.search_var(), QStringLiteral("site1"));  // the search survives the selection
     EXPECT_EQ(w.count_label()->text(), QStringLiteral("2 件表示 / 合計 25 件"));
-    w._select_cat("all");
+    MainWindowPeer::select_cat(w, "all");
     EXPECT_EQ(w.count_label()->text(), QStringLiteral("11 件表示 / 合計 25 件"));
 }
 
@@ -108,13 +108,13 @@ TEST_F(MainListTest, SidebarCountsFollowEveryChange) {
     EXPECT_EQ(count_of(w, "all"), "3");
     EXPECT_EQ(count_of(w, "web"), "2");
     EXPECT_EQ(count_of(w, "other"), "1");
-    w._select_cat("other");
+    MainWindowPeer::select_cat(w, "other");
     EXPECT_EQ(shown_indexes(w), (std::vector<int>{2}));
 
     // Deleting the only entry of a category takes its count away.
     select_row(w, 0);
     dialogs->yes_no_answers.push_back(true);
-    w._delete();
+    MainWindowPeer::delete_entry(w);
     EXPECT_EQ(count_of(w, "other"), "");
     EXPECT_EQ(count_of(w, "all"), "2");
     EXPECT_EQ(w.count_label()->text(), QStringLiteral("0 件表示 / 合計 2 件"));
@@ -165,7 +165,7 @@ TEST_F(MainListTest, HeadingClicksCycleAndSortStablyByCodePoint) {
     EXPECT_EQ(headings()[2], QStringLiteral("ユーザー名 / メール ▲"));
 
     // The sort holds while searching.
-    w._sort_by("site");
+    MainWindowPeer::sort_by(w, "site");
     w.search_entry()->setText("b");
     EXPECT_EQ(shown_indexes(w), (std::vector<int>{1, 0, 3, 6}));
 }
@@ -258,8 +258,8 @@ TEST_F(MainListTest, CategoryColumnSortsByNameNotSidebarPosition) {
                             standard_entry("sns", "s", "u"),    // 3
                         }));
     auto& w = open_window();
-    EXPECT_EQ(w._sort_key_for("cat", store().entries()[2], "web"), "Webサービス");
-    w._sort_by("cat");
+    EXPECT_EQ(MainWindowPeer::sort_key_for(w, "cat", store().entries()[2], "web"), "Webサービス");
+    MainWindowPeer::sort_by(w, "cat");
     EXPECT_EQ(shown_indexes(w), (std::vector<int>{1, 2, 3, 0}));
 
     // Renaming a category can change the order.
@@ -289,7 +289,7 @@ TEST_F(MainListTest, CellsShowTheFiveColumnsAndStripesFollowDisplayPosition) {
     EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("📂 未分類"));
     EXPECT_EQ(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor("#ffffff"));
     EXPECT_EQ(model->index(1, 3).data(Qt::BackgroundRole).value<QColor>(), QColor("#e3e8ea"));
-    w._sort_by("site");  // "s" < "サイト": the stripes stay with the positions
+    MainWindowPeer::sort_by(w, "site");  // "s" < "サイト": the stripes stay with the positions
     EXPECT_EQ(shown_indexes(w), (std::vector<int>{1, 0}));
     EXPECT_EQ(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor("#ffffff"));
     EXPECT_EQ(model->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor("#e3e8ea"));
@@ -303,8 +303,8 @@ TEST_F(MainListTest, EveryRefreshLeavesNoRowSelected) {
     const std::vector<std::function<void()>> refreshes{
         [&] { w.search_entry()->setText("a"); },
         [&] { w.search_entry()->clear(); },
-        [&] { w._sort_by("site"); },
-        [&] { w._select_cat("web"); },
+        [&] { MainWindowPeer::sort_by(w, "site"); },
+        [&] { MainWindowPeer::select_cat(w, "web"); },
         [&] { w._refresh_list(); },
     };
     for (std::size_t i = 0; i < refreshes.size(); ++i) {
@@ -322,18 +322,18 @@ TEST_F(MainListTest, DeleteAsksWithTheEntryTitleAndRemovesOnlyOnYes) {
     auto& w = open_window();
     select_row(w, 1);
     dialogs->yes_no_answers.push_back(false);
-    w._delete();
+    MainWindowPeer::delete_entry(w);
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].kind, Kind::yes_no);
     EXPECT_EQ(dialogs->calls[0].title, QStringLiteral("削除確認"));
     EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("「(無題)」を削除しますか？"));
     EXPECT_EQ(store().entries().size(), 3u);
 
-    w._sort_by("site");
-    w._sort_by("site");  // descending: c, a, "" — row 0 is store index 2
+    MainWindowPeer::sort_by(w, "site");
+    MainWindowPeer::sort_by(w, "site");  // descending: c, a, "" — row 0 is store index 2
     select_row(w, 0);
     dialogs->yes_no_answers.push_back(true);
-    w._delete();
+    MainWindowPeer::delete_entry(w);
     ASSERT_EQ(store().entries().size(), 2u);
     EXPECT_EQ(entry_text(store().entries()[0], "site"), "a");
     EXPECT_EQ(entry_text(store().entries()[1], "site"), "");
@@ -343,9 +343,9 @@ TEST_F(MainListTest, DeleteAsksWithTheEntryTitleAndRemovesOnlyOnYes) {
 TEST_F(MainListTest, NothingSelectedShowsTheBoxAndDoesNothingElse) {
     load_lists(store(), Json::array({standard_entry("web", "a", "u")}));
     auto& w = open_window();
-    w._delete();
-    w._copy_selected_secret();
-    EXPECT_FALSE(w._selected_idx().has_value());
+    MainWindowPeer::delete_entry(w);
+    MainWindowPeer::copy_selected_secret(w);
+    EXPECT_FALSE(MainWindowPeer::selected_idx(w).has_value());
     ASSERT_EQ(dialogs->calls.size(), 3u);
     for (const auto& call : dialogs->calls) {
         EXPECT_EQ(call.kind, Kind::info);
@@ -365,7 +365,7 @@ TEST_F(MainListTest, DeleteWhoseSaveFailsReportsAndRefreshes) {
     app::DATA_FILE = dir / "no-such-folder" / "vault.dat";  // the write cannot succeed
     select_row(w, 1);
     dialogs->yes_no_answers.push_back(true);
-    w._delete();
+    MainWindowPeer::delete_entry(w);
     const auto errors = dialogs->of_kind(Kind::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, QStringLiteral("エラー"));
@@ -389,12 +389,12 @@ TEST_F(MainListTest, StatusClearsAfterItsTimeAndANewerMessageGetsItsFullTime) {
     QTest::qWait(120);  // 240 ms after the first: the first's clearing must not hit "second"
     EXPECT_EQ(w.status_label()->text(), "second");
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.status_label()->text().isEmpty(); }, 1000));
-    EXPECT_FALSE(w._status_job().isActive());
+    EXPECT_FALSE(MainWindowPeer::status_job(w).isActive());
     w._show_status("explicit", 5000);
-    EXPECT_EQ(w._status_job().interval(), 5000);
-    w._clear_status();
+    EXPECT_EQ(MainWindowPeer::status_job(w).interval(), 5000);
+    MainWindowPeer::clear_status(w);
     EXPECT_TRUE(w.status_label()->text().isEmpty());
-    EXPECT_FALSE(w._status_job().isActive());
+    EXPECT_FALSE(MainWindowPeer::status_job(w).isActive());
 }
 
 }  // namespace

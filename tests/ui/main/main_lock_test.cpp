@@ -65,9 +65,9 @@ TEST_F(MainLockTest, EveryKindOfInputRestartsTheTimerInAnyWindow) {
     dialog.show();
     auto restarted_by = [&](QWidget* target, QEvent& event) {
         QTest::qWait(30);
-        const int before = w._lock_job().remainingTime();
+        const int before = MainWindowPeer::lock_job(w).remainingTime();
         QApplication::sendEvent(target, &event);
-        return w._lock_job().remainingTime() > before;
+        return MainWindowPeer::lock_job(w).remainingTime() > before;
     };
     for (QWidget* target :
          {static_cast<QWidget*>(w.search_entry()), static_cast<QWidget*>(&dialog)}) {
@@ -91,17 +91,17 @@ TEST_F(MainLockTest, EveryKindOfInputRestartsTheTimerInAnyWindow) {
 TEST_F(MainLockTest, ZeroMinutesNeverLocksAndANewTimeCountsFromSaving) {
     lock_after_ms(20000);
     auto& w = open_window();
-    EXPECT_TRUE(w._lock_job().isActive());
-    w._apply_auto_lock_minutes(0);
-    EXPECT_FALSE(w._lock_job().isActive());
+    EXPECT_TRUE(MainWindowPeer::lock_job(w).isActive());
+    MainWindowPeer::apply_auto_lock_minutes(w, 0);
+    EXPECT_FALSE(MainWindowPeer::lock_job(w).isActive());
     EXPECT_EQ(app::load_auto_lock_minutes(), 0);
     QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(&w, &move);
-    EXPECT_FALSE(w._lock_job().isActive());
-    w._apply_auto_lock_minutes(2);
-    EXPECT_TRUE(w._lock_job().isActive());
-    EXPECT_GE(w._lock_job().remainingTime(), 40000 - 50);
+    EXPECT_FALSE(MainWindowPeer::lock_job(w).isActive());
+    MainWindowPeer::apply_auto_lock_minutes(w, 2);
+    EXPECT_TRUE(MainWindowPeer::lock_job(w).isActive());
+    EXPECT_GE(MainWindowPeer::lock_job(w).remainingTime(), 40000 - 50);
 }
 
 TEST_F(MainLockTest, ATimeThatCannotBeStoredIsReportedAndStillInForce) {
@@ -110,9 +110,9 @@ TEST_F(MainLockTest, ATimeThatCannotBeStoredIsReportedAndStillInForce) {
     // The replacement is written beside the settings file first; a folder there makes it fail.
     const std::filesystem::path blocker = app::paths().CONFIG_DIR / "config.json.tmp";
     std::filesystem::create_directories(blocker / "x");
-    w._apply_auto_lock_minutes(0);
+    MainWindowPeer::apply_auto_lock_minutes(w, 0);
     std::filesystem::remove_all(blocker);  // the tests that follow in this process write settings
-    EXPECT_FALSE(w._lock_job().isActive());
+    EXPECT_FALSE(MainWindowPeer::lock_job(w).isActive());
     const auto errors = dialogs->of_kind(DialogCall::Kind::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, QStringLiteral("エラー"));
@@ -131,7 +131,7 @@ TEST_F(MainLockTest, FiringLocksClearsTheCopiedSecretAndHandsOverToTheLoginWindo
     QPointer<ui::MainWindow> main = current_main();
     ASSERT_NE(main, nullptr);
     select_row(*main, 0);
-    main->_copy_selected_secret();
+    MainWindowPeer::copy_selected_secret(*main);
     ASSERT_EQ(QGuiApplication::clipboard()->text(), "topsecret");
     auto* open_dialog = new QDialog(main);  // a dialog over the window goes with it
     open_dialog->show();
@@ -188,11 +188,11 @@ TEST_F(MainLockTest, LockingAtOnceDoesWhatTheAutoLockDoes) {
         QPointer<ui::MainWindow> main = current_main();
         ASSERT_NE(main, nullptr);
         select_row(*main, 0);
-        main->_copy_selected_secret();
+        MainWindowPeer::copy_selected_secret(*main);
         ASSERT_EQ(QGuiApplication::clipboard()->text(), "topsecret");
         QPointer<QDialog> dialog = new QDialog(main);
         dialog->show();
-        ASSERT_TRUE(main->_lock_job().isActive());
+        ASSERT_TRUE(MainWindowPeer::lock_job(*main).isActive());
 
         lock_now(*main);
         EXPECT_NE(current_login(), nullptr);
@@ -215,7 +215,7 @@ TEST_F(MainLockTest, LockLeavesAClipboardTheUserChangedAlone) {
     lock_after_ms(200);
     app::save_clipboard_clear_seconds(60);
     switcher->show_main_window(store());
-    current_main()->_copy_to_clipboard("mine-to-clear", "パスワード");
+    MainWindowPeer::copy_to_clipboard(*current_main(), "mine-to-clear", "パスワード");
     QGuiApplication::clipboard()->setText("copied elsewhere");
     ASSERT_TRUE(QTest::qWaitFor([&] { return current_login() != nullptr; }, 3000));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "copied elsewhere");

@@ -201,7 +201,7 @@ protected:
     }
     // Opens the entry dialog for a new entry and types one in, unsaved.
     static ui::EntryDialog* open_new_entry(ui::MainWindow& w) {
-        w._open_add();
+        MainWindowPeer::open_add(w);
         auto* dialog = find_top_level<ui::EntryDialog>();
         if (dialog == nullptr) return nullptr;
         dialog->field("site")->setText(QStringLiteral("typed-here"));
@@ -237,7 +237,7 @@ TEST_F(MainSyncTest, WhatAnotherPcSavedShowsUpWhenTheSyncClientReplacesOrRewrite
     ASSERT_TRUE(soon([&] { return footer() == MERGED_TEXT; })) << qPrintable(footer());
 
     // The rename ended the watch on the replaced file: it watches the new one.
-    window->_clear_status();
+    MainWindowPeer::clear_status(*window);
     other_pc_adds("in-place");
     sync_in_place(read_file(other_file));
     ASSERT_TRUE(soon([&] { return has(shown_sites(), "in-place"); }));
@@ -312,7 +312,7 @@ TEST_F(MainSyncTest, AnEntryDialogsSaveThatMeetsTheOtherPcsChangeOfTheEntryLeave
     other_pc.set_computer_name("PC-B");
     open_window();
     select_row(*window, 0);
-    window->_open_detail();
+    MainWindowPeer::open_detail(*window);
     auto* dialog = find_top_level<ui::EntryDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->field("password")->setText(QStringLiteral("typed-here"));
@@ -400,7 +400,7 @@ TEST_F(MainSyncTest, TheWindowsOwnSaveIsNotAnnouncedAsAnotherPcsChange) {
                        &ui::VaultFileWatcher::vault_file_changed);
     select_row(*window, 0);
     dialogs->yes_no_answers.push_back(true);
-    window->_delete();
+    MainWindowPeer::delete_entry(*window);
     ASSERT_TRUE(sites(mine()).empty());
     ASSERT_TRUE(soon([&] { return changes.count() > 0; }));  // the save did reach the watcher
     QTest::qWait(100);

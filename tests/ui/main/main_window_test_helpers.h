@@ -21,6 +21,7 @@
 #include "ui/common/timer_durations.h"
 #include "ui/main/entry_list_model.h"
 #include "ui/main/main_window.h"
+#include "ui/main/main_window_peer.h"
 #include "ui/support/scripted_dialogs.h"
 #include "ui/unlock/unlock_test_helpers.h"
 #include "ui/widgets/status_line.h"

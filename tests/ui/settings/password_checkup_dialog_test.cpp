@@ -92,7 +92,7 @@ TEST_F(PasswordCheckupTest, GroupsWithCountsAndNoPasswordShown) {
                      card_with_expiry("AMEX 3333", "12/30"),
                      card_with_expiry("DINERS 5555", "2026年7月"), old_card}));
     ui::MainWindow& w = open_window(true);
-    w._open_settings_menu();
+    MainWindowPeer::open_settings_menu(w);
     flush_events();
     // The menu's last item.
     auto* menu = visible<QDialog>();

@@ -16,6 +16,7 @@
 #include "quick_unlock/pin_file.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/main_window.h"
+#include "ui/main/main_window_peer.h"
 #include "ui/settings/auto_lock_settings_dialog.h"
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/settings/choice_settings_dialog_peer.h"
@@ -131,7 +132,7 @@ TEST_F(SettingsMenuTest, CloseAndTheCloseButtonOpenNothing) {
 }
 
 TEST_F(SettingsMenuTest, AutoLockItemShowsTheCurrentTimeAndSavingAppliesAndStoresIt) {
-    window->_apply_auto_lock_minutes(10);
+    test::MainWindowPeer::apply_auto_lock_minutes(*window, 10);
     QTest::mouseClick(open_menu()->item_buttons()[1], Qt::LeftButton);
     auto* d = find_dialog<AutoLockSettingsDialog>();
     ASSERT_NE(d, nullptr);

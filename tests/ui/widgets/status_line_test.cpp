@@ -19,6 +19,7 @@
 #include "ui/common/timer_durations.h"
 #include "ui/main/category_row.h"
 #include "ui/main/main_window.h"
+#include "ui/main/main_window_peer.h"
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/settings/change_master_password_dialog_peer.h"
 #include "ui/settings/pin_settings_dialog.h"
@@ -188,7 +189,8 @@ TEST_F(StatusLineWindowsTest, MainWindowAndSettings) {
     app::save_clipboard_clear_seconds(30);
     ScopedTimerDurations fast(TimerDurations{.clipboard_countdown_step_ms = 5});
     auto* counting = keep(new MainWindow(store));
-    counting->_copy_to_clipboard(QStringLiteral("secret"), QStringLiteral("パスワード"));
+    test::MainWindowPeer::copy_to_clipboard(*counting, QStringLiteral("secret"),
+                                            QStringLiteral("パスワード"));
     StatusLine* footer = counting->status_label();
     const QString first =
         QStringLiteral("パスワードをコピーしました（あと30秒でクリップボードを消去します）");

@@ -124,6 +124,17 @@ TEST(FieldSets, FollowTheCategoryKeyAlone) {
     EXPECT_EQ(field_set_of_category(""), FieldSet::Standard);
 }
 
+TEST(SecretMembers, FollowTheFieldSet) {
+    EXPECT_EQ(secret_member_of_category("card").key, "card_number");
+    EXPECT_EQ(secret_member_of_category("card").name, "カード番号");
+    EXPECT_EQ(secret_member_of_category("bank").key, "account_number");
+    EXPECT_EQ(secret_member_of_category("bank").name, "口座番号");
+    for (const char* category : {"web", "sns", ""}) {
+        EXPECT_EQ(secret_member_of_category(category).key, "password") << category;
+        EXPECT_EQ(secret_member_of_category(category).name, "パスワード") << category;
+    }
+}
+
 TEST(EntryListUpsert, AppendsACopyStampedLast) {
     EntryList entries;
     const Json data = {
