@@ -90,9 +90,7 @@ Secret derived_for(std::string_view secret, std::string_view salt,
 
 KeyRing KeyRing::with_new_data_key() {
     KeyRing keys;
-    Secret dek = Fernet::generate_key();
-    keys.fernet_ = std::make_unique<Fernet>(dek.view());
-    keys.dek_ = std::move(dek);
+    keys.hold(Fernet::generate_key());
     return keys;
 }
 
@@ -122,9 +120,7 @@ std::optional<KeyUnlock> KeyRing::open_with_master(std::string_view master) {
     }
     keys.members_.wrapped_dek_master = vault::text_member(raw, "wrapped_dek_master");
     keys.take_recovery_members_of(raw);
-    Secret dek = vault::unwrap_data_key(*keys.members_.wrapped_dek_master, kek);
-    keys.fernet_ = std::make_unique<Fernet>(dek.view());
-    keys.dek_ = std::move(dek);
+    keys.hold(vault::unwrap_data_key(*keys.members_.wrapped_dek_master, kek));
     return unlock;
 }
 
@@ -151,9 +147,7 @@ std::optional<KeyUnlock> KeyRing::open_with_recovery_code(std::string_view code)
     const Secret kek = vault::key_from_derived(derived);
 
     KeyRing& keys = unlock.keys;
-    Secret dek = vault::unwrap_data_key(wrapped_recovery, kek);
-    keys.fernet_ = std::make_unique<Fernet>(dek.view());
-    keys.dek_ = std::move(dek);
+    keys.hold(vault::unwrap_data_key(wrapped_recovery, kek));
     keys.members_.salt = std::move(salt);
     keys.members_.master_hash = std::move(master_hash);
     keys.members_.wrapped_dek_master = std::move(wrapped_master);
@@ -168,15 +162,18 @@ std::optional<KeyRing> KeyRing::open_other(const KeyMembers& members,
     const Secret derived = vault::derive_bytes(master->view(), *members.salt);
     master.reset();
     if (!vault::verifier_accepts(*members.master_hash, derived)) return std::nullopt;
-    Secret dek =
-        vault::unwrap_data_key(*members.wrapped_dek_master, vault::key_from_derived(derived));
     KeyRing keys;
-    keys.fernet_ = std::make_unique<Fernet>(dek.view());
-    keys.dek_ = std::move(dek);
+    keys.hold(
+        vault::unwrap_data_key(*members.wrapped_dek_master, vault::key_from_derived(derived)));
     return keys;
 }
 
 // --- the data key ---
+
+void KeyRing::hold(Secret dek) {
+    fernet_ = std::make_unique<Fernet>(dek.view());
+    dek_ = std::move(dek);
+}
 
 void KeyRing::require_open() const {
     if (!fernet_ || !dek_ || !members_.salt || !members_.master_hash ||

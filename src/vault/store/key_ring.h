@@ -104,6 +104,8 @@ public:
     KeyStamps stamps(const merge::KeyStamp& master, const merge::KeyStamp& recovery) const;
 
 private:
+    // The data key and a cipher under it.
+    void hold(Secret dek);
     void take_recovery_members_of(const Json& raw);
 
     std::unique_ptr<Fernet> fernet_;
