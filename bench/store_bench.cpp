@@ -21,6 +21,7 @@
 #include "vault/model/entry.h"
 #include "vault/model/json_text.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void prepare_vault(kiv::PasswordStore& store, std::size_t n) {
     std::filesystem::create_directories(folder);
     kiv::app::DATA_FILE = folder / "kiv_passwords.dat";
     store.setup(kMaster, false);
-    store._load_payload(make_payload(n));
+    kiv::test::StorePeer::load_payload(store, make_payload(n));
     store.save();
 }
 
@@ -100,7 +101,8 @@ void BM_Store_Login(benchmark::State& state) {
     kiv::PasswordStore store;
     prepare_vault(store, n);
     const std::string salt =
-        kiv::crypto::b64_decode(store._read_raw()["salt"].get<std::string>()).value();
+        kiv::crypto::b64_decode(kiv::test::StorePeer::read_raw(store)["salt"].get<std::string>())
+            .value();
     store.lock();
     double login = 0;
     double derive = 0;
@@ -183,7 +185,8 @@ void BM_Store_ImportAllDuplicates(benchmark::State& state) {
             state.SkipWithError("not every entry was found as a duplicate");
             break;
         }
-        const auto [added, skipped, overwritten] = store.apply_import(imported, "skip");
+        const auto [added, skipped, overwritten] =
+            store.apply_import(imported, kiv::DuplicateChoice::skip);
         benchmark::DoNotOptimize(added + skipped + overwritten);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -197,14 +200,16 @@ void BM_Store_LoadPayload(benchmark::State& state) {
     std::string token;
     {
         kiv::PasswordStore source;
-        source._load_payload(make_payload(static_cast<std::size_t>(state.range(0))));
-        token = fernet.encrypt(source._payload_bytes());
+        kiv::test::StorePeer::load_payload(source,
+                                           make_payload(static_cast<std::size_t>(state.range(0))));
+        token = fernet.encrypt(kiv::test::StorePeer::payload_bytes(source));
     }
     kiv::PasswordStore store;
     for (auto _ : state) {
         const kiv::Secret plain = fernet.decrypt(token);
-        store._load_payload(kiv::json_text::parse_with_records(
-            plain.view(), "entries", kiv::json_text::Numbers::keep_as_written, true));
+        kiv::test::StorePeer::load_payload(
+            store, kiv::json_text::parse_with_records(
+                       plain.view(), "entries", kiv::json_text::Numbers::keep_as_written, true));
         benchmark::DoNotOptimize(store.entries().size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -219,8 +224,9 @@ void BM_ReadPayload(benchmark::State& state) {
     std::string text;
     {
         kiv::PasswordStore source;
-        source._load_payload(make_payload(static_cast<std::size_t>(state.range(0))));
-        text = source._payload_bytes();
+        kiv::test::StorePeer::load_payload(source,
+                                           make_payload(static_cast<std::size_t>(state.range(0))));
+        text = kiv::test::StorePeer::payload_bytes(source);
     }
     const std::size_t split_min_size =
         state.range(1) != 0 ? kiv::json_text::SPLIT_MIN_SIZE : SIZE_MAX;

@@ -17,8 +17,9 @@ namespace {
 
 // The import one entry at a time, as its algorithm reads: fallback category, the category made
 // when missing, then the policy on a duplicate.
-std::tuple<kiv::Json, kiv::Json, kiv::export_import::ImportCounts> import_step_by_step(
-    kiv::Json entries, kiv::Json categories, const kiv::Json& imported, std::string_view policy) {
+std::tuple<kiv::Json, kiv::Json, kiv::ImportCounts> import_step_by_step(
+    kiv::Json entries, kiv::Json categories, const kiv::Json& imported,
+    kiv::DuplicateChoice policy) {
     using namespace kiv;
     export_import::DupKeyIndex index;
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -38,10 +39,10 @@ std::tuple<kiv::Json, kiv::Json, kiv::export_import::ImportCounts> import_step_b
             entries.push_back(e);
             index.emplace(key, entries.size() - 1);
             ++added;
-        } else if (policy == "overwrite") {
+        } else if (policy == DuplicateChoice::overwrite) {
             entries[it->second] = e;
             ++overwritten;
-        } else if (policy == "both") {
+        } else if (policy == DuplicateChoice::keep_both) {
             entries.push_back(e);
             it->second = entries.size() - 1;
             ++added;
@@ -49,7 +50,7 @@ std::tuple<kiv::Json, kiv::Json, kiv::export_import::ImportCounts> import_step_b
             ++skipped;
         }
     }
-    return {entries, categories, {added, skipped, overwritten}};
+    return {entries, categories, ImportCounts{added, skipped, overwritten}};
 }
 
 }  // namespace
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [entry, pos] : duplicates)
         KIV_FUZZ_CHECK(pos < entries.size());
 
-    static constexpr std::string_view POLICIES[] = {"skip", "overwrite", "both"};
+    static constexpr DuplicateChoice POLICIES[] = {
+        DuplicateChoice::skip, DuplicateChoice::overwrite, DuplicateChoice::keep_both};
     const auto policy = POLICIES[size % 3];
     const std::size_t before = entries.size();
     const auto [expected_entries, expected_categories, expected_counts] =

@@ -14,6 +14,7 @@
 #include "vault/model/entry.h"
 #include "vault/model/vault_file.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kiv;
@@ -71,14 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PasswordStore from_records;
     bool refused = false;
     try {
-        from_records._load_payload(std::move(*records));
+        kiv::test::StorePeer::load_payload(from_records, std::move(*records));
     } catch (const vault::VaultFileError&) {
         refused = true;
         KIV_FUZZ_CHECK(from_records.entries().empty() && from_records.categories().empty());
     }
     PasswordStore store;
     try {
-        store._load_payload(*payload);
+        kiv::test::StorePeer::load_payload(store, *payload);
     } catch (const vault::VaultFileError&) {
         // A payload the store refuses leaves it as it was: locked and empty.
         KIV_FUZZ_CHECK(refused);

@@ -21,6 +21,7 @@
 #include "vault/model/json_text.h"
 #include "vault/model/vault_file.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 
 namespace {
 
@@ -74,8 +75,9 @@ void replay_login(PasswordStore& store, const Json& raw, long long format) {
     if (it == raw.end() || (it->is_string() && it->get_ref<const std::string&>().empty())) return;
     if (!it->is_string()) return;
     const Secret plain = cipher->decrypt(it->get_ref<const std::string&>());
-    store._load_payload(json_text::parse_with_records(plain.view(), "entries",
-                                                      json_text::Numbers::keep_as_written, true));
+    kiv::test::StorePeer::load_payload(
+        store, json_text::parse_with_records(plain.view(), "entries",
+                                             json_text::Numbers::keep_as_written, true));
     fuzz::check_loaded_store(store);
 }
 
@@ -110,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KIV_FUZZ_CHECK(!readable || format.has_value());
     if (!readable) return 0;
 
-    const Json raw = store._read_raw();
+    const Json raw = kiv::test::StorePeer::read_raw(store);
     // A salt the first bytes show is a member of the whole file.
     KIV_FUZZ_CHECK(!json_text::leading_text_member(fuzz::as_text(data, size), "salt", true) ||
                    raw.contains("salt"));

@@ -5,6 +5,7 @@
 
 #include "fuzz_support.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 
 namespace kiv::fuzz {
 
@@ -39,8 +40,9 @@ void check_loaded_store(PasswordStore& store) {
     // The written payload loads back to the same lists: the repair has nothing left to do.
     const EntryList before_entries = entries;
     const Json before_categories = categories;
-    store._load_payload(json_text::parse_with_records(store._payload_bytes(), "entries",
-                                                      json_text::Numbers::keep_as_written));
+    kiv::test::StorePeer::load_payload(
+        store, json_text::parse_with_records(kiv::test::StorePeer::payload_bytes(store), "entries",
+                                             json_text::Numbers::keep_as_written));
     KIV_FUZZ_CHECK(store.entries() == before_entries);
     KIV_FUZZ_CHECK(store.categories() == before_categories);
 }

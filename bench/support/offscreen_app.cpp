@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include "support/scratch_folder.h"
+#include "vault/store/store_test_peer.h"
 
 namespace kiv::bench {
 
@@ -21,7 +22,7 @@ WindowOnStore::WindowOnStore(Json entries) {
     Json raw = Json::object();
     raw["entries"] = std::move(entries);
     raw["categories"] = nullptr;  // the default categories
-    store._load_payload(raw);
+    kiv::test::StorePeer::load_payload(store, raw);
     window = std::make_unique<ui::MainWindow>(store);
     window->show();
     QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include "vault/model/vault_file.h"
 #include "vault/store/export_import.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
@@ -52,8 +53,10 @@ TEST(FuzzRegression, AVaultPayloadWithAHugeNumberRefusesTheLogin) {
 TEST(FuzzRegression, ARefusedCategoryListLeavesTheStoreAsItWas) {
     PasswordStore store;
     EXPECT_THROW(
-        store._load_payload(json_text::parse(
-            R"({"entries": [{"site": "a"}], "categories": [{"key": "web"}, "#3300db8"]})")),
+        test::StorePeer::load_payload(
+            store,
+            json_text::parse(
+                R"({"entries": [{"site": "a"}], "categories": [{"key": "web"}, "#3300db8"]})")),
         vault::VaultFileError);
     EXPECT_TRUE(store.entries().empty());
     EXPECT_TRUE(store.categories().empty());

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <tuple>
 
 #include "app/config.h"
 #include "base/clock.h"
@@ -30,7 +29,7 @@ QString failure_text(const std::exception& e) {
     return QStringLiteral("インポート失敗:\n%1").arg(failure_reason(e));
 }
 
-QString done_text(const std::tuple<int, int, int>& counts) {
+QString done_text(const ImportCounts& counts) {
     const auto& [added, skipped, overwritten] = counts;
     return QStringLiteral("インポートが完了しました\n（新規 %1 件、スキップ %2 件、上書き %3 件）")
         .arg(added)
@@ -164,24 +163,23 @@ void ImportFlow::_import_foreign(const std::filesystem::path& file,
     _offer_deletion(file, source, *counts);
 }
 
-std::optional<std::tuple<int, int, int>> ImportFlow::_take_in(const Json& imported,
-                                                              const Json* new_categories) {
+std::optional<ImportCounts> ImportFlow::_take_in(const Json& imported, const Json* new_categories) {
     PasswordStore& store = window_->store;
 
     // 5. Duplicates and the policy for all of them.
-    std::string policy = "skip";
+    DuplicateChoice policy = DuplicateChoice::skip;
     {
         WipedDuplicates dups;
         dups.value = store.find_duplicates(imported);
         if (!dups.value.empty()) {
             std::optional<std::string> chosen = _ask_duplicate_action(dups.value);
             if (!chosen || !_usable()) return std::nullopt;
-            policy = *chosen;
+            policy = duplicate_choice_from_text(*chosen);
         }
     }
 
     // 6. The import; the store writes the vault file.
-    std::tuple<int, int, int> counts{0, 0, 0};
+    ImportCounts counts;
     bool saved = true;
     try {
         counts = new_categories == nullptr ? store.apply_import(imported, policy)
@@ -206,7 +204,7 @@ std::optional<std::tuple<int, int, int>> ImportFlow::_take_in(const Json& import
 }
 
 void ImportFlow::_offer_deletion(const std::filesystem::path& file, import_formats::Source source,
-                                 const std::tuple<int, int, int>& counts) {
+                                 const ImportCounts& counts) {
     const bool csv = source != import_formats::Source::bitwarden_json;
     const QString text =
         done_text(counts) + QStringLiteral(

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "vault/import_formats/foreign_import.h"
 #include "vault/model/json_text.h"
+#include "vault/store/export_import.h"
 
 namespace kiv::ui {
 
@@ -44,11 +44,10 @@ private:
     // The duplicate question, the store's import (with the categories to create first, when
     // given), the sidebar and the list rebuilt: the three counts once the vault file is written,
     // nothing after a cancel or a failure (reported here).
-    std::optional<std::tuple<int, int, int>> _take_in(const Json& imported,
-                                                      const Json* new_categories);
+    std::optional<ImportCounts> _take_in(const Json& imported, const Json* new_categories);
     // After a foreign file was taken in: the result and the offer to delete the file.
     void _offer_deletion(const std::filesystem::path& file, import_formats::Source source,
-                         const std::tuple<int, int, int>& counts);
+                         const ImportCounts& counts);
 
     QPointer<MainWindow> window_;
 };

@@ -88,6 +88,12 @@ Json decrypt_export(const Json& obj, const std::optional<Secret>& password) {
 
 }  // namespace
 
+DuplicateChoice duplicate_choice_from_text(std::string_view text) {
+    if (text == "overwrite") return DuplicateChoice::overwrite;
+    if (text == "both") return DuplicateChoice::keep_both;
+    return DuplicateChoice::skip;
+}
+
 bool is_encrypted_export_file(const fs::path& path) {
     try {
         return is_export_object(
@@ -192,7 +198,7 @@ Duplicates find_duplicates(const EntryList& entries, const Json& imported) {
 }
 
 ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
-                          std::string_view on_duplicate) {
+                          DuplicateChoice on_duplicate) {
     validate_import_list(imported);
     // First everything that may fail, on the side: the category list's copy, the entries to add,
     // the replacements, and room in the list for what is added. Then only moves and swaps, which
@@ -215,13 +221,13 @@ ImportCounts apply_import(EntryList& entries, Json& categories, const Json& impo
         DupKey key = dup_key(item);
         const auto it = index.find(key);
         const bool duplicate = it != index.end();
-        if (duplicate && on_duplicate != "overwrite" && on_duplicate != "both") {
+        if (duplicate && on_duplicate == DuplicateChoice::skip) {
             ++skipped;
             continue;
         }
         Entry e = Entry::from_json(item);
         if (without_category) e.set_text("category", category);
-        if (duplicate && on_duplicate == "overwrite") {
+        if (duplicate && on_duplicate == DuplicateChoice::overwrite) {
             if (it->second >= old_size) {
                 std::swap(added_entries[it->second - old_size], e);
             } else {
@@ -240,7 +246,7 @@ ImportCounts apply_import(EntryList& entries, Json& categories, const Json& impo
     for (Entry& e : added_entries)
         entries.push_back(std::move(e));
     categories.swap(new_categories);
-    return {added, skipped, overwritten};
+    return ImportCounts{added, skipped, overwritten};
 }
 
 }  // namespace export_import

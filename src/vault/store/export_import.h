@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +41,21 @@ struct ImportError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What an import does with an entry whose site and user (see export_import::dup_key) an entry of
+// the vault already has: leaves it out, puts it in that entry's place, or adds it beside it.
+enum class DuplicateChoice { skip, overwrite, keep_both };
+// The choice as the duplicate dialog names it: "overwrite", "both"; any other text skips.
+DuplicateChoice duplicate_choice_from_text(std::string_view text);
+
+// What an import did with the entries it was given.
+struct ImportCounts {
+    int added = 0;
+    int skipped = 0;
+    int overwritten = 0;
+
+    bool operator==(const ImportCounts&) const = default;
+};
+
 // True when the file parses as a JSON object whose `format` is EXPORT_FORMAT_TAG; false on every
 // other value and on every failure.
 bool is_encrypted_export_file(const std::filesystem::path& path);
@@ -59,8 +73,6 @@ struct DupKeyHash {
 // Duplicate key -> position of an entry.
 using DupKeyIndex = std::unordered_map<DupKey, std::size_t, DupKeyHash>;
 using Duplicates = std::vector<std::pair<Json, std::size_t>>;
-// (added, skipped, overwritten)
-using ImportCounts = std::tuple<int, int, int>;
 
 // The encrypted export: {"format", "salt", "data"} on one line, with a fresh salt.
 std::string encrypted_export_bytes(const EntryList& entries, std::string_view password);
@@ -87,12 +99,12 @@ DupKeyIndex index_by_dup_key(const EntryList& entries);
 // (imported entry, position of the existing entry it duplicates), in import order.
 Duplicates find_duplicates(const EntryList& entries, const Json& imported);
 
-// Takes the imported entries into the lists under the policy ("skip", "overwrite", "both"):
+// Takes the imported entries into the lists with the choice for duplicates:
 // missing (or null or empty) categories become the fallback category, unknown category keys
 // become new categories. Validates first; on any exception the lists are unchanged. Neither
 // migrates nor saves.
 ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
-                          std::string_view on_duplicate);
+                          DuplicateChoice on_duplicate);
 
 }  // namespace export_import
 }  // namespace kiv

@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/data_file.h"
 #include "ui/main/entry_list_model.h"
+#include "vault/store/store_test_peer.h"
 
 namespace kiv::test {
 
@@ -77,7 +78,7 @@ void load_lists(PasswordStore& store, const Json& entries, const Json& categorie
     Json raw = Json::object();
     raw["entries"] = entries;
     raw["categories"] = categories;
-    store._load_payload(raw);
+    test::StorePeer::load_payload(store, raw);
 }
 
 std::vector<QString> column_texts(const ui::MainWindow& w, int column) {

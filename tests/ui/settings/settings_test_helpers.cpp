@@ -4,6 +4,7 @@
 
 #include "quick_unlock/consent_verifier.h"
 #include "quick_unlock/pin_file.h"
+#include "vault/store/store_test_peer.h"
 
 namespace kiv::test {
 
@@ -11,7 +12,7 @@ void set_lists(PasswordStore& store, const Json& entries, const Json& categories
     Json raw = Json::object();
     raw["entries"] = entries;
     raw["categories"] = categories;
-    store._load_payload(raw);
+    test::StorePeer::load_payload(store, raw);
 }
 
 Json category(const std::string& key, const std::string& label, const std::string& icon) {

@@ -27,6 +27,7 @@
 #include "vault/model/vault_file.h"
 #include "vault/store/backups.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
@@ -168,7 +169,7 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesAWholeVault) {
             // main window's watcher would, so that its own saves are plain ones.
             store.merge_file_changes();
             for (long n = last + 1;; ++n) {
-                store._load_payload(state(n));
+                test::StorePeer::load_payload(store, state(n));
                 if (::write(to_parent, &SAVE_STARTS, 1) != 1) break;
                 store.save();
                 if (::write(to_parent, &SAVE_DONE, 1) != 1) break;
@@ -273,7 +274,7 @@ TEST(CrashSafety, AMergingSaveKilledAtAnyMomentLeavesTheOldOrTheMergedVaultWhole
                              {"categories", other.categories()}};
                 for (std::size_t i = 0; i < 3; ++i)
                     payload["entries"][i] = state(n)["entries"][i];
-                other._load_payload(payload);
+                test::StorePeer::load_payload(other, payload);
                 other.save();
                 files::write_atomic(path.path(), files::read_all(other_file));
                 app::DATA_FILE = path.path();

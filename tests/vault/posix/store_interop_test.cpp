@@ -9,6 +9,7 @@
 #include "support/test_env.h"
 #include "vault/model/json_text.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
@@ -53,7 +54,7 @@ Json payload() {
 TEST_F(StoreInteropTest, ThePeerOpensAVaultThisProgramWrote) {
     const auto code = store.setup(kMaster, true);
     ASSERT_TRUE(code.has_value());
-    store._load_payload(payload());
+    test::StorePeer::load_payload(store, payload());
     store.save();
 
     Json request{{"master", kMaster}, {"code", std::string(code->view())}};

@@ -108,7 +108,7 @@ TEST_F(ExportImportTest, PlainExportRoundTripsByteForByte) {
     EntryList entries;
     Json categories = vault::default_categories_copy();
     const Json imported = parse_import_file(first, std::nullopt);
-    apply_import(entries, categories, imported, "skip");
+    apply_import(entries, categories, imported, DuplicateChoice::skip);
     write_export_file(second, plain_export_bytes(entries));
     // The entry without a category gains the fallback category; all else is byte-identical.
     Json expected = sample_entries();
@@ -117,7 +117,7 @@ TEST_F(ExportImportTest, PlainExportRoundTripsByteForByte) {
 
     // Once every entry has a category, the round trip is exact.
     EntryList again;
-    apply_import(again, categories, parse_import_file(second, std::nullopt), "skip");
+    apply_import(again, categories, parse_import_file(second, std::nullopt), DuplicateChoice::skip);
     write_export_file(first, plain_export_bytes(again));
     EXPECT_EQ(test::read_file(first), test::read_file(second));
 }
@@ -334,7 +334,9 @@ TEST_F(ApplyImportTest, CountsUnderEachPolicy) {
     for (const auto& c : cases) {
         EntryList entries = entries_;
         Json categories = categories_;
-        EXPECT_EQ(apply_import(entries, categories, imported, c.policy), c.counts) << c.policy;
+        EXPECT_EQ(apply_import(entries, categories, imported, duplicate_choice_from_text(c.policy)),
+                  c.counts)
+            << c.policy;
         std::vector<std::string> passwords;
         for (const auto& e : entries)
             passwords.push_back(e.text("password"));
@@ -345,15 +347,18 @@ TEST_F(ApplyImportTest, CountsUnderEachPolicy) {
 
 TEST_F(ApplyImportTest, ImportingTheSameEntriesBackSkipsAll) {
     const Json copy = to_json(entries_);
-    EXPECT_EQ(apply_import(entries_, categories_, copy, "skip"), (ImportCounts{0, 2, 0}));
+    EXPECT_EQ(apply_import(entries_, categories_, copy, DuplicateChoice::skip),
+              (ImportCounts{0, 2, 0}));
     EXPECT_EQ(to_json(entries_), copy);
 }
 
 TEST_F(ApplyImportTest, SameNewEntryTwiceGivesOneAddedOneSkipped) {
     const Json twice =
         json_text::parse(R"([{"site": "n", "user": "u"}, {"site": "N", "user": "u"}])");
-    EXPECT_EQ(apply_import(entries_, categories_, twice, "skip"), (ImportCounts{1, 1, 0}));
-    EXPECT_EQ(apply_import(entries_, categories_, Json::array(), "skip"), (ImportCounts{0, 0, 0}));
+    EXPECT_EQ(apply_import(entries_, categories_, twice, DuplicateChoice::skip),
+              (ImportCounts{1, 1, 0}));
+    EXPECT_EQ(apply_import(entries_, categories_, Json::array(), DuplicateChoice::skip),
+              (ImportCounts{0, 0, 0}));
 }
 
 // A skipped duplicate still brings its category, as every imported entry does, and leaves the
@@ -362,7 +367,8 @@ TEST_F(ApplyImportTest, ASkippedDuplicateStillBringsItsCategory) {
     const EntryList before = entries_;
     const Json imported = json_text::parse(
         R"([{"category": "c_0123456789", "site": "MAIL ", "user": "taro", "password": "new"}])");
-    EXPECT_EQ(apply_import(entries_, categories_, imported, "skip"), (ImportCounts{0, 1, 0}));
+    EXPECT_EQ(apply_import(entries_, categories_, imported, DuplicateChoice::skip),
+              (ImportCounts{0, 1, 0}));
     EXPECT_EQ(entries_, before);
     EXPECT_EQ(categories_.back()["key"], "c_0123456789");
 }
@@ -378,7 +384,8 @@ TEST_F(ApplyImportTest, CategoriesComeFromTheEntries) {
                          R"( {"category": "c_0123456789", "site": "f", "user": "6"},)"
                          R"( {"category": "all", "site": "g", "user": "7"}])");
     const Json original = imported;
-    EXPECT_EQ(apply_import(entries_, categories_, imported, "skip"), (ImportCounts{7, 0, 0}));
+    EXPECT_EQ(apply_import(entries_, categories_, imported, DuplicateChoice::skip),
+              (ImportCounts{7, 0, 0}));
     EXPECT_EQ(imported, original);  // the caller's list is not touched
     ASSERT_EQ(entries_.size(), 9u);
     EXPECT_EQ(json_text::dump_compact(entries_[2].to_json()),
@@ -403,8 +410,9 @@ TEST_F(ApplyImportTest, AnInvalidListChangesNothing) {
     const Json before_categories = categories_;
     const Json bad =
         json_text::parse(R"([{"category": "c_0000000000", "site": "ok"}, {"site": 1}])");
-    EXPECT_THROW(apply_import(entries_, categories_, bad, "both"), ImportError);
-    EXPECT_THROW(apply_import(entries_, categories_, Json::object(), "both"), ImportError);
+    EXPECT_THROW(apply_import(entries_, categories_, bad, DuplicateChoice::keep_both), ImportError);
+    EXPECT_THROW(apply_import(entries_, categories_, Json::object(), DuplicateChoice::keep_both),
+                 ImportError);
     EXPECT_EQ(entries_, before_entries);
     EXPECT_EQ(categories_, before_categories);
 }

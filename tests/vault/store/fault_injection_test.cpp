@@ -19,6 +19,7 @@
 #include "vault/store/backups.h"
 #include "vault/store/export_import.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
@@ -93,7 +94,7 @@ TEST_P(VaultSaveFault, FileKeepsItsContentStoreKeepsTheChangeAndTheNextSaveWorks
 
     {
         ActiveFault fault(GetParam(), folder);
-        store._load_payload(payload_with("new"));  // a change made in memory
+        test::StorePeer::load_payload(store, payload_with("new"));  // a change made in memory
         fs::path names = vault;
         if (GetParam() != Fault::rename_refused) names += ".tmp";
         expect_reason([&] { store.save(); }, GetParam(), names);
@@ -263,7 +264,7 @@ TEST(BackupFault, ASaveGoesOnWhenNoBackupCanBeTaken) {
     PasswordStore store;
     ASSERT_TRUE(store.login(test::VaultKeys::get().master));
     test::write_file(backups::backup_dir_path(), "a file where the backup folder belongs");
-    store._load_payload(payload_with("b"));
+    test::StorePeer::load_payload(store, payload_with("b"));
     store.save();
     EXPECT_EQ(test::decrypt_payload(path.json())["entries"][0]["site"], "b");
 }

@@ -15,6 +15,7 @@
 #include "vault/model/default_categories.h"
 #include "vault/model/vault_file.h"
 #include "vault/store/backups.h"
+#include "vault/store/store_test_peer.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
@@ -86,7 +87,7 @@ TEST_F(StoreTest, ANewStoreIsLockedEmptyAndReadsNothing) {
     EXPECT_FALSE(store.file_format().has_value());
     EXPECT_FALSE(store.is_file_readable());
     EXPECT_FALSE(store.recovery_available());
-    EXPECT_THROW(store._read_raw(), std::system_error);
+    EXPECT_THROW(test::StorePeer::read_raw(store), std::system_error);
     EXPECT_THROW(store.save(), std::logic_error);
     EXPECT_FALSE(store.file_exists());
 }
@@ -722,9 +723,10 @@ TEST_F(StoreTest, PayloadForms) {
         // As JSON values, and with the entries read straight into records as a login does.
         for (const bool records : {false, true}) {
             if (records) {
-                store._load_payload(json_text::parse_with_records(c.payload, "entries"));
+                test::StorePeer::load_payload(store,
+                                              json_text::parse_with_records(c.payload, "entries"));
             } else {
-                store._load_payload(json_text::parse(c.payload));
+                test::StorePeer::load_payload(store, json_text::parse(c.payload));
             }
             EXPECT_EQ(store.entries().size(), c.entries) << c.payload << records;
             EXPECT_EQ(store.categories() == vault::default_categories_copy(), c.default_categories)
@@ -741,14 +743,16 @@ TEST_F(StoreTest, RefusedPayloadsLeaveTheStoreAsItWas) {
         R"({"entries": [{"site": "a"}], "categories": {"key": "k"}})",
         R"({"entries": [{"site": "a"}], "categories": [{"key": "k"}, 1]})",
     };
-    store._load_payload(sample_payload());
+    test::StorePeer::load_payload(store, sample_payload());
     const EntryList entries = store.entries();
     const Json categories = store.categories();
     for (const char* payload : refused) {
-        EXPECT_THROW(store._load_payload(json_text::parse(payload)), vault::VaultFileError)
-            << payload;
-        EXPECT_THROW(store._load_payload(json_text::parse_with_records(payload, "entries")),
+        EXPECT_THROW(test::StorePeer::load_payload(store, json_text::parse(payload)),
                      vault::VaultFileError)
+            << payload;
+        EXPECT_THROW(
+            test::StorePeer::load_payload(store, json_text::parse_with_records(payload, "entries")),
+            vault::VaultFileError)
             << payload;
         EXPECT_EQ(store.entries(), entries) << payload;
         EXPECT_EQ(store.categories(), categories) << payload;
@@ -757,13 +761,13 @@ TEST_F(StoreTest, RefusedPayloadsLeaveTheStoreAsItWas) {
 
 TEST_F(StoreTest, LoadedCategoryListIsACopy) {
     const Json payload = sample_payload();
-    store._load_payload(payload);
+    test::StorePeer::load_payload(store, payload);
     EXPECT_EQ(payload, sample_payload());
     EXPECT_EQ(store.categories(), payload["categories"]);
 }
 
 TEST_F(StoreTest, CategoryRepairFillsGapsAndMakesKeysUnique) {
-    store._load_payload(parse(R"({"entries": [{"category": "web", "site": "x"}],
+    test::StorePeer::load_payload(store, parse(R"({"entries": [{"category": "web", "site": "x"}],
         "categories": [
             {"key": "web", "label": "first"},
             {"key": "web", "label": "second", "icon": "", "color": ""},
@@ -799,7 +803,7 @@ TEST_F(StoreTest, CategoryRepairFillsGapsAndMakesKeysUnique) {
 
 // Windows show label, icon and colour as text; a hand-edited file must not make them throw.
 TEST_F(StoreTest, CategoryMembersThatAreNotTextGetTheirDefaults) {
-    store._load_payload(parse(R"({"categories": [
+    test::StorePeer::load_payload(store, parse(R"({"categories": [
             {"key": "web", "label": 5, "icon": ["x"], "color": {"r": 1}},
             {"key": "app", "label": true, "icon": 1.5, "color": false}]})"));
     for (const auto& cat : store.categories()) {
@@ -812,7 +816,7 @@ TEST_F(StoreTest, CategoryMembersThatAreNotTextGetTheirDefaults) {
 }
 
 TEST_F(StoreTest, EntriesOnMissingCategoriesMoveToTheFallback) {
-    store._load_payload(parse(R"({"entries": [
+    test::StorePeer::load_payload(store, parse(R"({"entries": [
             {"category": "gone"}, {"site": "no member"}, {"category": null}, {"category": 3},
             {"category": "app"}],
         "categories": [{"key": "app", "label": "A", "icon": "📱", "color": "#00bcd4"},
@@ -826,7 +830,8 @@ TEST_F(StoreTest, EntriesOnMissingCategoriesMoveToTheFallback) {
     EXPECT_EQ(e[4]["category"], "app");
 
     // Without "other" the first category takes them, and an entry without the member gets it.
-    store._load_payload(parse(R"({"entries": [{"category": "gone"}, {"site": "no member"}],
+    test::StorePeer::load_payload(
+        store, parse(R"({"entries": [{"category": "gone"}, {"site": "no member"}],
         "categories": [{"key": "app", "label": "A", "icon": "📱", "color": "#00bcd4"},
                        {"key": "web", "label": "W", "icon": "🌐", "color": "#2196f3"}]})"));
     EXPECT_EQ(fallback_category_key(store), "app");
@@ -839,14 +844,14 @@ TEST_F(StoreTest, FallbackOfAnEmptyStoreIsOther) {
 }
 
 TEST_F(StoreTest, PayloadBytesAreTheCompactObjectForm) {
-    store._load_payload(parse(R"({"entries": [{"category": "web", "note": "é\t"}],
+    test::StorePeer::load_payload(store, parse(R"({"entries": [{"category": "web", "note": "é\t"}],
         "categories": [{"key": "web", "label": "ウェブ", "icon": "🌐", "color": "#2196f3"}]})"));
-    EXPECT_EQ(store._payload_bytes(),
+    EXPECT_EQ(test::StorePeer::payload_bytes(store),
               "{\"entries\": [{\"category\": \"web\", \"note\": \"é\\t\"}], \"categories\": "
               "[{\"key\": \"web\", \"label\": \"ウェブ\", \"icon\": \"🌐\", \"color\": "
               "\"#2196f3\"}]}");
-    store._load_payload(Json::array());
-    EXPECT_EQ(json_text::parse(store._payload_bytes()),
+    test::StorePeer::load_payload(store, Json::array());
+    EXPECT_EQ(json_text::parse(test::StorePeer::payload_bytes(store)),
               (Json{{"entries", Json::array()}, {"categories", vault::default_categories_copy()}}));
 }
 

@@ -14,6 +14,7 @@
 #include "vault/store/backups.h"
 #include "vault/store/export_import.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
@@ -139,7 +140,7 @@ TEST_F(StoreEntriesTest, ImportingOwnPlainExportSkipsAllButStillSavesWithABackup
     EXPECT_EQ(store_.find_duplicates(imported).size(), 3u);
     const std::string before = vault_.bytes();
     clock_.advance(seconds(1));
-    EXPECT_EQ(store_.apply_import(imported, "skip"), std::make_tuple(0, 3, 0));
+    EXPECT_EQ(store_.apply_import(imported, DuplicateChoice::skip), (ImportCounts{0, 3, 0}));
     EXPECT_NE(vault_.bytes(), before);  // written again: a fresh token
     const auto saved = backups::list_backups();
     ASSERT_EQ(saved.size(), 1u);
@@ -153,7 +154,7 @@ TEST_F(StoreEntriesTest, EncryptedExportImportsIntoTheStore) {
     ASSERT_TRUE(is_encrypted_export_file(file));
     const Json imported = store_.parse_import_file(test::u8text(file), Secret("export password"));
     EXPECT_EQ(imported, to_json(store_.entries()));
-    EXPECT_EQ(store_.apply_import(imported, "both"), std::make_tuple(3, 0, 0));
+    EXPECT_EQ(store_.apply_import(imported, DuplicateChoice::keep_both), (ImportCounts{3, 0, 0}));
     EXPECT_EQ(store_.entries().size(), 6u);
     expect_file_mirrors_store();
 }
@@ -166,7 +167,7 @@ TEST_F(StoreEntriesTest, PlainExportRoundTripsThroughAnEmptyVaultByteForByte) {
     open(json_text::parse(R"({"entries": []})"));
     ASSERT_TRUE(store_.entries().empty());
     EXPECT_EQ(store_.apply_import(store_.parse_import_file(test::u8text(first), std::nullopt)),
-              std::make_tuple(3, 0, 0));
+              (ImportCounts{3, 0, 0}));
     store_.export_json_plain(test::u8text(second));
     EXPECT_EQ(test::read_file(second), test::read_file(first));
 }
@@ -217,7 +218,7 @@ TEST_F(StoreEntriesTest, ATwoStepKeyStandsBeforeUpdatedAndTravelsThroughBothExpo
         store_.lock();
         open(json_text::parse(R"({"entries": []})"));
         const Json imported = store_.parse_import_file(test::u8text(file), password);
-        EXPECT_EQ(store_.apply_import(imported, "skip"), std::make_tuple(3, 0, 0));
+        EXPECT_EQ(store_.apply_import(imported, DuplicateChoice::skip), (ImportCounts{3, 0, 0}));
         EXPECT_EQ(to_json(store_.entries()).dump(), saved) << file;
         EXPECT_EQ(file_payload()["entries"][0]["totp"], KEY) << file;
         // The key is no part of the duplicate key: the same login without it is a duplicate.
@@ -273,7 +274,7 @@ TEST_F(StoreEntriesTest, RestoringABackupBringsBackTheMasterPasswordOfItsTime) {
 }
 
 TEST_F(StoreEntriesTest, DupKeyNeedsNoStoreState) {
-    EXPECT_EQ(PasswordStore::_dup_key({{"site", "\u3000A "}, {"user", "B"}}),
+    EXPECT_EQ(test::StorePeer::dup_key({{"site", "\u3000A "}, {"user", "B"}}),
               std::make_pair(std::string("a"), std::string("b")));
 }
 

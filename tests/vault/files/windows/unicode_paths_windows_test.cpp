@@ -20,6 +20,7 @@
 #include "vault/store/backups.h"
 #include "vault/store/export_import.h"
 #include "vault/store/password_store.h"
+#include "vault/store/store_test_peer.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
@@ -125,7 +126,7 @@ TEST_F(UnicodeVault, TheStoreSavesAndOpensTheVaultAndItsBackups) {
         PasswordStore store;
         ASSERT_TRUE(store.file_exists());
         ASSERT_TRUE(store.login(test::VaultKeys::get().master));
-        store._load_payload(unicode_payload_with("二番目😀"));
+        test::StorePeer::load_payload(store, unicode_payload_with("二番目😀"));
         store.save();
     }
     EXPECT_TRUE(exists_wide(wide(L"\\保管庫🔐\\kiv_passwords.dat")));
