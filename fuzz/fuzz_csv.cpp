@@ -12,7 +12,7 @@
 #include "vault/import_formats/csv_writer.h"
 #include "vault/import_formats/text_decoding.h"
 #include "vault/model/json_text.h"
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "vault/import_formats/foreign_import.h"
 #include "vault/model/categories.h"
 #include "vault/model/default_categories.h"
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kiv;

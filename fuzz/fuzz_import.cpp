@@ -11,7 +11,7 @@
 #include "fuzz_support.h"
 #include "vault/model/categories.h"
 #include "vault/model/default_categories.h"
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "vault/crypto/fernet.h"
 #include "vault/model/json_text.h"
 #include "vault/model/vault_file.h"
-#include "vault/store/export_import.h"
 #include "vault/store/password_store.h"
 #include "vault/store/store_test_peer.h"
+#include "vault/transfer/export_import.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {

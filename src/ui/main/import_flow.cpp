@@ -19,8 +19,8 @@
 #include "vault/files/path_text.h"
 #include "vault/import_formats/category_assignment.h"
 #include "vault/model/wipe.h"
-#include "vault/store/export_import.h"
 #include "vault/store/password_store.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::ui {
 namespace {

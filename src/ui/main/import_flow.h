@@ -18,7 +18,7 @@
 
 #include "vault/import_formats/foreign_import.h"
 #include "vault/model/json_text.h"
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::ui {
 

@@ -7,7 +7,7 @@
 #include "base/text.h"
 #include "vault/import_formats/login_rules.h"
 #include "vault/model/entries.h"
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::import_formats {
 namespace {

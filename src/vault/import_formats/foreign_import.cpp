@@ -8,7 +8,7 @@
 #include "vault/import_formats/csv_sources.h"
 #include "vault/import_formats/source_recognition.h"
 #include "vault/model/wipe.h"
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::import_formats {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/text.h"
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::import_formats {
 

@@ -27,9 +27,9 @@
 #include "vault/merge/other_vault.h"
 #include "vault/model/entry.h"
 #include "vault/model/json_text.h"
-#include "vault/store/export_import.h"
 #include "vault/store/key_ring.h"
 #include "vault/store/other_copies.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv {
 namespace test {

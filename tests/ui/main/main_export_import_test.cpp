@@ -23,7 +23,7 @@
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/widgets/choice_buttons.h"
 #include "ui/widgets/wrap_label.h"
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::test {
 namespace {

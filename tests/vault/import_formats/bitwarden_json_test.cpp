@@ -8,7 +8,7 @@
 #include "import_test_helpers.h"
 #include "vault/import_formats/foreign_import.h"
 #include "vault/import_formats/login_rules.h"
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::import_formats {
 namespace {

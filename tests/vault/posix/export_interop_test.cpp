@@ -8,8 +8,8 @@
 #include <string>
 
 #include "support/test_env.h"
-#include "vault/store/export_import.h"
-#include "vault/store/export_test_entries.h"
+#include "vault/transfer/export_import.h"
+#include "vault/transfer/export_test_entries.h"
 
 namespace kiv::export_import {
 namespace {

@@ -17,9 +17,9 @@
 #include "vault/files/atomic_file.h"
 #include "vault/merge/other_vault.h"
 #include "vault/store/backups.h"
-#include "vault/store/export_import.h"
 #include "vault/store/password_store.h"
 #include "vault/store/store_test_peer.h"
+#include "vault/transfer/export_import.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {

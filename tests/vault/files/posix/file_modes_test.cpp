@@ -7,8 +7,8 @@
 #include "support/test_env.h"
 #include "vault/files/atomic_file.h"
 #include "vault/store/backups.h"
-#include "vault/store/export_import.h"
 #include "vault/store/password_store.h"
+#include "vault/transfer/export_import.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {

@@ -18,9 +18,9 @@
 #include "support/test_env.h"
 #include "vault/files/file_move.h"
 #include "vault/store/backups.h"
-#include "vault/store/export_import.h"
 #include "vault/store/password_store.h"
 #include "vault/store/store_test_peer.h"
+#include "vault/transfer/export_import.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {

@@ -1,4 +1,4 @@
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "support/test_env.h"
 #include "vault/crypto/crypto.h"
 #include "vault/model/default_categories.h"
-#include "vault/store/export_test_entries.h"
+#include "vault/transfer/export_test_entries.h"
 
 namespace kiv::export_import {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/store/export_import.h"
+#include "vault/transfer/export_import.h"
 
 #include <openssl/crypto.h>
 
