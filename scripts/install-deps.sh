@@ -40,8 +40,8 @@ TEST_PACKAGES=(
     # Windows backends (scripts/test-windows.sh): cross-built with mingw-w64, run under Wine
     g++-mingw-w64-x86-64-posix wine wine64
     # the whole program for Windows (scripts/windows-deps.sh, scripts/build-windows.sh): the
-    # installer builder, the source packages' unpacking
-    nsis zip unzip perl
+    # installer builder, the source packages' unpacking and the fixes applied to them
+    nsis zip unzip perl patch
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")

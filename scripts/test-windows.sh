@@ -269,12 +269,12 @@ exe="$ROOT/dist/windows/kiv-password-manager.exe"
 profile="$(winepath -u "$(wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')")"
 appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")"
 app_pid=""
-start_program() { # [exe]: started in its own folder
+start_program() { # [exe [platform]]: started in its own folder
     # Wine's default font engine leaves some texts blank; FreeType (inside the program) draws
     # them. Windows itself keeps Qt's default. (Qt reads -platform from the command line.)
-    local program=${1:-$exe}
+    local program=${1:-$exe} platform=${2:-windows:fontengine=freetype}
     (cd "$(dirname "$program")" &&
-        exec wine "$program" -platform windows:fontengine=freetype >"$scratch/program.log" 2>&1) &
+        exec wine "$program" -platform "$platform" >"$scratch/program.log" 2>&1) &
     app_pid=$!
 }
 stop_program() {
@@ -385,6 +385,21 @@ else
     cat "$scratch/program.log" >&2
 fi
 stop_program
+
+# Qt's own Windows font engine, as on Windows, with the colour-emoji font of the prefix (a font
+# of bitmaps, no outlines) as a fallback face: the first start's window comes up and the program
+# is still running a few seconds later.
+mv "$appdata/KIVPasswordManager/config.json" "$scratch/config.json.kept"
+start_program "$exe" windows
+if window "保存先の選択" >/dev/null && sleep 3 && kill -0 "$app_pid" 2>/dev/null &&
+    ! grep -q "Unhandled\|page fault" "$scratch/program.log"; then
+    ok "with Qt's own font engine and a colour-emoji font the program starts"
+else
+    bad "with Qt's own font engine and a colour-emoji font the program starts"
+    cat "$scratch/program.log" >&2
+fi
+stop_program
+mv "$scratch/config.json.kept" "$appdata/KIVPasswordManager/config.json"
 
 # The secret marks on the real Windows clipboard: one process copies as the program does, a
 # second one reads with OpenClipboard and GetClipboardData, as a clipboard history would.

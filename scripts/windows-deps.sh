@@ -150,11 +150,20 @@ build_openssl() { # source folder, prefix
     )
     rm -rf "$build"
 }
+# Qt's source with the fixes of scripts/windows-deps/qtbase-*.patch applied, in a copy (the
+# unpacked source stays as Debian ships it):
+# - qtbase-gdi-font-without-outlines: GDI's font engine read garbage outline metrics of a font
+#   that has none (a colour font of bitmaps, such as Noto Color Emoji) and crashed at the first
+#   text that fell back to it.
 build_qt() { # source folder, prefix
-    local build="$WORK/qt-build"
-    local map="-ffile-prefix-map=$1=qtbase -ffile-prefix-map=$build=qtbase-build"
+    local build="$WORK/qt-build" src="$WORK/qt-src" patch
+    rm -rf "$src" && cp -a "$1" "$src"
+    for patch in "$ROOT"/scripts/windows-deps/qtbase-*.patch; do
+        patch -d "$src" -p1 --no-backup-if-mismatch <"$patch" >&2
+    done
+    local map="-ffile-prefix-map=$src=qtbase -ffile-prefix-map=$build=qtbase-build"
     rm -rf "$build"
-    cmake -S "$1" -B "$build" -G Ninja \
+    cmake -S "$src" -B "$build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2" \
         -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" \
@@ -169,6 +178,21 @@ build_qt() { # source folder, prefix
         -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
         -DFEATURE_png=ON -DFEATURE_system_png=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
         -DFEATURE_openssl=OFF -DINPUT_openssl=no >&2
+    cmake --build "$build" --parallel "$(nproc)" >&2
+    cmake --install "$build" >&2
+    rm -rf "$build" "$src"
+}
+# zxing-cpp, the QR reader of the entry dialog: the readers only, as a static library.
+build_zxing() { # source folder, prefix
+    local build="$WORK/zxing-build"
+    rm -rf "$build"
+    cmake -S "$1" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2" \
+        -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$1=zxing-cpp -ffile-prefix-map=$build=zxing-build" \
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_READERS=ON -DBUILD_WRITERS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_BLACKBOX_TESTS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYTHON_MODULE=OFF \
+        -DBUILD_DEPENDENCIES=LOCAL >&2
     cmake --build "$build" --parallel "$(nproc)" >&2
     cmake --install "$build" >&2
     rm -rf "$build"
@@ -197,7 +221,7 @@ build_benchmark() { # source folder, prefix, version
 RECIPE_HASH=$(
     {
         sed -n '/^# >>> build recipe$/,/^# <<< build recipe$/p' "$ROOT/scripts/windows-deps.sh"
-        cat "$ROOT/cmake/mingw-w64-x86_64.cmake"
+        cat "$ROOT/cmake/mingw-w64-x86_64.cmake" "$ROOT"/scripts/windows-deps/*.patch
     } | sha256sum | cut -c1-12
 )
 
@@ -227,7 +251,9 @@ done
 read -r OPENSSL_VERSION openssl_src < <(fetch_source openssl)
 read -r QT_VERSION qt_src < <(fetch_source qt6-base)
 read -r BENCHMARK_VERSION benchmark_src < <(fetch_source benchmark)
-if [ -z "${openssl_src:-}" ] || [ -z "${qt_src:-}" ] || [ -z "${benchmark_src:-}" ]; then exit 1; fi
+read -r ZXING_VERSION zxing_src < <(fetch_source zxing-cpp)
+if [ -z "${openssl_src:-}" ] || [ -z "${qt_src:-}" ] || [ -z "${benchmark_src:-}" ] ||
+    [ -z "${zxing_src:-}" ]; then exit 1; fi
 PREFIX="$CACHE_ROOT/qt-$QT_VERSION-openssl-$OPENSSL_VERSION-$RECIPE_HASH"
 mkdir -p "$PREFIX"
 
@@ -242,6 +268,10 @@ if [ ! -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     log "Qt done after $((SECONDS - started)) s"
 fi
 
+if [ ! -f "$PREFIX/lib/cmake/ZXing/ZXingConfig.cmake" ]; then
+    log "building zxing-cpp $ZXING_VERSION for $HOST"
+    build_zxing "$zxing_src" "$PREFIX"
+fi
 if [ ! -f "$PREFIX/lib/cmake/benchmark/benchmarkConfig.cmake" ]; then
     log "building Google Benchmark for $HOST"
     build_benchmark "$benchmark_src" "$PREFIX" "$BENCHMARK_VERSION"

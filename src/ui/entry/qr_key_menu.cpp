@@ -33,10 +33,6 @@ QString QrKeyMenu::button_text() {
     return QStringLiteral("QRコードを読み取る…");
 }
 
-bool QrKeyMenu::offered() {
-    return qr_decoding_available();
-}
-
 QrKeyMenu::QrKeyMenu(QPushButton* button, KeyCallback on_key)
     : QObject(button), button_(button), on_key_(std::move(on_key)) {
     menu_ = new QMenu(button);

@@ -3,8 +3,7 @@
 // "QRコードを読み取る…": the choice a button opens to read a two-step verification key from a QR
 // code image, either an image file (the dialog seam's open_file) or the image on the clipboard (a
 // screenshot of a site's setup page). A key goes to `on_key` as the code's otpauth URI; an image
-// without one gets a message box saying why. Windows add the button only where the build reads QR
-// codes (offered()).
+// without one gets a message box saying why.
 
 #include <QAction>
 #include <QImage>
@@ -26,8 +25,6 @@ public:
 
     // The button's text and accessible name.
     static QString button_text();
-    // Whether this build offers reading a key from a QR code.
-    static bool offered();
 
     QPushButton* button() const { return button_; }
     // The choice: "画像ファイルを開く…" and "クリップボードの画像".

@@ -43,10 +43,8 @@ TotpKeyRow::TotpKeyRow(const QString& label, QWidget* parent)
     connect(row_->field(), &QLineEdit::textChanged, this, &TotpKeyRow::read_key);
     connect(timer_, &QTimer::timeout, this, &TotpKeyRow::refresh);
 
-    if (QrKeyMenu::offered()) {
-        QPushButton* qr = row_->add_button(QrKeyMenu::button_text(), QrKeyMenu::button_text());
-        qr_menu_ = new QrKeyMenu(qr, [this](const QString& uri) { set_key_text(uri); });
-    }
+    QPushButton* qr = row_->add_button(QrKeyMenu::button_text(), QrKeyMenu::button_text());
+    qr_menu_ = new QrKeyMenu(qr, [this](const QString& uri) { set_key_text(uri); });
 }
 
 TotpKeyRow::~TotpKeyRow() {

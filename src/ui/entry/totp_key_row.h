@@ -35,7 +35,7 @@ public:
     QLineEdit* field() const { return row_->field(); }
     QPushButton* show_button() const { return row_->show_button(); }
     QPushButton* copy_button() const { return row_->copy_button(); }
-    // "QRコードを読み取る…" and its choice; nullptr where the build reads no QR codes.
+    // "QRコードを読み取る…" and its choice.
     QrKeyMenu* qr_menu() const { return qr_menu_; }
 
     // Puts a key (Base32 or an otpauth URI, as read from a QR code or pasted) into the field, in

@@ -31,14 +31,10 @@ protected:
     ui::TotpKeyRow* totp_row() { return dlg->field_form()->totp_row(); }
 };
 
-TEST_F(EntryQrKeyTest, TheKeyRowEndsWithQrReadingWhereTheBuildReadsQrCodes) {
+TEST_F(EntryQrKeyTest, TheKeyRowEndsWithQrReading) {
     open_dialog();
     ui::TotpKeyRow* row = totp_row();
     ASSERT_NE(row, nullptr);
-    if (!ui::qr_decoding_available()) {
-        EXPECT_EQ(row->qr_menu(), nullptr);
-        return;
-    }
     ASSERT_NE(row->qr_menu(), nullptr);
     QPushButton* button = row->qr_menu()->button();
     EXPECT_TRUE(button->isVisible());
@@ -52,7 +48,6 @@ TEST_F(EntryQrKeyTest, TheKeyRowEndsWithQrReadingWhereTheBuildReadsQrCodes) {
 }
 
 TEST_F(EntryQrKeyTest, AScreenshotOnTheClipboardGivesTheKeyThatIsSaved) {
-    if (!ui::qr_decoding_available()) GTEST_SKIP() << "this build reads no QR codes";
     load_lists(store(), Json::array());
     auto& d = open_dialog();
     type("site", "Example Shop");
@@ -71,7 +66,6 @@ TEST_F(EntryQrKeyTest, AScreenshotOnTheClipboardGivesTheKeyThatIsSaved) {
 }
 
 TEST_F(EntryQrKeyTest, AnImageWithoutAKeyLeavesTheFieldAsItWas) {
-    if (!ui::qr_decoding_available()) GTEST_SKIP() << "this build reads no QR codes";
     open_dialog();
     type("totp", "JBSW Y3DP EHPK 3PXP");
     QGuiApplication::clipboard()->setImage(qr_fixture("web_address.png"));

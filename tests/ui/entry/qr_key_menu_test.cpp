@@ -29,7 +29,6 @@ class QrKeyMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensure_gui_app();
-        if (!ui::QrKeyMenu::offered()) GTEST_SKIP() << "this build reads no QR codes";
         window = std::make_unique<QWidget>();
         auto* button = new QPushButton(ui::QrKeyMenu::button_text(), window.get());
         qr = new ui::QrKeyMenu(button, [this](const QString& uri) { keys.push_back(uri); });

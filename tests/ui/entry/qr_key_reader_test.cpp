@@ -23,7 +23,6 @@ class QrKeyReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensure_gui_app();
-        if (!ui::qr_decoding_available()) GTEST_SKIP() << "this build reads no QR codes";
     }
 };
 

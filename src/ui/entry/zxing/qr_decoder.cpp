@@ -28,10 +28,6 @@ QImage grey_on_white(const QImage& image) {
 
 }  // namespace
 
-bool qr_decoding_available() {
-    return true;
-}
-
 std::vector<Secret> decode_qr_codes(const QImage& image) {
     std::vector<Secret> texts;
     if (image.isNull()) return texts;
