@@ -21,9 +21,7 @@ using Status = ui::QrKeyResult::Status;
 
 class QrKeyReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ensure_gui_app();
-    }
+    void SetUp() override { ensure_gui_app(); }
 };
 
 // A page with text and shapes but no code.
