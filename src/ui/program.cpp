@@ -21,6 +21,7 @@ namespace kiv::ui {
 
 int run_program(QApplication& app) {
     install_font_substitutions();
+    install_application_font();
     install_qt_translations();
     // The switcher ends the program when the user closes the current window; a window that is
     // only being replaced must not.

@@ -1,5 +1,6 @@
 #include "ui/style/fonts.h"
 
+#include <QApplication>
 #include <QStringList>
 #include <mutex>
 
@@ -13,6 +14,10 @@ void install_font_substitutions() {
         for (const char* family : {UI_FAMILY, MONO_FAMILY})
             QFont::insertSubstitutions(QString::fromUtf8(family), font_substitutes(family));
     });
+}
+
+void install_application_font() {
+    QApplication::setFont(font(FONT_S));
 }
 
 QFont font(const FontSpec& spec) {

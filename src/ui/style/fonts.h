@@ -27,6 +27,11 @@ inline constexpr FontSpec FONT_ENTRY{UI_FAMILY, 12, true};  // single-line field
 // Registers the substitutions once per process; later calls do nothing.
 void install_font_substitutions();
 
+// Makes FONT_S the application's font, so that what the windows do not style themselves (Qt's own
+// message boxes and prompts, context menus, tool tips) shows the interface's face instead of the
+// system's default dialog face (a serif one under Wine).
+void install_application_font();
+
 // The QFont for `spec` (installs the substitutions on first use). Inside QWidget members write
 // ui::font(...): the member QWidget::font() hides this name.
 QFont font(const FontSpec& spec);

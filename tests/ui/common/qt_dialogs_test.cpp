@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <functional>
 
 #include "ui/common/qt_text.h"
+#include "ui/style/fonts.h"
 #include "ui/support/input_fields.h"
 #include "ui/unlock/unlock_test_helpers.h"
 
@@ -98,6 +101,23 @@ TEST_F(QtDialogsTest, YesNoQuestionShowsTheIconItIsAskedWith) {
         EXPECT_TRUE(yes);
         EXPECT_EQ(seen, c.shown);
     }
+}
+
+// With the application font the program installs at start (the test application has it too), a
+// box's text and buttons show the interface's face (the one a label styled by the windows resolves
+// to), not the platform's default dialog face.
+TEST_F(QtDialogsTest, BoxesShowTheInterfaceFace) {
+    const QString face = QFontInfo(ui::font(ui::FONT_S)).family();
+    QString text_face, button_face;
+    when_open<QMessageBox>([&](QMessageBox* box) {
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            text_face = QFontInfo(label->font()).family();
+        button_face = QFontInfo(box->button(QMessageBox::Ok)->font()).family();
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.info(nullptr, QStringLiteral("お知らせ"), QStringLiteral("保存しました。"));
+    EXPECT_EQ(text_face, face);
+    EXPECT_EQ(button_face, face);
 }
 
 // Qt breaks the lines of boxes and prompts itself: each shows its text with a number and the

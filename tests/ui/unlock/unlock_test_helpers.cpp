@@ -6,6 +6,7 @@
 
 #include "app/data_file.h"
 #include "ui/common/window_switcher.h"
+#include "ui/style/fonts.h"
 #include "vault/crypto/crypto.h"
 #include "vault/crypto/fernet.h"
 #include "vault/crypto/key_derivation.h"
@@ -21,6 +22,8 @@ void ensure_gui_app() {
     static char name[] = "kiv_ui_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    // The windows are tested with the application font the program installs at start.
+    ui::install_application_font();
 }
 
 void flush_events() {
