@@ -1,6 +1,10 @@
 ﻿; The per-user Windows installer of the program, built by cmake/windows_package.cmake:
 ;
-;   makensis -DVERSION=1.0.0 -DPROGRAM_EXE=<.exe> -DICON_FILE=<.ico> -DOUT_FILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=1.0.0 -DPROGRAM_EXE=<.exe> -DICON_FILE=<.ico> -DWIZARD_BITMAP=<.bmp> \
+;            -DOUT_FILE=<setup.exe> installer.nsi
+;
+; WIZARD_BITMAP is the picture of the welcome and finish pages (scripts/make-installer-bitmap.sh
+; renders it from the program's icon); every text of the pages is in japanese.nsh.
 ;
 ; Installs without administrator rights into the user's own program folder, adds a Start-menu
 ; shortcut and an entry in the installed-programs list. The uninstaller removes exactly what the
@@ -15,8 +19,8 @@ RequestExecutionLevel user
 ManifestDPIAware true
 ManifestSupportedOS all
 
-!ifndef VERSION | PROGRAM_EXE | ICON_FILE | OUT_FILE
-  !error "Define VERSION, PROGRAM_EXE, ICON_FILE and OUT_FILE (makensis -DNAME=value)"
+!ifndef VERSION | PROGRAM_EXE | ICON_FILE | WIZARD_BITMAP | OUT_FILE
+  !error "Define VERSION, PROGRAM_EXE, ICON_FILE, WIZARD_BITMAP and OUT_FILE (makensis -DNAME=value)"
 !endif
 
 !define PRODUCT_NAME "パスワードマネージャー"
@@ -44,14 +48,19 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
 
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_UNPAGE_FINISH
+!include "japanese.nsh"
 !insertmacro MUI_LANGUAGE "Japanese"
 
 VIProductVersion "${VERSION}.0"
