@@ -72,7 +72,7 @@ LangString ^Giga 1041 " G"
 LangString ^Completed 1041 "完了しました"
 LangString ^CopyDetails 1041 "詳細をクリップボードにコピー"
 LangString ^UninstallingText 1041 "$(^NameDA)を次のフォルダーからアンインストールします。保管庫のファイルとそのバックアップ、設定は削除されません。$_CLICK"
-LangString ^UninstallingSubText 1041 "アンインストール元:"
+LangString ^UninstallingSubText 1041 "フォルダー:"
 
 ; --- NSIS's own strings: the list of details and the messages of a failed step ----------------------
 LangString ^OutputFolder 1041 "出力先フォルダー: "
