@@ -35,7 +35,7 @@
 
 ; --- the uninstaller -------------------------------------------------------------------------------
 !define MUI_UNTEXT_CONFIRM_TITLE "$(^NameDA)のアンインストール"
-!define MUI_UNTEXT_CONFIRM_SUBTITLE "$(^NameDA)をこのコンピューターから削除します。"
+!define MUI_UNTEXT_CONFIRM_SUBTITLE "$(^NameDA)をこのコンピューターからアンインストールします。"
 !define MUI_UNTEXT_UNINSTALLING_TITLE "アンインストール中"
 !define MUI_UNTEXT_UNINSTALLING_SUBTITLE "$(^NameDA)をアンインストールしています。しばらくお待ちください。"
 !define MUI_UNTEXT_FINISH_TITLE "アンインストールの完了"
