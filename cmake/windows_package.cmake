@@ -57,10 +57,19 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "zip failed (${rc}):\n${out}")
 endif()
 
+# The picture of the installer's welcome and finish pages, from the program's icon.
+set(wizard "${BUILD_DIR}/windows-package/wizard.bmp")
+file(REMOVE "${wizard}")
+execute_process(COMMAND bash "${SOURCE_DIR}/scripts/make-installer-bitmap.sh" "${wizard}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT EXISTS "${wizard}")
+    message(FATAL_ERROR "the installer's picture was not made (${rc}):\n${out}")
+endif()
+
 # Installer. Warnings count as errors: a dropped file or string is a broken installer.
 execute_process(COMMAND "${MAKENSIS}" -V2 -WX -INPUTCHARSET UTF8
                         "-DVERSION=${VERSION}" "-DPROGRAM_EXE=${EXE}" "-DICON_FILE=${icon}"
-                        "-DOUT_FILE=${setup}" "${nsi}"
+                        "-DWIZARD_BITMAP=${wizard}" "-DOUT_FILE=${setup}" "${nsi}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT EXISTS "${setup}")
     file(REMOVE "${setup}")

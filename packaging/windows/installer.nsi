@@ -1,6 +1,10 @@
 ﻿; The per-user Windows installer of the program, built by cmake/windows_package.cmake:
 ;
-;   makensis -DVERSION=1.0.0 -DPROGRAM_EXE=<.exe> -DICON_FILE=<.ico> -DOUT_FILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=1.0.0 -DPROGRAM_EXE=<.exe> -DICON_FILE=<.ico> -DWIZARD_BITMAP=<.bmp> \
+;            -DOUT_FILE=<setup.exe> installer.nsi
+;
+; WIZARD_BITMAP is the picture of the welcome and finish pages (scripts/make-installer-bitmap.sh
+; renders it from the program's icon); every text of the pages is in japanese.nsh.
 ;
 ; Installs without administrator rights into the user's own program folder, adds a Start-menu
 ; shortcut and an entry in the installed-programs list. The uninstaller removes exactly what the
@@ -15,8 +19,8 @@ RequestExecutionLevel user
 ManifestDPIAware true
 ManifestSupportedOS all
 
-!ifndef VERSION | PROGRAM_EXE | ICON_FILE | OUT_FILE
-  !error "Define VERSION, PROGRAM_EXE, ICON_FILE and OUT_FILE (makensis -DNAME=value)"
+!ifndef VERSION | PROGRAM_EXE | ICON_FILE | WIZARD_BITMAP | OUT_FILE
+  !error "Define VERSION, PROGRAM_EXE, ICON_FILE, WIZARD_BITMAP and OUT_FILE (makensis -DNAME=value)"
 !endif
 
 !define PRODUCT_NAME "パスワードマネージャー"
@@ -44,14 +48,21 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
 
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.WidenNextButton
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE un.RestoreNextButton
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_UNPAGE_FINISH
+!include "japanese.nsh"
 !insertmacro MUI_LANGUAGE "Japanese"
 
 VIProductVersion "${VERSION}.0"
@@ -138,6 +149,49 @@ Section "Install"
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
+
+; The confirm page's button reads アンインストール(&U), wider than Modern UI's buttons are: while the
+; page shows, the button grows to the left, where the first page has no Back button, until its text
+; fits with a margin of the button's height, and it takes its own size again when the uninstaller
+; goes on. Sizes in the window's pixels, so any DPI and font is measured as it is.
+Var next_button_left
+Var next_button_top
+Var next_button_width
+Var next_button_height
+
+Function un.WidenNextButton
+  GetDlgItem $0 $HWNDPARENT 1
+  System::Call '*(i 0, i 0, i 0, i 0) p .r1'
+  System::Call 'user32::GetWindowRect(p r0, p r1)'
+  System::Call 'user32::MapWindowPoints(p 0, p $HWNDPARENT, p r1, i 2)'
+  System::Call '*$1(i .r2, i .r3, i .r4, i .r5)'
+  StrCpy $next_button_left $2
+  StrCpy $next_button_top $3
+  IntOp $next_button_width $4 - $2
+  IntOp $next_button_height $5 - $3
+  ; The text's width in the button's font (WM_GETFONT = 0x31); $1 now holds a SIZE.
+  System::Call 'user32::GetWindowTextW(p r0, w .r6, i ${NSIS_MAX_STRLEN})'
+  StrLen $7 $6
+  System::Call 'user32::GetDC(p r0) p .r8'
+  SendMessage $0 0x31 0 0 $9
+  System::Call 'gdi32::SelectObject(p r8, p r9) p .r9'
+  System::Call 'gdi32::GetTextExtentPoint32W(p r8, w r6, i r7, p r1)'
+  System::Call 'gdi32::SelectObject(p r8, p r9)'
+  System::Call 'user32::ReleaseDC(p r0, p r8)'
+  System::Call '*$1(i .r7)'
+  System::Free $1
+  IntOp $7 $7 + $next_button_height
+  ${If} $7 > $next_button_width
+    IntOp $2 $4 - $7
+    ; SWP_NOZORDER | SWP_NOACTIVATE
+    System::Call 'user32::SetWindowPos(p r0, p 0, i r2, i r3, i r7, i $next_button_height, i 0x14)'
+  ${EndIf}
+FunctionEnd
+
+Function un.RestoreNextButton
+  GetDlgItem $0 $HWNDPARENT 1
+  System::Call 'user32::SetWindowPos(p r0, p 0, i $next_button_left, i $next_button_top, i $next_button_width, i $next_button_height, i 0x14)'
+FunctionEnd
 
 Function un.onInit
   SetShellVarContext current
