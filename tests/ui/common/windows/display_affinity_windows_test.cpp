@@ -15,12 +15,13 @@ bool running_under_wine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// A plain top-level window of the system, shown for the test's length.
+// A plain top-level window of the system (owned by `owner` when given), shown for the test's
+// length.
 class ShownSystemWindow {
 public:
-    ShownSystemWindow() {
+    explicit ShownSystemWindow(HWND owner = nullptr) {
         handle = CreateWindowExW(0, L"STATIC", L"kiv capture test", WS_OVERLAPPEDWINDOW, 0, 0, 200,
-                                 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                 100, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (handle != nullptr) ShowWindow(handle, SW_SHOWNORMAL);
     }
     ~ShownSystemWindow() {
@@ -32,6 +33,20 @@ public:
     HWND handle = nullptr;
 };
 
+// What Wine, which runs these tests, cannot do: a window without a display, or any affinity.
+constexpr const char* WINE_HAS_NO_WINDOW =
+    "Wine without a display (the ui tests run with none) creates no top-level window";
+constexpr const char* WINE_HAS_NO_AFFINITY =
+    "Wine does not implement SetWindowDisplayAffinity (it refuses every affinity)";
+
+void pump_messages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 DWORD affinity_of(HWND window) {
     DWORD affinity = 0xFFFFFFFF;
     EXPECT_NE(GetWindowDisplayAffinity(window, &affinity), FALSE) << GetLastError();
@@ -40,10 +55,7 @@ DWORD affinity_of(HWND window) {
 
 TEST(DisplayAffinityWindows, AShownWindowIsKeptOutOfCapturesThenShownAgain) {
     ShownSystemWindow window;
-    if (window.handle == nullptr && running_under_wine()) {
-        GTEST_SKIP() << "Wine without a display (the ui tests run with none) creates no "
-                        "top-level window";
-    }
+    if (window.handle == nullptr && running_under_wine()) GTEST_SKIP() << WINE_HAS_NO_WINDOW;
     ASSERT_NE(window.handle, nullptr) << GetLastError();
     ASSERT_EQ(affinity_of(window.handle), static_cast<DWORD>(WDA_NONE));
 
@@ -52,9 +64,7 @@ TEST(DisplayAffinityWindows, AShownWindowIsKeptOutOfCapturesThenShownAgain) {
         // Wine 8 answers FALSE to every affinity (and reads WDA_NONE back): the refusal is
         // reported, which is all a program can see.
         EXPECT_EQ(affinity_of(window.handle), static_cast<DWORD>(WDA_NONE));
-        GTEST_SKIP() << "Wine does not implement SetWindowDisplayAffinity (it refuses every "
-                        "affinity, error "
-                     << GetLastError() << ")";
+        GTEST_SKIP() << WINE_HAS_NO_AFFINITY << ", error " << GetLastError();
     }
     ASSERT_TRUE(excluded) << GetLastError();
     const DWORD hidden = affinity_of(window.handle);
@@ -63,6 +73,26 @@ TEST(DisplayAffinityWindows, AShownWindowIsKeptOutOfCapturesThenShownAgain) {
 
     ASSERT_TRUE(set_excluded_from_capture(window.handle, false)) << GetLastError();
     EXPECT_EQ(affinity_of(window.handle), static_cast<DWORD>(WDA_NONE));
+}
+
+TEST(DisplayAffinityWindows, AWindowTheSystemDrawsTakesItsOwnersAffinityAsItIsShown) {
+    const OwnerAffinityFollower follower;
+    ShownSystemWindow owner;
+    if (owner.handle == nullptr && running_under_wine()) GTEST_SKIP() << WINE_HAS_NO_WINDOW;
+    ASSERT_NE(owner.handle, nullptr) << GetLastError();
+    if (!set_excluded_from_capture(owner.handle, true) && running_under_wine())
+        GTEST_SKIP() << WINE_HAS_NO_AFFINITY;
+    const DWORD hidden = affinity_of(owner.handle);
+    ASSERT_NE(hidden, static_cast<DWORD>(WDA_NONE));
+
+    ShownSystemWindow owned(owner.handle);
+    ASSERT_NE(owned.handle, nullptr) << GetLastError();
+    pump_messages();
+    EXPECT_EQ(affinity_of(owned.handle), hidden);
+
+    ShownSystemWindow unowned;
+    pump_messages();
+    EXPECT_EQ(affinity_of(unowned.handle), static_cast<DWORD>(WDA_NONE));
 }
 
 TEST(DisplayAffinityWindows, TheGuardClaimsNothingOnAnotherQtPlatform) {
