@@ -19,6 +19,7 @@ namespace {
 constexpr const char* DATA_FILE_KEY = "data_file";
 constexpr const char* AUTO_LOCK_KEY = "auto_lock_minutes";
 constexpr const char* CLIPBOARD_CLEAR_KEY = "clipboard_clear_seconds";
+constexpr const char* HIDE_FROM_CAPTURE_KEY = "hide_from_screen_capture";
 constexpr const char* CSV_COLUMNS_KEY = "csv_columns";
 constexpr const char* DECLINED_COPIES_KEY = "declined_conflict_copies";
 
@@ -164,6 +165,17 @@ void save_auto_lock_minutes(int minutes) {
 
 void save_clipboard_clear_seconds(int seconds) {
     _save_config(Json{{CLIPBOARD_CLEAR_KEY, seconds < 0 ? 0 : seconds}});
+}
+
+bool load_hide_from_screen_capture() {
+    const Json config = _load_config();
+    const auto it = config.find(HIDE_FROM_CAPTURE_KEY);
+    if (it == config.end() || !it->is_boolean()) return DEFAULT_HIDE_FROM_SCREEN_CAPTURE;
+    return it->get<bool>();
+}
+
+void save_hide_from_screen_capture(bool hidden) {
+    _save_config(Json{{HIDE_FROM_CAPTURE_KEY, hidden}});
 }
 
 std::optional<import_formats::ColumnAssignment> load_csv_columns(

@@ -1,8 +1,9 @@
 #pragma once
 
-// The settings file (paths().CONFIG_FILE): one JSON object holding the vault path and the two
-// delays. Reading never fails and never creates anything; writing merges keys into the file and
-// reports failure as an exception carrying the system's reason.
+// The settings file (paths().CONFIG_FILE): one JSON object holding the vault path, the two
+// delays and whether the windows stay out of screen captures. Reading never fails and never creates
+// anything; writing merges keys into the file and reports failure as an exception carrying the
+// system's reason.
 
 #include <cstddef>
 #include <filesystem>
@@ -47,6 +48,13 @@ int load_clipboard_clear_seconds();
 // Negative values are written as 0.
 void save_auto_lock_minutes(int minutes);
 void save_clipboard_clear_seconds(int seconds);
+
+// Whether the program's windows are kept out of screen captures and screen sharing
+// (`hide_from_screen_capture`): on unless the file holds false; anything but true or false reads
+// as the default.
+inline constexpr bool DEFAULT_HIDE_FROM_SCREEN_CAPTURE = true;
+bool load_hide_from_screen_capture();
+void save_hide_from_screen_capture(bool hidden);
 
 // Where the columns of a CSV of no known source went when one with the same header (its cells as
 // written, in order) was last imported: `csv_columns`, one member per header. Column numbers

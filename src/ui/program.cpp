@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "app/config.h"
 #include "app/data_file.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "ui/common/capture_guard.h"
+#include "ui/common/capture_shield.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/window_switcher.h"
@@ -26,6 +29,8 @@ int run_program(QApplication& app) {
     // The switcher ends the program when the user closes the current window; a window that is
     // only being replaced must not.
     app.setQuitOnLastWindowClosed(false);
+    // Every window from the first box on, kept out of screen captures unless the user said not.
+    new CaptureShield(app, make_platform_capture_guard(), app::load_hide_from_screen_capture());
 
     if (!app::acquire_single_instance_lock()) {
         QWidget owner;  // hidden, only to own the box

@@ -114,6 +114,33 @@ TEST_F(ConfigTest, DataFileIsOnlyNonEmptyText) {
     }
 }
 
+TEST_F(ConfigTest, HidingFromScreenCaptureIsOnUnlessTheFileSaysFalse) {
+    EXPECT_TRUE(load_hide_from_screen_capture());  // no settings file yet
+    const std::pair<std::string, bool> cases[] = {
+        {"{}", true},
+        {"{\"hide_from_screen_capture\": false}", false},
+        {"{\"hide_from_screen_capture\": true}", true},
+        {"{\"hide_from_screen_capture\": 0}", true},
+        {"{\"hide_from_screen_capture\": \"false\"}", true},
+        {"{\"hide_from_screen_capture\": null}", true},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(bytes);
+        write_settings(bytes);
+        EXPECT_EQ(load_hide_from_screen_capture(), expected);
+    }
+}
+
+TEST_F(ConfigTest, HidingFromScreenCaptureIsStoredAsTrueOrFalseBesideTheOtherKeys) {
+    write_settings("{\"auto_lock_minutes\": 3}");
+    save_hide_from_screen_capture(false);
+    EXPECT_EQ(settings_bytes(), "{\"auto_lock_minutes\": 3, \"hide_from_screen_capture\": false}");
+    EXPECT_FALSE(load_hide_from_screen_capture());
+    save_hide_from_screen_capture(true);
+    EXPECT_EQ(settings_bytes(), "{\"auto_lock_minutes\": 3, \"hide_from_screen_capture\": true}");
+    EXPECT_TRUE(load_hide_from_screen_capture());
+}
+
 TEST_F(ConfigTest, DeclinedConflictCopiesAreAListOfPathsWithDigestsKeptOnceAndCapped) {
     write_settings("{\"declined_conflict_copies\": \"v (1).dat\"}");
     EXPECT_TRUE(load_declined_conflict_copies().empty());

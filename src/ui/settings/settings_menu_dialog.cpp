@@ -44,6 +44,7 @@ void SettingsMenuDialog::_build() {
         {QStringLiteral("🗄 バックアップから復元"), _open_restore_backup},
         {QStringLiteral("🔁 復旧コード設定"), _open_recovery_settings},
         {QStringLiteral("🩺 パスワードの点検"), _open_password_checkup},
+        {QStringLiteral("🎥 画面の録画・共有から隠す"), _open_capture_settings},
         // The auto-lock at once, as Ctrl+L in the main window.
         {LOCK_NOW, [](MainWindow& w) { w._auto_lock(); }},
     };

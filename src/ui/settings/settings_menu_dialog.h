@@ -1,8 +1,9 @@
 #pragma once
 
-// The small menu behind "⚙ 設定": eight items (the settings and maintenance dialogs, the
-// password check-up, then locking at once), each closing the menu before its opener runs, so
-// the chosen dialog opens over the main window and the menu does not come back.
+// The small menu behind "⚙ 設定": nine items (the settings and maintenance dialogs, the
+// password check-up, hiding from screen captures, then locking at once), each closing the menu
+// before its opener runs, so the chosen dialog opens over the main window and the menu does not
+// come back.
 
 #include <QDialog>
 #include <QPointer>

@@ -3,9 +3,13 @@
 #include <QPointer>
 #include <memory>
 
+#include "app/config.h"
+#include "ui/common/capture_shield.h"
 #include "ui/common/dialogs.h"
+#include "ui/common/settings_write.h"
 #include "ui/main/main_window.h"
 #include "ui/settings/auto_lock_settings_dialog.h"
+#include "ui/settings/capture_settings_dialog.h"
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/settings/clipboard_clear_settings_dialog.h"
 #include "ui/settings/manage_categories_dialog.h"
@@ -53,6 +57,20 @@ void _open_recovery_settings(MainWindow& w) {
 
 void _open_password_checkup(MainWindow& w) {
     new PasswordCheckupDialog(&w);
+}
+
+void _open_capture_settings(MainWindow& w) {
+    const CaptureShield* shield = CaptureShield::of_application();
+    const bool hidden = shield != nullptr ? shield->hidden() : app::load_hide_from_screen_capture();
+    new CaptureSettingsDialog(&w, shield != nullptr && shield->can_hide(), hidden,
+                              [win = QPointer<MainWindow>(&w)](bool hide) {
+                                  // In force at once, even when it cannot be stored.
+                                  if (CaptureShield* s = CaptureShield::of_application())
+                                      s->set_hidden(hide);
+                                  write_settings_or_report(win.data(), [hide] {
+                                      app::save_hide_from_screen_capture(hide);
+                                  });
+                              });
 }
 
 void _after_master_password_changed(MainWindow& w, std::optional<Secret> new_code,

@@ -20,6 +20,8 @@ void _open_change_master_password(MainWindow& w);
 void _open_restore_backup(MainWindow& w);
 void _open_recovery_settings(MainWindow& w);
 void _open_password_checkup(MainWindow& w);
+// The screen capture setting: in force for every open window at once, then stored.
+void _open_capture_settings(MainWindow& w);
 
 // on_changed of the change dialog: the new recovery code in the recovery code dialog (or "完了"
 // when recovery stays off), then "PINについて": a note when the PIN file now holds the new

@@ -14,10 +14,13 @@
 
 #include "app/config.h"
 #include "quick_unlock/pin_file.h"
+#include "ui/common/capture_shield.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_peer.h"
 #include "ui/settings/auto_lock_settings_dialog.h"
+#include "ui/settings/capture_settings_dialog.h"
+#include "ui/settings/capture_texts.h"
 #include "ui/settings/change_master_password_dialog.h"
 #include "ui/settings/choice_settings_dialog_peer.h"
 #include "ui/settings/clipboard_clear_settings_dialog.h"
@@ -31,6 +34,7 @@
 #include "ui/settings/settings_menu_dialog.h"
 #include "ui/settings/settings_openers.h"
 #include "ui/settings/settings_test_helpers.h"
+#include "ui/support/recording_capture_guard.h"
 #include "ui/unlock/recovery_code_dialog.h"
 
 namespace kiv::ui {
@@ -70,7 +74,7 @@ protected:
     QPointer<SettingsMenuDialog> menu;
 };
 
-TEST_F(SettingsMenuTest, EightItemsInOrderThenClose) {
+TEST_F(SettingsMenuTest, NineItemsInOrderThenClose) {
     SettingsMenuDialog* m = open_menu();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->windowTitle(), QStringLiteral("設定"));
@@ -86,7 +90,7 @@ TEST_F(SettingsMenuTest, EightItemsInOrderThenClose) {
             QStringLiteral("📋 クリップボード自動消去"), QStringLiteral("🔒 マスターパスワード変更"),
             QStringLiteral("🗄 バックアップから復元"),
             QStringLiteral("🔁 復旧コード設定"), QStringLiteral("🩺 パスワードの点検"),
-            QStringLiteral("🔒 今すぐロック")}));
+            QStringLiteral("🎥 画面の録画・共有から隠す"), QStringLiteral("🔒 今すぐロック")}));
     EXPECT_EQ(m->item_buttons().back()->toolTip(), QStringLiteral("Ctrl+L"));
     EXPECT_EQ(m->close_button()->text(), QStringLiteral("閉じる"));
     EXPECT_GE(m->width(), 300);
@@ -102,6 +106,7 @@ TEST_F(SettingsMenuTest, EachItemClosesTheMenuAndOpensItsDialogOverTheMainWindow
         [] { return find_dialog<RestoreBackupDialog>(); },
         [] { return find_dialog<RecoverySettingsDialog>(); },
         [] { return find_dialog<PasswordCheckupDialog>(); },
+        [] { return find_dialog<CaptureSettingsDialog>(); },
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SettingsMenuDialog* m = open_menu();
@@ -151,6 +156,85 @@ TEST_F(SettingsMenuTest, ClipboardItemSavesThroughTheMainWindow) {
     QTest::mouseClick(d->option_btns().at(180), Qt::LeftButton);
     QTest::mouseClick(d->save_button(), Qt::LeftButton);
     EXPECT_EQ(window->clipboard_clear_seconds(), 180);
+}
+
+// --- keeping the windows out of screen captures ---
+
+class CaptureSettingTest : public SettingsMenuTest {
+protected:
+    void TearDown() override {
+        delete shield.data();
+        SettingsMenuTest::TearDown();
+    }
+    void install_shield(bool hidden) {
+        shield =
+            new CaptureShield(*qApp, std::make_unique<test::RecordingCaptureGuard>(log), hidden);
+    }
+    CaptureSettingsDialog* open_capture_settings() {
+        QTest::mouseClick(open_menu()->item_buttons()[7], Qt::LeftButton);
+        return find_dialog<CaptureSettingsDialog>();
+    }
+
+    std::shared_ptr<test::CaptureGuardLog> log = std::make_shared<test::CaptureGuardLog>();
+    QPointer<CaptureShield> shield;
+};
+
+TEST_F(CaptureSettingTest, HiddenByDefaultAndTurningItOffAppliesToTheOpenWindowsAndIsStored) {
+    install_shield(app::load_hide_from_screen_capture());
+    EXPECT_EQ(log->last_for(window.get()), true);
+    CaptureSettingsDialog* d = open_capture_settings();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->parentWidget(), window.get());
+    EXPECT_EQ(log->last_for(d), true);  // the dialog itself is a window of its own
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("画面の録画・共有の設定"));
+    EXPECT_TRUE(has_label(d, QStringLiteral("🎥 画面の録画・共有から隠す")));
+    EXPECT_EQ(d->option_btns().at(CaptureSettingsDialog::HIDE)->text(),
+              QStringLiteral("隠す（推奨）"));
+    EXPECT_EQ(d->option_btns().at(CaptureSettingsDialog::SHOW)->text(),
+              QStringLiteral("隠さない（録画や画面共有に映します）"));
+    EXPECT_EQ(d->choice_var(), CaptureSettingsDialog::HIDE);
+    EXPECT_TRUE(d->save_button()->isEnabled());
+
+    QTest::mouseClick(d->option_btns().at(CaptureSettingsDialog::SHOW), Qt::LeftButton);
+    QTest::mouseClick(d->save_button(), Qt::LeftButton);
+    EXPECT_FALSE(shield->hidden());
+    EXPECT_EQ(log->last_for(window.get()), false);
+    EXPECT_FALSE(app::load_hide_from_screen_capture());
+    test::flush_events();
+
+    log->calls.clear();
+    d = open_capture_settings();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->choice_var(), CaptureSettingsDialog::SHOW);
+    EXPECT_EQ(log->last_for(d), std::nullopt);  // shown to captures as asked
+    QTest::mouseClick(d->option_btns().at(CaptureSettingsDialog::HIDE), Qt::LeftButton);
+    QTest::mouseClick(d->save_button(), Qt::LeftButton);
+    EXPECT_TRUE(shield->hidden());
+    EXPECT_EQ(log->last_for(window.get()), true);
+    EXPECT_TRUE(app::load_hide_from_screen_capture());
+}
+
+TEST_F(CaptureSettingTest, TheCloseButtonChangesNothing) {
+    install_shield(true);
+    CaptureSettingsDialog* d = open_capture_settings();
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(d->option_btns().at(CaptureSettingsDialog::SHOW), Qt::LeftButton);
+    d->close();
+    test::flush_events();
+    EXPECT_TRUE(shield->hidden());
+    EXPECT_EQ(log->last_for(window.get()), true);
+    EXPECT_TRUE(app::load_hide_from_screen_capture());
+}
+
+TEST_F(CaptureSettingTest, WhereTheSystemCannotHideTheDialogSaysSoAndOffersNoChoice) {
+    log->can_hide = false;
+    install_shield(true);
+    CaptureSettingsDialog* d = open_capture_settings();
+    ASSERT_NE(d, nullptr);
+    for (const auto& [value, button] : d->option_btns())
+        EXPECT_FALSE(button->isEnabled()) << value;
+    EXPECT_FALSE(d->save_button()->isEnabled());
+    EXPECT_TRUE(has_label(d, capture_unavailable_text()));
 }
 
 // --- the follow-up of a master password change ---
