@@ -25,6 +25,7 @@
 #include "ui/style/window_geometry.h"
 #include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
+#include "ui/widgets/return_press.h"
 #include "vault/model/categories.h"
 #include "vault/model/entries.h"
 #include "vault/store/password_store.h"
@@ -36,14 +37,15 @@ constexpr int WIDTH = 540;
 constexpr int MIN_WIDTH = 520;
 constexpr FontSpec CHIP_FONT{UI_FAMILY, 9};
 
-// The focus ring takes the place of a transparent border, so a chip keeps its size when it gets
-// the focus (6 px of inner space left and right and 3 above and below, ring included).
-QString chip_sheet(const QString& bg, const char* fg) {
+// A chip on `bg` with a 2-px ring of `ring` (the background's colour: no ring to see); the focus
+// dots the ring in the text colour, so a chip keeps its size when it gets the focus (6 px of
+// inner space left and right and 3 above and below, ring included).
+QString chip_sheet(const QString& bg, const char* fg, const QString& ring) {
     return QStringLiteral(
-               "QPushButton { background-color: %1; color: %2; border: 1px solid transparent;"
-               " border-radius: 0px; padding: 2px 5px; }"
-               "QPushButton:focus { border: 1px dotted %2; }")
-        .arg(bg, QString::fromLatin1(fg));
+               "QPushButton { background-color: %1; color: %2; border: 2px solid %3;"
+               " border-radius: 0px; padding: 1px 4px; }"
+               "QPushButton:focus { border: 2px dotted %2; }")
+        .arg(bg, QString::fromLatin1(fg), ring);
 }
 
 // A category colour as the style sheet takes it; anything unreadable shows as ACCENT2.
@@ -97,8 +99,12 @@ EntryDialog::EntryDialog(QWidget* parent, PasswordStore& store_, const QString& 
     }
     initial_snapshot_ = _dirty_snapshot();
 
-    // No field has the focus at first: the dialog itself holds it (Escape still reaches it).
-    setFocus(Qt::OtherFocusReason);
+    // Typing goes into the first field of the set from the start.
+    if (QLineEdit* first = form_->first_field()) {
+        first->setFocus(Qt::OtherFocusReason);
+    } else {
+        setFocus(Qt::OtherFocusReason);
+    }
     show();
     // Not kept above the parent: a window of its own for the window manager.
     if (QWindow* handle = windowHandle()) handle->setTransientParent(nullptr);
@@ -196,6 +202,9 @@ void EntryDialog::_build(const std::string& default_cat) {
     save_btn_ = make_btn(
         this, QStringLiteral("保存"), [this] { _save(); }, ButtonStyle{.width = 12});
     save_btn_->setAccessibleName(save_btn_->text());
+    // Return in a one-line field saves; the note takes Return as a line break, and a focused
+    // button takes it for itself.
+    save_btn_->setDefault(true);
     buttons->addSpacing(8);
     buttons->addWidget(save_btn_);
     buttons->addSpacing(8);
@@ -234,6 +243,7 @@ void EntryDialog::_rebuild_cat_chips(std::string default_cat) {
         chip->setAccessibleName(text);
         chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         chip->setMinimumWidth(0);
+        press_on_return(chip);
         chip_layout_->addWidget(chip, i / 3, i % 3);
         connect(chip, &QPushButton::clicked, this, [this, key] { _select_cat(key); });
         cat_btns_[key] = CatChip{chip, usable_colour(qs(entry_text(cat, "color")))};
@@ -246,9 +256,12 @@ void EntryDialog::_color_chips(const std::string& key) {
     for (auto& [k, chip] : cat_btns_) {
         const bool selected = k == key;
         chip.chip->setChecked(selected);
+        // The chosen chip is light, ringed in its category's colour: on that colour its own icon
+        // (often of the same hue) would vanish.
+        const QString dark = QString::fromLatin1(ACCENT2);
         chip.chip->setStyleSheet(selected
-                                     ? chip_sheet(chip.color, FG_ON_DARK)
-                                     : chip_sheet(QString::fromLatin1(ACCENT2), FG_ON_DARK_DIM));
+                                     ? chip_sheet(QString::fromLatin1(ENTRY_BG), FG, chip.color)
+                                     : chip_sheet(dark, FG_ON_DARK_DIM, dark));
     }
 }
 

@@ -5,7 +5,8 @@
 // account), the note and "保存" / "キャンセル". Values typed in one set are remembered and carried
 // into another set when the category changes; closing with unsaved changes asks first; "保存"
 // checks the required fields, builds the entry record and stores it through the store, then calls
-// on_save (the main window's list refresh).
+// on_save (the main window's list refresh). It opens with the focus in the first field of the set;
+// Return in a one-line field presses "保存".
 //
 // The dialog takes the input grab but is not kept above its parent (no transient parent); it is
 // still the parent's child, so it goes when the parent goes (auto-lock). It shows itself and

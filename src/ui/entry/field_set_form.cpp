@@ -47,6 +47,7 @@ FieldSetForm::FieldSetForm(const std::string& mode, QWidget* parent)
             v->addWidget(e);
         }
         fields_[spec.key] = e;
+        if (first_field_ == nullptr) first_field_ = e;
     }
     v->addStretch(1);
 }

@@ -28,6 +28,8 @@ public:
 
     const std::string& mode() const { return mode_; }
 
+    // The field of the set's first row.
+    QLineEdit* first_field() const { return first_field_; }
     // The field of `key`, or nullptr when the set has none.
     QLineEdit* field(const std::string& key) const;
     // The masked field (password, CSC) and its two buttons, or nullptr (bank set).
@@ -57,6 +59,7 @@ signals:
 private:
     std::string mode_;
     std::map<std::string, QLineEdit*> fields_;
+    QLineEdit* first_field_ = nullptr;
     SecretFieldRow* secret_row_ = nullptr;
     TotpKeyRow* totp_row_ = nullptr;
     QPushButton* generate_btn_ = nullptr;

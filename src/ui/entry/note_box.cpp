@@ -14,7 +14,7 @@ namespace kiv::ui {
 NoteBox::NoteBox(QWidget* parent) : QPlainTextEdit(parent) {
     style_text_box(this);
     ensurePolished();
-    setTabChangesFocus(false);
+    setTabChangesFocus(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -38,6 +38,11 @@ QString NoteBox::text() const {
 }
 
 void NoteBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        insertPlainText(QStringLiteral("\t"));
+        event->accept();
+        return;
+    }
     const bool is_return = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (is_return && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & Qt::KeypadModifier,

@@ -2,7 +2,8 @@
 
 // The entry dialog's note: multi-line text with word wrap in the look of the single-line fields,
 // as high as its logical lines (lines ended by a line break; lines that are only wrapped on
-// screen do not count), between 2 and 8 rows; beyond 8 it scrolls.
+// screen do not count), between 2 and 8 rows; beyond 8 it scrolls. Tab and Shift+Tab move the
+// focus on as in the other fields; Ctrl+Tab puts a tab character into the note.
 
 #include <QPlainTextEdit>
 
@@ -36,7 +37,8 @@ public:
 
 protected:
     // Return with Shift starts a new line as Return alone does (the widget would put a line
-    // separator there, which neither counts as a line nor is one in the saved note).
+    // separator there, which neither counts as a line nor is one in the saved note); Ctrl+Tab
+    // types a tab.
     void keyPressEvent(QKeyEvent* event) override;
     // Pasted and dropped content arrives as its plain text: markup or an image from another
     // program would otherwise leave objects in the note that no text can hold.

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -312,21 +311,6 @@ void PasswordGeneratorDialog::done(int result) {
     _remember_options();
     result_->clear();
     QDialog::done(result);
-}
-
-void PasswordGeneratorDialog::keyPressEvent(QKeyEvent* event) {
-    // The flat buttons are never default buttons and leave Return to the dialog: it presses the
-    // one that has the focus.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
-            button != nullptr && isAncestorOf(button)) {
-            if (button->isEnabled()) button->click();
-            event->accept();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void PasswordGeneratorDialog::_remember_options() {

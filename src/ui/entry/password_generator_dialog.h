@@ -18,7 +18,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -62,7 +61,6 @@ public:
 
 protected:
     void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void _regenerate();

@@ -2,6 +2,7 @@
 
 #include "ui/style/palette.h"
 #include "ui/style/style_entry.h"
+#include "ui/widgets/return_press.h"
 
 namespace kiv::ui {
 
@@ -21,15 +22,14 @@ QPushButton* SecretFieldRow::make_side_button(QWidget* parent, const QString& te
                                     "QPushButton:pressed { background-color: %1; color: %2; }")
                          .arg(QString::fromLatin1(ACCENT2), QString::fromLatin1(FG_ON_DARK)));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    press_on_return(b);
     return b;
 }
 
 SecretFieldRow::SecretFieldRow(const QString& label, QWidget* parent)
-    : QWidget(parent), row_(new QHBoxLayout(this)), field_(new QLineEdit(this)) {
+    : QWidget(parent), row_(new QHBoxLayout(this)), field_(make_masked_field(this, label)) {
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
-    field_->setAccessibleName(label);
-    style_entry(field_, QString(QChar(PASSWORD_MASK)));
     row_->addWidget(field_, 1);
     row_->addSpacing(5);
     show_btn_ = make_side_button(this, QStringLiteral("👁"),

@@ -1,13 +1,10 @@
 #include "ui/entry/totp_key_row.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "ui/common/timer_durations.h"
 #include "ui/common/totp_code.h"
 #include "ui/entry/qr_key_menu.h"
-#include "ui/style/palette.h"
-#include "ui/widgets/decorations.h"
 
 namespace kiv::ui {
 
@@ -19,17 +16,7 @@ TotpKeyRow::TotpKeyRow(const QString& label, QWidget* parent)
     v->addWidget(row_);
 
     // The line keeps its height without a key, so the dialog does not jump while typing.
-    code_line_ = new QWidget(this);
-    auto* line = new QHBoxLayout(code_line_);
-    line->setContentsMargins(0, 4, 0, 0);
-    line->setSpacing(0);
-    code_label_ = make_label(code_line_, QString(), FONT_MONO, FG);
-    code_label_->setAccessibleName(QStringLiteral("2段階認証コード"));
-    seconds_label_ = make_label(code_line_, QString(), FONT_S, FG_DIM);
-    line->addWidget(code_label_);
-    line->addSpacing(10);
-    line->addWidget(seconds_label_);
-    line->addStretch(1);
+    code_line_ = new TotpCodeLine(this);
     QSizePolicy keep = code_line_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     code_line_->setSizePolicy(keep);
@@ -65,8 +52,7 @@ void TotpKeyRow::read_key() {
     key_ = read_totp_key(row_->field()->text());
     if (!key_) {
         timer_->stop();
-        code_label_->clear();
-        seconds_label_->clear();
+        code_line_->clear();
         code_line_->hide();
         return;
     }
@@ -77,8 +63,7 @@ void TotpKeyRow::read_key() {
 
 void TotpKeyRow::refresh() {
     if (!key_) return;
-    code_label_->setText(grouped_code(current_code()));
-    seconds_label_->setText(QStringLiteral("あと%1秒").arg(totp_seconds_left(*key_)));
+    code_line_->show_code(grouped_code(current_code()), totp_seconds_left(*key_));
 }
 
 }  // namespace kiv::ui

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "ui/entry/secret_field_row.h"
+#include "ui/entry/totp_code_line.h"
 #include "vault/totp/totp.h"
 
 namespace kiv::ui {
@@ -48,8 +49,10 @@ public:
     QString current_code() const;
 
     // The code line: the grouped code, the seconds left ("あと12秒"); both empty without a key.
-    QLabel* code_label() const { return code_label_; }
-    QLabel* seconds_label() const { return seconds_label_; }
+    QLabel* code_label() const { return code_line_->code_label(); }
+    QLabel* seconds_label() const { return code_line_->seconds_label(); }
+    // The line of both, which screen readers read as one (totp_code_line.h).
+    TotpCodeLine* code_line() const { return code_line_; }
     const QTimer& refresh_timer() const { return *timer_; }
     // Shows the code and the seconds for the present time (the timer calls it every second).
     void refresh();
@@ -62,9 +65,7 @@ private:
     void read_key();
 
     SecretFieldRow* row_;
-    QWidget* code_line_;
-    QLabel* code_label_;
-    QLabel* seconds_label_;
+    TotpCodeLine* code_line_;
     QTimer* timer_;
     QrKeyMenu* qr_menu_ = nullptr;
     std::optional<totp::Parameters> key_;

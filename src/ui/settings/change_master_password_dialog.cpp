@@ -1,5 +1,6 @@
 #include "ui/settings/change_master_password_dialog.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -69,9 +70,16 @@ void ChangeMasterPasswordDialog::_build() {
     connect(form_->confirmation(), &QLineEdit::returnPressed, this, [this] { _submit(); });
 
     body->addSpacing(6);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(0);
     btn_ = make_btn(
         this, QStringLiteral("変更する"), [this] { _submit(); }, ButtonStyle{.width = 16});
-    body->addWidget(btn_, 0, Qt::AlignLeft);
+    buttons->addWidget(btn_);
+    buttons->addSpacing(8);
+    cancel_btn_ = make_cancel_btn(this);
+    buttons->addWidget(cancel_btn_);
+    buttons->addStretch(1);
+    body->addLayout(buttons);
     body->addSpacing(10);
     msg_ = new StatusLine(this, 360, Qt::AlignLeft);
     body->addWidget(msg_);

@@ -3,7 +3,8 @@
 // Replaces the master password of the unlocked vault when the user knows the current one: checks
 // the three fields, verifies the current password by a login, has the store re-protect the data
 // key (a new recovery code when recovery is on), rewrites or removes the PIN file, closes, and
-// then hands (new code or nothing, what became of the PIN file) to on_changed.
+// then hands (new code or nothing, what became of the PIN file) to on_changed. "キャンセル" and
+// Escape close it without a change.
 
 #include <QDialog>
 #include <functional>
@@ -54,6 +55,8 @@ public:
     QLineEdit* new2_field() const { return form_->confirmation(); }
     QLabel* strength_label() const { return form_->strength(); }
     QPushButton* btn() const { return btn_; }
+    // Closes the dialog and changes nothing.
+    QPushButton* cancel_button() const { return cancel_btn_; }
     StatusLine* msg() const { return msg_; }
 
 private:
@@ -67,6 +70,7 @@ private:
     QLineEdit* cur_field_ = nullptr;
     NewPasswordForm* form_ = nullptr;
     QPushButton* btn_ = nullptr;
+    QPushButton* cancel_btn_ = nullptr;
     StatusLine* msg_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/style/style_entry.h"
 
 #include "ui/style/fonts.h"
+#include "ui/style/masked_field.h"
 #include "ui/style/palette.h"
 
 namespace kiv::ui {
@@ -26,6 +27,16 @@ void style_entry(QLineEdit* e, std::optional<QString> show) {
     e->setFrame(false);
 }
 
+void style_read_only_entry(QLineEdit* e) {
+    style_entry(e);
+    e->setReadOnly(true);
+    e->setCursor(Qt::ArrowCursor);
+    e->setStyleSheet(e->styleSheet() +
+                     QStringLiteral("QLineEdit, QLineEdit:read-only { background-color: %1;"
+                                    " color: %2; }")
+                         .arg(QString::fromLatin1(SIDE_BG), QString::fromLatin1(FG_DIM)));
+}
+
 void lift_length_limit(QLineEdit* e) {
     e->setMaxLength(NO_LENGTH_LIMIT);
 }
@@ -33,10 +44,11 @@ void lift_length_limit(QLineEdit* e) {
 void set_masked(QLineEdit* e, bool masked) {
     e->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     e->setInputMethodHints((e->inputMethodHints() & ~Qt::ImhHiddenText) | SECRET_INPUT_HINTS);
+    if (auto* field = qobject_cast<MaskedField*>(e)) field->fit_to_mask();
 }
 
 QLineEdit* make_masked_field(QWidget* parent, const QString& accessible_name) {
-    auto* e = new QLineEdit(parent);
+    auto* e = new MaskedField(parent);
     style_entry(e, QString(QChar(PASSWORD_MASK)));
     e->setAccessibleName(accessible_name);
     return e;

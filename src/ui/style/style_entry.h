@@ -20,6 +20,11 @@ inline constexpr int NO_LENGTH_LIMIT = std::numeric_limits<int>::max();
 // ENTRY_BG background.
 void style_entry(QLineEdit* e, std::optional<QString> show = std::nullopt);
 
+// A field that shows a value the user cannot type over (it is changed another way): read-only,
+// in the look of style_entry but on SIDE_BG with FG_DIM text and the arrow pointer, so that it
+// does not look like a place to type. It can still take the focus, to be read and copied from.
+void style_read_only_entry(QLineEdit* e);
+
 // Takes the length limit off `e`.
 void lift_length_limit(QLineEdit* e);
 
@@ -33,7 +38,8 @@ inline constexpr Qt::InputMethodHints SECRET_INPUT_HINTS =
 // either way. Every echo-mode change goes through here: Qt sets ImhHiddenText again on each one.
 void set_masked(QLineEdit* e, bool masked);
 
-// A masked field (style_entry with "●") with `accessible_name`, the label it sits under.
+// A masked field (style_entry with "●", a MaskedField: no cut glyph at its left edge) with
+// `accessible_name`, the label it sits under.
 QLineEdit* make_masked_field(QWidget* parent, const QString& accessible_name);
 
 }  // namespace kiv::ui

@@ -23,6 +23,7 @@
 #include "ui/unlock/recovery_window.h"
 #include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
+#include "ui/widgets/return_press.h"
 #include "ui/widgets/status_line.h"
 #include "ui/widgets/strength_meter.h"
 #include "vault/store/password_store.h"
@@ -173,6 +174,7 @@ void LoginWindow::_build_form() {
                                             " border: none; padding: 0px; }"
                                             "QPushButton:focus { border: 1px dotted %1; }")
                                  .arg(QString::fromLatin1(FG_DIM)));
+        press_on_return(link_);
         connect(link_, &QPushButton::clicked, this, &LoginWindow::_open_recovery);
         body->addWidget(link_, 0, Qt::AlignHCenter);
     }

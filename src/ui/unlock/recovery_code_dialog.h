@@ -2,8 +2,9 @@
 
 // Shows a newly issued recovery code once: copy (cleared from the clipboard 60 s after the last
 // copy, even after the dialog is gone), a tick box "安全な場所に控えました" that enables "続ける",
-// and nothing else: the close button, Escape and Return do nothing. on_close is called exactly
-// once, after the dialog has been destroyed, when the user leaves it with "続ける".
+// and nothing else: the close button, Escape and Return do nothing (Return only presses the
+// focused button, as in every window). on_close is called exactly once, after the dialog has been
+// destroyed, when the user leaves it with "続ける".
 
 #include <QDialog>
 #include <QPointer>

@@ -78,8 +78,8 @@ SaveLocationWindow::SaveLocationWindow(const std::filesystem::path& default_path
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
     path_field_ = new QLineEdit(this);
-    style_entry(path_field_);
-    path_field_->setReadOnly(true);
+    // Changed only through "参照...".
+    style_read_only_entry(path_field_);
     path_field_->setAccessibleName(QStringLiteral("保存先"));
     _show_path();
     row->addWidget(path_field_, 1);

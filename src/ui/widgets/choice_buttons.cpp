@@ -4,6 +4,7 @@
 
 #include "ui/style/fonts.h"
 #include "ui/style/palette.h"
+#include "ui/widgets/return_press.h"
 
 namespace kiv::ui {
 
@@ -19,6 +20,7 @@ ChoiceButtons::ChoiceButtons(const QStringList& options, int chosen, QWidget* pa
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        press_on_return(b);
         connect(b, &QPushButton::clicked, this, [this, i] { set_chosen(i); });
         column->addWidget(b);
         buttons_.push_back(b);

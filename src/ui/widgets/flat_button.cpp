@@ -8,6 +8,7 @@
 
 #include "ui/style/char_width.h"
 #include "ui/style/fonts.h"
+#include "ui/widgets/return_press.h"
 
 namespace kiv::ui {
 namespace {
@@ -42,6 +43,7 @@ FlatButton::FlatButton(const QString& text, const ButtonStyle& style, QWidget* p
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(flat_button_sheet(style.bg, style.fg, style.padx, style.pady));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    press_on_return(this);
 }
 
 QSize FlatButton::sizeHint() const {
@@ -68,13 +70,18 @@ AcceptCancelRow accept_cancel_row(QDialog* dialog, const QString& accept_text, i
     accept->setAccessibleName(accept->text());
     row->addWidget(accept);
     row->addSpacing(8);
+    FlatButton* cancel = make_cancel_btn(dialog);
+    row->addWidget(cancel);
+    row->addStretch(1);
+    return {row, accept, cancel};
+}
+
+FlatButton* make_cancel_btn(QDialog* dialog) {
     auto* cancel = make_btn(
         dialog, QStringLiteral("キャンセル"), [dialog] { dialog->reject(); },
         ButtonStyle{.bg = ACCENT2, .width = 10});
     cancel->setAccessibleName(cancel->text());
-    row->addWidget(cancel);
-    row->addStretch(1);
-    return {row, accept, cancel};
+    return cancel;
 }
 
 FlatButton* make_btn(QWidget* parent, const QString& text, std::function<void()> command,

@@ -36,7 +36,8 @@ private:
 
 // Creates (without placing) a flat button: `text`, `command` on click, the given colours, FONT_B,
 // ACCENT2 with BTN_FG while pressed whatever the background, hand cursor, insets and width.
-// It is never a default button: Return in a dialog does not press it.
+// Return and keypad Enter press it while it has the focus (return_press.h); it is never a default
+// button unless its dialog makes it one.
 FlatButton* make_btn(QWidget* parent, const QString& text, std::function<void()> command,
                      const ButtonStyle& style = {});
 
@@ -49,6 +50,9 @@ struct AcceptCancelRow {
     FlatButton* cancel;
 };
 AcceptCancelRow accept_cancel_row(QDialog* dialog, const QString& accept_text, int accept_width);
+
+// A dialog's "キャンセル" (ACCENT2, 10 characters wide): rejects `dialog`.
+FlatButton* make_cancel_btn(QDialog* dialog);
 
 // The style sheet make_btn gives a button with these colours (exposed for buttons that change
 // colour later).

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -190,14 +191,12 @@ TEST_F(EntryDialogTest, TitleAndHeadingByModeModalAndNotTransient) {
     EXPECT_EQ(add.parentWidget(), window.get());  // goes with the main window
     ASSERT_NE(add.windowHandle(), nullptr);
     EXPECT_EQ(add.windowHandle()->transientParent(), nullptr);
-    // No field has the focus at first, once the dialog is the active window.
+    // The first field has the focus, once the dialog is the active window: typing goes there.
     ASSERT_TRUE(QTest::qWaitForWindowActive(&add));
-    QWidget* focused = QApplication::focusWidget();
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->window(), &add);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(focused), nullptr)
-        << focused->accessibleName().toStdString();
-    EXPECT_NE(focused, add.note_box());
+    EXPECT_EQ(QApplication::focusWidget(), add.field("site"));
+    QTest::keyClicks(QApplication::focusWidget(), "typed");
+    EXPECT_EQ(text_of("site"), "typed");
+    add.field("site")->clear();
     // Resizable in both directions, down to its smallest size and no further.
     const QSize opened = add.size();
     EXPECT_TRUE(add.isSizeGripEnabled());
@@ -212,6 +211,8 @@ TEST_F(EntryDialogTest, TitleAndHeadingByModeModalAndNotTransient) {
     auto& edit = open_dialog("edit", 0);
     EXPECT_EQ(edit.windowTitle(), "詳細／編集");
     EXPECT_EQ(edit.heading()->text(), "パスワードの詳細");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    EXPECT_EQ(QApplication::focusWidget(), edit.field("site"));
 }
 
 TEST_F(EntryDialogTest, UnknownDefaultCategoryFallsBackToOtherThenToTheFirst) {
@@ -229,13 +230,14 @@ TEST_F(EntryDialogTest, UnknownDefaultCategoryFallsBackToOtherThenToTheFirst) {
     EXPECT_EQ(d2.cat_var(), "web");
 }
 
-TEST_F(EntryDialogTest, SelectedChipTakesItsCategoryColourOthersAccent2) {
+TEST_F(EntryDialogTest, SelectedChipIsRingedInItsCategoryColourOthersAccent2) {
     auto& d = open_dialog("add", std::nullopt, "sns");
     for (const auto& [key, chip] : d.cat_btns()) {
         const QString sheet = chip.chip->styleSheet();
         if (key == "sns") {
             EXPECT_TRUE(sheet.contains("#03a9f4")) << sheet.toStdString();
-            EXPECT_TRUE(sheet.contains(ui::FG_ON_DARK));
+            EXPECT_TRUE(sheet.contains(QStringLiteral("color: %1;").arg(ui::FG)));
+            EXPECT_TRUE(sheet.contains(QStringLiteral("background-color: %1;").arg(ui::ENTRY_BG)));
             EXPECT_TRUE(chip.chip->isChecked());
         } else {
             EXPECT_TRUE(sheet.contains(ui::ACCENT2)) << key;
@@ -247,6 +249,39 @@ TEST_F(EntryDialogTest, SelectedChipTakesItsCategoryColourOthersAccent2) {
     EXPECT_EQ(d.cat_var(), "card");
     EXPECT_TRUE(d.cat_btns().at("card").chip->styleSheet().contains("#e91e63"));
     EXPECT_TRUE(d.cat_btns().at("sns").chip->styleSheet().contains(ui::ACCENT2));
+}
+
+// The icon of the chosen chip stands out from the chip as well as on the others (on its category's
+// colour an icon of the same hue, as the blue globe of "Webサービス", would vanish).
+TEST_F(EntryDialogTest, TheChosenChipKeepsItsIconInSight) {
+    // How far the icon's pixels stray from the chip's own colour, at most (0 to 255).
+    const auto icon_contrast = [](QPushButton* chip, const QString& icon) {
+        const QImage image = chip->grab().toImage();
+        const QFontMetrics fm(chip->font());
+        const int left = (chip->width() - fm.horizontalAdvance(chip->text())) / 2;
+        const QColor bg = image.pixelColor(4, image.height() / 2);
+        int most = 0;
+        for (int x = std::max(0, left); x < left + fm.horizontalAdvance(icon); ++x) {
+            for (int y = 3; y < image.height() - 3; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                most = std::max({most, std::abs(c.red() - bg.red()),
+                                 std::abs(c.green() - bg.green()), std::abs(c.blue() - bg.blue())});
+            }
+        }
+        return most;
+    };
+    auto& d = open_dialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    for (const Json& cat : store().categories()) {
+        const std::string key = cat["key"].get<std::string>();
+        const QString icon = QString::fromStdString(cat["icon"].get<std::string>());
+        click_chip(key);
+        d.setFocus();  // no focus ring over the chip
+        QPushButton* chip = d.cat_btns().at(key).chip;
+        ASSERT_TRUE(chip->isChecked()) << key;
+        const int chosen = icon_contrast(chip, icon);
+        EXPECT_GE(chosen, 96) << key;
+    }
 }
 
 TEST_F(EntryDialogTest, EachSetShowsItsLabelsMasksAndNoteLabel) {
@@ -418,18 +453,76 @@ TEST_F(EntryDialogTest, NoteBoxGrowsWithLogicalLinesBetweenTwoAndEight) {
     EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
 }
 
-TEST_F(EntryDialogTest, EnterInAFieldDoesNothingEscapeAsksToClose) {
+TEST_F(EntryDialogTest, ReturnInAOneLineFieldSavesNotInTheNoteNorOnAnotherButton) {
+    struct Case {
+        std::string field;
+        Qt::Key key;
+    };
+    for (const Case& c : {Case{"site", Qt::Key_Return}, Case{"user", Qt::Key_Enter},
+                          Case{"password", Qt::Key_Return}, Case{"totp", Qt::Key_Enter}}) {
+        SCOPED_TRACE(c.field);
+        load_lists(store(), Json::array());
+        saves = 0;
+        auto& d = open_dialog();
+        type("site", "x");
+        type("user", "u");
+        type("password", "pw");
+        d.field(c.field)->setFocus();
+        QTest::keyClick(d.field(c.field), c.key,
+                        c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_TRUE(dialog_gone());
+        ASSERT_EQ(store().entries().size(), 1u);
+        EXPECT_EQ(store().entries().at(0).text("site"), "x");
+        EXPECT_EQ(saves, 1);
+        EXPECT_TRUE(dialogs->calls.empty());
+    }
+
+    // In the note Return starts a line; on the focused "キャンセル" it cancels.
+    load_lists(store(), Json::array());
     auto& d = open_dialog();
     type("site", "x");
-    QTest::keyClick(d.field("site"), Qt::Key_Return);
+    d.note_box()->setFocus();
+    QTest::keyClick(d.note_box(), Qt::Key_Return);
     EXPECT_FALSE(dialog_gone());
+    EXPECT_EQ(EntryDialogPeer::_get_note(d), "\n");
+    dialogs->yes_no_cancel_answers.push_back(ui::YesNoCancel::no);
+    d.cancel_button()->setFocus();
+    QTest::keyClick(d.cancel_button(), Qt::Key_Return);
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].kind, Kind::yes_no_cancel);
+    EXPECT_TRUE(dialog_gone());
     EXPECT_TRUE(store().entries().empty());
-    EXPECT_TRUE(dialogs->calls.empty());
+}
+
+TEST_F(EntryDialogTest, TabAndShiftTabLeaveTheNoteCtrlTabTypesATab) {
+    auto& d = open_dialog();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ui::NoteBox* box = d.note_box();
+    box->setFocus();
+    QTest::keyClicks(box, "a");
+    QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClicks(box, "b");
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(EntryDialogPeer::_get_note(d), "a\tb");
+
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), d.save_button());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), box);
+    EXPECT_EQ(QApplication::focusWidget()->window(), &d);
+    EXPECT_EQ(EntryDialogPeer::_get_note(d), "a\tb");
+}
+
+TEST_F(EntryDialogTest, EscapeInAFieldAsksToClose) {
+    auto& d = open_dialog();
+    type("site", "x");
     dialogs->yes_no_cancel_answers.push_back(ui::YesNoCancel::no);
     QTest::keyClick(d.field("site"), Qt::Key_Escape);
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].kind, Kind::yes_no_cancel);
     EXPECT_TRUE(dialog_gone());
+    EXPECT_TRUE(store().entries().empty());
 }
 
 TEST_F(EntryDialogTest, MainWindowOpensTheDialogForAddAndForTheSelectedEntry) {

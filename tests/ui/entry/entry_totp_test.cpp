@@ -2,6 +2,8 @@
 // stored as an otpauth URI, keys that cannot be read are refused, the code line follows the clock,
 // and both "コピー" and "コードをコピー" copy the code the way secrets are copied.
 
+#include <QAccessible>
+#include <QAccessibleEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,9 +20,11 @@
 #include "ui/entry/entry_dialog_peer.h"
 #include "ui/entry/entry_dialog_test_helpers.h"
 #include "ui/entry/field_set_form.h"
+#include "ui/entry/totp_code_line.h"
 #include "ui/entry/totp_key_row.h"
 #include "ui/style/fonts.h"
 #include "ui/support/secret_marks.h"
+#include "ui/widgets/accessibility_notice.h"
 #include "vault/totp/totp.h"
 
 namespace kiv::test {
@@ -148,6 +152,52 @@ TEST_F(EntryTotpTest, TheCodeLineShowsTheGroupedCodeOfTheClockAndFollowsIt) {
     EXPECT_FALSE(row->code_label()->isVisible());
     EXPECT_FALSE(row->refresh_timer().isActive());
     EXPECT_EQ(d.field("totp")->echoMode(), QLineEdit::Password);
+}
+
+// A screen reader reads the line as one text: the code and the seconds as they stand when it is
+// read. It is told of a new code (and of the code going), never of a second passing.
+TEST_F(EntryTotpTest, ScreenReadersReadTheCodeWithTheSecondsLeftAndHearOnlyOfANewCode) {
+    std::vector<QString> changes;  // the line's name at each change it announced
+    ui::set_accessibility_watcher([&](QAccessibleEvent& e) {
+        QAccessibleInterface* iface = e.accessibleInterface();
+        if (iface != nullptr && qobject_cast<ui::TotpCodeLine*>(iface->object()) != nullptr) {
+            EXPECT_EQ(e.type(), QAccessible::NameChanged);
+            changes.push_back(iface->text(QAccessible::Name));
+        }
+    });
+    set_time(45);
+    open_dialog();
+    ui::TotpKeyRow* row = totp_row();
+    type("totp", TYPED_KEY);
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(row->code_line());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->role(), QAccessible::StaticText);
+    EXPECT_EQ(line->text(QAccessible::Name), "287 082、あと15秒");
+    EXPECT_EQ(line->text(QAccessible::Description), "2段階認証コード");
+    EXPECT_EQ(line->childCount(), 0);  // the labels are only its look
+
+    // The seconds count down in what is read, unannounced.
+    for (const int t : {46, 50, 58}) {
+        set_time(t);
+        row->refresh();
+        EXPECT_EQ(line->text(QAccessible::Name), QStringLiteral("287 082、あと%1秒").arg(60 - t));
+    }
+    EXPECT_EQ(changes, (std::vector<QString>{"287 082、あと15秒"}));
+
+    // A new code is announced once.
+    set_time(61);
+    const QString next = ui::grouped_code(code_at(STORED_KEY, 61));
+    row->refresh();
+    row->refresh();
+    EXPECT_EQ(line->text(QAccessible::Name), next + "、あと29秒");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1], next + "、あと29秒");
+
+    // No key, nothing to read.
+    type("totp", "");
+    EXPECT_EQ(line->text(QAccessible::Name), "");
+    EXPECT_EQ(changes.size(), 3u);
+    ui::set_accessibility_watcher({});
 }
 
 TEST_F(EntryTotpTest, CopyPutsTheCodeNotTheKeyOnTheClipboardWithTheCountdown) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,38 @@ TEST_F(ChangeMasterPasswordTest, Layout) {
     EXPECT_EQ(d->strength_label()->text(), QStringLiteral("弱い（あと1文字以上）"));
     // Masked, but an input method can compose into each of them.
     EXPECT_EQ(test::check_fields_of(d, d->windowTitle()), 3);
+}
+
+// "キャンセル" (clicked, or Return on it) and Escape close the dialog with everything typed
+// dropped, the vault file and the master password unchanged.
+TEST_F(ChangeMasterPasswordTest, CancelAndEscapeCloseWithoutAChange) {
+    open_vault(test::vault_templates().with_recovery, test::LONG_MASTER);
+    const std::string before = test::read_file(vault);
+    const std::vector<std::function<void(ChangeMasterPasswordDialog*)>> ways = {
+        [](ChangeMasterPasswordDialog* d) {
+            QTest::mouseClick(d->cancel_button(), Qt::LeftButton);
+        },
+        [](ChangeMasterPasswordDialog* d) {
+            d->cancel_button()->setFocus();
+            QTest::keyClick(d->cancel_button(), Qt::Key_Return);
+        },
+        [](ChangeMasterPasswordDialog* d) { QTest::keyClick(d->cur_field(), Qt::Key_Escape); },
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        ChangeMasterPasswordDialog* d = open();
+        ASSERT_NE(d->cancel_button(), nullptr);
+        EXPECT_EQ(d->cancel_button()->text(), QStringLiteral("キャンセル"));
+        EXPECT_TRUE(d->cancel_button()->isVisible());
+        type(QString::fromUtf8(test::LONG_MASTER), NEW_MASTER, NEW_MASTER);
+        ways[i](d);
+        test::flush_events();
+        EXPECT_TRUE(dialog.isNull()) << i;
+    }
+    EXPECT_EQ(outcome.calls, 0);
+    EXPECT_EQ(test::read_file(vault), before);
+    EXPECT_TRUE(store.is_unlocked());
+    store.lock();
+    EXPECT_TRUE(store.login(test::LONG_MASTER));
 }
 
 struct Check {

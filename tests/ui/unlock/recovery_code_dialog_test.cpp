@@ -74,13 +74,32 @@ TEST_F(RecoveryCodeDialogTest, CloseButtonEscapeAndReturnDoNothing) {
     QTest::keyClick(d, Qt::Key_Escape);
     QTest::keyClick(d, Qt::Key_Return);
     d->confirm_box()->click();
-    d->continue_button()->setFocus();
-    QTest::keyClick(d->continue_button(), Qt::Key_Return);
-    QTest::keyClick(d, Qt::Key_Enter);
+    d->confirm_box()->setFocus();
+    QTest::keyClick(d->confirm_box(), Qt::Key_Return);
+    QTest::keyClick(d, Qt::Key_Enter, Qt::KeypadModifier);
     test::flush_events();
     ASSERT_FALSE(d.isNull());
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(closed, 0);
+}
+
+TEST_F(RecoveryCodeDialogTest, ReturnOrEnterOnTheFocusedContinueContinues) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        int closed = 0;
+        QPointer<RecoveryCodeDialog> d =
+            new RecoveryCodeDialog(parent.get(), CODE, [&] { ++closed; });
+        d->continue_button()->setFocus();
+        QTest::keyClick(d->continue_button(), key);  // not yet ticked: nothing
+        test::flush_events();
+        ASSERT_FALSE(d.isNull());
+        d->confirm_box()->click();
+        d->continue_button()->setFocus();
+        QTest::keyClick(d->continue_button(), key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        test::flush_events();
+        EXPECT_TRUE(d.isNull()) << key;
+        EXPECT_EQ(closed, 1) << key;
+    }
 }
 
 TEST_F(RecoveryCodeDialogTest, ContinueDestroysTheDialogThenCallsOnCloseOnce) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include "ui/common/qt_text.h"
+#include "ui/style/palette.h"
 #include "ui/support/input_fields.h"
 #include "ui/support/real_file_dialog.h"
 #include "ui/support/scripted_dialogs.h"
@@ -57,6 +59,13 @@ TEST_F(SaveLocationWindowTest, ShowsTheProposedPathReadOnly) {
     EXPECT_EQ(w->size(), QSize(520, 320));
     EXPECT_EQ(w->path_field()->text(), QString::fromStdString(proposed.string()));
     EXPECT_TRUE(w->path_field()->isReadOnly());
+    // ... and looks it: not on the white of the fields one types into, no text pointer.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QImage shown = w->path_field()->grab().toImage();
+    const QColor inside = shown.pixelColor(shown.width() - 3, 2);
+    EXPECT_NE(inside, QColor(QString::fromLatin1(ENTRY_BG))) << inside.name().toStdString();
+    EXPECT_EQ(inside, QColor(QString::fromLatin1(SIDE_BG))) << inside.name().toStdString();
+    EXPECT_EQ(w->path_field()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(test::check_fields_of(w, w->windowTitle()), 0);  // a path of any length
     EXPECT_NE(test::find_button(w, QStringLiteral("参照...")), nullptr);
     EXPECT_NE(test::find_button(w, QStringLiteral("この場所に保存して始める")), nullptr);
