@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/common/timer_durations.h"
 #include "ui/common/totp_code.h"
@@ -41,6 +42,9 @@ TotpKeyRow::TotpKeyRow(const QString& label, QWidget* parent)
         if (key_) emit copy_code_requested();
     });
     connect(row_->field(), &QLineEdit::textChanged, this, &TotpKeyRow::read_key);
+    // One look per second of the clock, each when it begins (the code's period begins with one).
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &TotpKeyRow::refresh);
 
     if (QrKeyMenu::offered()) {
@@ -74,13 +78,14 @@ void TotpKeyRow::read_key() {
     }
     refresh();
     code_line_->show();
-    timer_->start(timer_durations().totp_refresh_ms);
 }
 
 void TotpKeyRow::refresh() {
     if (!key_) return;
-    code_label_->setText(grouped_code(current_code()));
-    seconds_label_->setText(QStringLiteral("あと%1秒").arg(totp_seconds_left(*key_)));
+    const TotpReading now = read_totp_now(*key_);
+    code_label_->setText(grouped_code(now.code));
+    seconds_label_->setText(QStringLiteral("あと%1秒").arg(now.seconds_left));
+    timer_->start(std::min(now.ms_to_next_second, timer_durations().totp_refresh_ms));
 }
 
 }  // namespace kiv::ui

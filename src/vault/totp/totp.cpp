@@ -257,19 +257,27 @@ std::optional<Parameters> parse_uri(std::string_view rest) {
             p.period = *s;
         }
     }
-    if (!have_secret) return std::nullopt;
+    if (!have_secret || p.key.size() < MIN_KEY_BYTES) return std::nullopt;
 
     std::string label;
     if (!percent_decode(raw_label, false, label) || !text::is_valid_utf8(label))
         return std::nullopt;
     const std::string_view l = label;
     std::string_view account = l;
+    const std::size_t colon = l.find(':');
     if (have_issuer && !p.issuer.empty() && l.size() > p.issuer.size() &&
         l.substr(0, p.issuer.size()) == p.issuer && l[p.issuer.size()] == ':') {
         account = l.substr(p.issuer.size() + 1);
-    } else if (const std::size_t colon = l.find(':'); colon != std::string_view::npos) {
-        if (!have_issuer) p.issuer = std::string(trim(l.substr(0, colon)));
-        account = l.substr(colon + 1);
+    } else if (colon != std::string_view::npos) {
+        const std::string_view label_issuer = trim(l.substr(0, colon));
+        if (!have_issuer) {
+            p.issuer = std::string(label_issuer);
+            account = l.substr(colon + 1);
+        } else if (label_issuer.empty() || text::equals_ascii_case(label_issuer, p.issuer)) {
+            account = l.substr(colon + 1);
+        }
+        // A label naming another issuer than the parameter is kept whole: the parameter names
+        // the issuer, and what the label says besides is not lost.
     }
     p.account = std::string(trim(account));
     return p;
@@ -355,7 +363,7 @@ std::optional<Parameters> parse(std::string_view text) {
     text = trim(text);
     if (starts_with_ignoring_case(text, SCHEME)) return parse_uri(text.substr(SCHEME.size()));
     std::optional<Secret> key = decode_base32(text);
-    if (!key) return std::nullopt;
+    if (!key || key->size() < MIN_KEY_BYTES) return std::nullopt;
     Parameters p;
     p.key = std::move(*key);
     return p;
