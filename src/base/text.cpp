@@ -204,6 +204,13 @@ std::string trim(std::string_view utf8) {
     return from_u32(std::u32string_view(cps).substr(b, e - b));
 }
 
+bool is_blank(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (!is_space(decode_one(utf8, i))) return false;
+    }
+    return true;
+}
+
 std::vector<std::string> split_lines(std::string_view utf8) {
     std::vector<std::string> lines;
     std::size_t line_start = 0;

@@ -53,6 +53,9 @@ void append_utf8(char32_t cp, String& out) {
 // Unicode white space as str.isspace() knows it (U+3000 included).
 bool is_space(char32_t cp);
 std::string trim(std::string_view utf8);
+// True when the text is nothing but white space (trim() would leave nothing), found without a
+// copy of it: the text may be a password.
+bool is_blank(std::string_view utf8);
 
 // Splits at every kind of line break: \n, \r, \r\n, \v, \f, \x1c, \x1d, \x1e, U+0085, U+2028,
 // U+2029. No empty last element for a trailing break.

@@ -37,6 +37,7 @@ TEST(Text, AsciiTextIsMappedAndTrimmedLikeAnyOtherText) {
         const bool space = (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
         EXPECT_EQ(trim(ch + "a" + ch), space ? "a" : ch + "a" + ch) << c;
         EXPECT_EQ(trim(ch + "é" + ch), space ? "é" : ch + "é" + ch) << c;
+        EXPECT_EQ(is_blank(ch + ch), space) << c;
     }
     EXPECT_EQ(to_lower(std::string("A\0B", 3)), std::string("a\0b", 3));
     EXPECT_EQ(trim(""), "");
@@ -59,6 +60,27 @@ TEST(Text, TrimKnowsUnicodeWhiteSpace) {
               "a b");
     EXPECT_EQ(trim("   "), "");
     EXPECT_EQ(trim("x"), "x");
+}
+
+// is_blank says what trim() would leave nothing of, without trimming.
+TEST(Text, BlankIsWhatTrimLeavesNothingOf) {
+    const std::string_view texts[] = {"",
+                                      " ",
+                                      "\t\r\n",
+                                      "\u3000 \u2028",
+                                      "\xc2\xa0\xc2\x85",
+                                      "\x1c\x1d\x1e\x1f",
+                                      " x ",
+                                      "\u3000名\u3000",
+                                      "\xff",
+                                      " \xe3\x80",
+                                      "\u200b",
+                                      std::string_view("\0", 1)};
+    for (const std::string_view text : texts) {
+        EXPECT_EQ(is_blank(text), trim(text).empty()) << text;
+    }
+    EXPECT_TRUE(is_blank("\u3000 \u2028"));
+    EXPECT_FALSE(is_blank(" \xe3\x80"));  // a broken sequence is text
 }
 
 TEST(Text, SplitLinesAtEveryKindOfBreak) {

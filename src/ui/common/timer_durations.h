@@ -10,7 +10,7 @@ struct TimerDurations {
     int status_message_clear_ms = 3000;      // clearing the main window's footer message
     int clipboard_countdown_step_ms = 1000;  // one step of the clipboard countdown
     int auto_lock_minute_ms = 60000;         // one minute of the auto-lock delay
-    int totp_refresh_ms = 1000;              // between two looks at a shown two-step code
+    int totp_refresh_ms = 1000;              // the longest wait between looks at a two-step code
     int vault_change_settle_ms = 500;        // a changed vault file left alone before it is read
     int vault_merge_retry_ms = 500;          // between two looks for a closed modal window
 };

@@ -29,8 +29,7 @@ std::optional<totp::Parameters> read_totp_key(std::string_view utf8) {
 }
 
 std::int64_t totp_now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch())
-        .count();
+    return std::chrono::floor<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
 }
 
 QString current_totp_code(const totp::Parameters& key) {
@@ -38,8 +37,14 @@ QString current_totp_code(const totp::Parameters& key) {
     return qs(code.view());
 }
 
-int totp_seconds_left(const totp::Parameters& key) {
-    return totp::seconds_left(key, totp_now());
+TotpReading read_totp_now(const totp::Parameters& key) {
+    using namespace std::chrono;
+    const auto since_epoch = Clock::now().time_since_epoch();
+    const auto second = floor<seconds>(since_epoch);
+    const auto into = floor<milliseconds>(since_epoch - second).count();  // 0..999
+    const Secret code = totp::code_at(key, second.count());
+    return {qs(code.view()), totp::seconds_left(key, second.count()),
+            1000 - static_cast<int>(into)};
 }
 
 QString grouped_code(const QString& digits) {

@@ -22,8 +22,16 @@ std::int64_t totp_now();
 
 // The code of `key` now, as its digits ("123456"); empty when it cannot be computed.
 QString current_totp_code(const totp::Parameters& key);
-// The seconds until the code of `key` changes.
-int totp_seconds_left(const totp::Parameters& key);
+
+// What a code line shows, from one reading of the clock: the code, the seconds it has left, and
+// the milliseconds until the clock begins its next second (1..1000), when the line is to be
+// looked at again.
+struct TotpReading {
+    QString code;
+    int seconds_left = 0;
+    int ms_to_next_second = 1000;
+};
+TotpReading read_totp_now(const totp::Parameters& key);
 
 // The digits in two groups with a space between ("123 456", "1234 5678"); an odd count puts the
 // extra digit in the first group.

@@ -1,6 +1,7 @@
 #include "ui/entry/totp_key_row.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/common/timer_durations.h"
 #include "ui/common/totp_code.h"
@@ -28,6 +29,9 @@ TotpKeyRow::TotpKeyRow(const QString& label, QWidget* parent)
         if (key_) emit copy_code_requested();
     });
     connect(row_->field(), &QLineEdit::textChanged, this, &TotpKeyRow::read_key);
+    // One look per second of the clock, each when it begins (the code's period begins with one).
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &TotpKeyRow::refresh);
 
     QPushButton* qr = row_->add_button(QrKeyMenu::button_text(), QrKeyMenu::button_text());
@@ -58,12 +62,13 @@ void TotpKeyRow::read_key() {
     }
     refresh();
     code_line_->show();
-    timer_->start(timer_durations().totp_refresh_ms);
 }
 
 void TotpKeyRow::refresh() {
     if (!key_) return;
-    code_line_->show_code(grouped_code(current_code()), totp_seconds_left(*key_));
+    const TotpReading now = read_totp_now(*key_);
+    code_line_->show_code(grouped_code(now.code), now.seconds_left);
+    timer_->start(std::min(now.ms_to_next_second, timer_durations().totp_refresh_ms));
 }
 
 }  // namespace kiv::ui

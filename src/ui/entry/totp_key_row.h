@@ -3,8 +3,9 @@
 // The two-step key of a login in the entry dialog: the masked field "2段階認証コード（任意）"
 // with "👁" and "コピー" (which copies the current code, never the key), and under it, while
 // the field holds a key that can be read, the current code in FONT_MONO ("123 456") and the seconds
-// it has left, looked at again every second. Where the build reads QR codes the row ends with
-// "QRコードを読み取る…", which puts the key of a setup code's image into the field.
+// it has left, looked at again as each second of the clock begins. Where the build reads QR codes
+// the row ends with "QRコードを読み取る…", which puts the key of a setup code's image into the
+// field.
 //
 // The read key lives in a Secret and goes as soon as the text changes, the field is emptied or
 // the row goes.
@@ -54,7 +55,8 @@ public:
     // The line of both, which screen readers read as one (totp_code_line.h).
     TotpCodeLine* code_line() const { return code_line_; }
     const QTimer& refresh_timer() const { return *timer_; }
-    // Shows the code and the seconds for the present time (the timer calls it every second).
+    // Shows the code and the seconds for the present time and sets the timer for the next look:
+    // when the clock begins its next second (timer_durations().totp_refresh_ms at the latest).
     void refresh();
 
 signals:

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "base/text.h"
+#include "vault/import_formats/login_rules.h"
 #include "vault/model/categories.h"
 #include "vault/model/default_categories.h"
 #include "vault/model/entries.h"
@@ -117,7 +118,7 @@ CategoryPlan assign_categories(const ForeignImport& imported, const Json& catego
         } else {
             key = has_web_address(record) ? web : fallback;
         }
-        Json out = Json::object();
+        Json out = record_with_room(record.is_object() ? record.size() + 1 : 1);
         out["category"] = std::move(key);
         if (record.is_object()) {
             for (const auto& [name, value] : record.items()) {

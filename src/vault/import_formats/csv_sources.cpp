@@ -136,7 +136,7 @@ MappedRow lastpass_row(const CsvRow& row, const std::string& now) {
 
 RowMapper generic_mapper(const ColumnAssignment& columns) {
     return [columns](const CsvRow& row, const std::string& now) {
-        Json record = Json::object();
+        Json record = record_with_room(5);
         record["site"] = text::trim(row.at(columns.site));
         record["user"] = std::string(row.at(columns.user));
         record["password"] = std::string(row.at(columns.password));
@@ -169,8 +169,10 @@ RowMapper mapper_of(Source source, const ColumnAssignment& columns) {
     return generic_mapper(columns);
 }
 
+// Looked at in place: a cell may hold a password, and a trimmed copy would be given back to the
+// heap unwiped.
 bool blank(std::string_view field) {
-    return text::trim(field).empty();
+    return text::is_blank(field);
 }
 
 // Why a row is not taken, or nothing. A row wider than the header with something in the extra

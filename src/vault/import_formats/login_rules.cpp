@@ -102,6 +102,12 @@ std::string NoteBuilder::take() {
     return std::move(text_);
 }
 
+Json record_with_room(std::size_t members) {
+    Json record = Json::object();
+    record.get_ref<Json::object_t&>().reserve(members);
+    return record;
+}
+
 Json login_record(const LoginFields& login, NoteBuilder extra, const std::string& updated) {
     const bool from_title = title_says_more(login.title, login.url, login.user);
     NoteBuilder note;
@@ -110,7 +116,7 @@ Json login_record(const LoginFields& login, NoteBuilder extra, const std::string
     note.add(extra.take());
     const std::optional<totp::Parameters> key = totp::parse(login.totp);
     if (!key) note.add_labelled("2段階認証", login.totp);
-    Json record = Json::object();
+    Json record = record_with_room(6);
     record["site"] = text::trim(from_title ? login.title : login.url);
     record["user"] = std::string(login.user);
     record["password"] = std::string(login.password);
@@ -121,7 +127,7 @@ Json login_record(const LoginFields& login, NoteBuilder extra, const std::string
 }
 
 Json card_record(const CardFields& card, std::string note, const std::string& updated) {
-    Json record = Json::object();
+    Json record = record_with_room(10);
     record["card_brand"] = text::trim(card.brand);
     record["card_number"] = text::trim(card.number);
     record["expiry_mm_yy"] = std::string(card.expiry_mm_yy);

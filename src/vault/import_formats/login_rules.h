@@ -46,6 +46,11 @@ struct LoginFields {
     std::string_view totp;  // the two-step secret: an otpauth:// address or the bare key
 };
 
+// An empty record with room for `members` members. A record that outgrows its room copies the
+// values it holds into the larger one (its names are constant, so members cannot move) and gives
+// the old copies back to the heap unwiped: a password among them would stay in freed memory.
+Json record_with_room(std::size_t members);
+
 // The standard record (`site`, `user`, `password`, `note`, [`totp`], `updated`). `extra` is
 // appended to the note after the source's notes: custom fields. A two-step secret the login's
 // key can be read from becomes `totp` (the otpauth URI of the key); one that cannot be read is

@@ -58,7 +58,8 @@ std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) {
 
 // Escapes \" \\ \b \f \n \r \t, other control characters as \u00xx in lower-case hex; all other
 // text, non-ASCII included, stays as UTF-8. Text that is not valid UTF-8 is refused.
-void append_string(std::string_view s, std::string& out) {
+template <class String>
+void append_string(std::string_view s, String& out) {
     static constexpr char HEX[] = "0123456789abcdef";
     out.reserve(out.size() + s.size() + 2);
     out += '"';
@@ -111,7 +112,8 @@ void append_string(std::string_view s, std::string& out) {
     out += '"';
 }
 
-void append_value(const Json& v, std::string& out, int indent, int level) {
+template <class String>
+void append_value(const Json& v, String& out, int indent, int level) {
     const bool pretty = indent >= 0;
     auto newline = [&](int lvl) {
         out += "\r\n";
@@ -879,8 +881,12 @@ std::string dump_compact(const Json& value) {
 }
 
 std::string dump_indented_crlf(const Json& value) {
-    std::string out;
-    append_value(value, out, 2, 0);
+    // Written where every buffer it outgrows is wiped (a plain export holds every password),
+    // then copied once into a text of its size.
+    vault::WipedString text;
+    append_value(value, text, 2, 0);
+    std::string out(text.data(), text.size());
+    vault::wipe(text);
     return out;
 }
 

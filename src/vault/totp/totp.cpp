@@ -95,7 +95,14 @@ std::optional<Secret> percent_decode_secret(std::string_view in) {
     return out;
 }
 
-void percent_encode_into(std::string_view in, Secret& out) {
+// Counts what is appended to it instead of keeping it: the size of a text before it is written.
+struct SizeCount {
+    std::size_t size = 0;
+    void append(std::string_view more) { size += more.size(); }
+};
+
+template <class Out>
+void percent_encode_into(std::string_view in, Out& out) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     for (const char c : in) {
         const auto u = static_cast<unsigned char>(c);
@@ -112,7 +119,8 @@ void percent_encode_into(std::string_view in, Secret& out) {
 }
 
 // Base32 of `bytes` appended to `out`, with or without "=" padding.
-void encode_base32_into(std::string_view bytes, bool pad, Secret& out) {
+template <class Out>
+void encode_base32_into(std::string_view bytes, bool pad, Out& out) {
     std::uint64_t buffer = 0;
     int bits = 0;
     std::size_t written = 0;
@@ -249,22 +257,63 @@ std::optional<Parameters> parse_uri(std::string_view rest) {
             p.period = *s;
         }
     }
-    if (!have_secret) return std::nullopt;
+    if (!have_secret || p.key.size() < MIN_KEY_BYTES) return std::nullopt;
 
     std::string label;
     if (!percent_decode(raw_label, false, label) || !text::is_valid_utf8(label))
         return std::nullopt;
     const std::string_view l = label;
     std::string_view account = l;
+    const std::size_t colon = l.find(':');
     if (have_issuer && !p.issuer.empty() && l.size() > p.issuer.size() &&
         l.substr(0, p.issuer.size()) == p.issuer && l[p.issuer.size()] == ':') {
         account = l.substr(p.issuer.size() + 1);
-    } else if (const std::size_t colon = l.find(':'); colon != std::string_view::npos) {
-        if (!have_issuer) p.issuer = std::string(trim(l.substr(0, colon)));
-        account = l.substr(colon + 1);
+    } else if (colon != std::string_view::npos) {
+        const std::string_view label_issuer = trim(l.substr(0, colon));
+        if (!have_issuer) {
+            p.issuer = std::string(label_issuer);
+            account = l.substr(colon + 1);
+        } else if (label_issuer.empty() || text::equals_ascii_case(label_issuer, p.issuer)) {
+            account = l.substr(colon + 1);
+        }
+        // A label naming another issuer than the parameter is kept whole: the parameter names
+        // the issuer, and what the label says besides is not lost.
     }
     p.account = std::string(trim(account));
     return p;
+}
+
+// The otpauth URI of the parameters, appended to `out`.
+template <class Out>
+void write_uri(const Parameters& p, Out& out) {
+    out.append("otpauth://totp/");
+    if (!p.issuer.empty()) {
+        percent_encode_into(p.issuer, out);
+        out.append(":");
+    } else if (p.account.find(':') != std::string::npos) {
+        // An empty issuer before the account keeps a colon in the account from being read as
+        // the end of an issuer.
+        out.append(":");
+    }
+    percent_encode_into(p.account, out);
+    out.append("?secret=");
+    encode_base32_into(p.key.view(), false, out);
+    if (!p.issuer.empty()) {
+        out.append("&issuer=");
+        percent_encode_into(p.issuer, out);
+    }
+    if (p.algorithm != Algorithm::sha1) {
+        out.append("&algorithm=");
+        out.append(algorithm_name(p.algorithm));
+    }
+    if (p.digits != 6) {
+        out.append("&digits=");
+        out.append(std::to_string(p.digits));
+    }
+    if (p.period != 30) {
+        out.append("&period=");
+        out.append(std::to_string(p.period));
+    }
 }
 
 }  // namespace
@@ -314,43 +363,20 @@ std::optional<Parameters> parse(std::string_view text) {
     text = trim(text);
     if (starts_with_ignoring_case(text, SCHEME)) return parse_uri(text.substr(SCHEME.size()));
     std::optional<Secret> key = decode_base32(text);
-    if (!key) return std::nullopt;
+    if (!key || key->size() < MIN_KEY_BYTES) return std::nullopt;
     Parameters p;
     p.key = std::move(*key);
     return p;
 }
 
 Secret to_uri(const Parameters& p) {
+    // Sized by a first pass, so that the text holding the key never moves to a larger buffer
+    // (a move leaves the key behind in the freed one).
+    SizeCount count;
+    write_uri(p, count);
     Secret uri;
-    uri.reserve(64 + (p.key.size() + 4) / 5 * 8 + 6 * (p.issuer.size() + p.account.size()));
-    uri.append("otpauth://totp/");
-    if (!p.issuer.empty()) {
-        percent_encode_into(p.issuer, uri);
-        uri.append(":");
-    } else if (p.account.find(':') != std::string::npos) {
-        // An empty issuer before the account keeps a colon in the account from being read as
-        // the end of an issuer.
-        uri.append(":");
-    }
-    percent_encode_into(p.account, uri);
-    uri.append("?secret=");
-    encode_base32_into(p.key.view(), false, uri);
-    if (!p.issuer.empty()) {
-        uri.append("&issuer=");
-        percent_encode_into(p.issuer, uri);
-    }
-    if (p.algorithm != Algorithm::sha1) {
-        uri.append("&algorithm=");
-        uri.append(algorithm_name(p.algorithm));
-    }
-    if (p.digits != 6) {
-        uri.append("&digits=");
-        uri.append(std::to_string(p.digits));
-    }
-    if (p.period != 30) {
-        uri.append("&period=");
-        uri.append(std::to_string(p.period));
-    }
+    uri.reserve(count.size);
+    write_uri(p, uri);
     return uri;
 }
 

@@ -5,6 +5,7 @@
 // key in the member `totp` as an otpauth URI; the key bytes live in a Secret and are wiped after
 // use.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ namespace kiv::totp {
 // The entry member that holds a login's key (an otpauth://totp URI), written just before
 // `updated` and only when the login has one.
 inline constexpr std::string_view MEMBER = "totp";
+
+// The shortest key read: 80 bits, 16 Base32 characters (RFC 4226 asks for 128 bits and sites give
+// 80 or more). A shorter one is what is left of a paste that broke off.
+inline constexpr std::size_t MIN_KEY_BYTES = 10;
 
 enum class Algorithm { sha1, sha256, sha512 };
 
@@ -36,9 +41,10 @@ std::optional<Secret> decode_base32(std::string_view text);
 std::string encode_base32(std::string_view bytes);
 
 // Reads what the user typed or pasted, or what a QR code holds: an `otpauth://totp/LABEL?...`
-// URI (percent-encoding decoded; issuer from the parameter, else from "Issuer:" in the label;
-// unknown parameters ignored) or a bare Base32 key (SHA1, 6 digits, 30 s). Nothing for
-// `otpauth://hotp`, a missing or non-Base32 secret, or parameters out of range.
+// URI (percent-encoding decoded; issuer from the parameter, else from "Issuer:" in the label; a
+// label naming another issuer than the parameter is the account whole; unknown parameters
+// ignored) or a bare Base32 key (SHA1, 6 digits, 30 s). Nothing for `otpauth://hotp`, a missing
+// or non-Base32 secret, a key shorter than MIN_KEY_BYTES, or parameters out of range.
 std::optional<Parameters> parse(std::string_view text);
 
 // The otpauth://totp URI stored in the entry for these parameters (secret in Base32 without

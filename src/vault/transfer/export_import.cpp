@@ -96,8 +96,12 @@ DuplicateChoice duplicate_choice_from_text(std::string_view text) {
 
 bool is_encrypted_export_file(const fs::path& path) {
     try {
-        return is_export_object(
-            json_text::parse(read_import_bytes(path), json_text::Numbers::keep_as_written));
+        // The file may be a plain export or another program's: its text and what it parses into
+        // hold passwords, and are wiped once looked at.
+        const WipedText bytes(read_import_bytes(path));
+        Json value = json_text::parse(bytes.view(), json_text::Numbers::keep_as_written);
+        const WipeOnExit wipe_value(value);
+        return is_export_object(value);
     } catch (...) {
         return false;
     }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <memory>
 
 #include "app/config.h"
 #include "base/clock.h"
@@ -66,8 +67,9 @@ protected:
         Clock::set_source({});
         EntryDialogFixture::TearDown();
     }
-    void set_time(std::int64_t t) {
-        Clock::set_source([t] { return Clock::TimePoint(std::chrono::seconds(t)); });
+    void set_time(std::int64_t t) { set_time_ms(t * 1000); }
+    void set_time_ms(std::int64_t ms) {
+        Clock::set_source([ms] { return Clock::TimePoint(std::chrono::milliseconds(ms)); });
     }
     void type_login(const QString& key) {
         type("site", "Example");
@@ -98,6 +100,7 @@ TEST_F(EntryTotpTest, AKeyThatCannotBeReadIsRefusedAndNothingIsSaved) {
         "GEZDGNBV1",  // 1 is no Base32 digit
         "otpauth://hotp/Example:alice?secret=GEZDGNBVGY3TQOJQ&counter=1",
         "otpauth://totp/Example:alice?issuer=Example",  // no secret
+        "gezd gnbv gy3t qoj",                           // 75 bits: the paste broke off
     };
     auto& d = open_dialog();
     for (const QString& key : bad) {
@@ -198,6 +201,54 @@ TEST_F(EntryTotpTest, ScreenReadersReadTheCodeWithTheSecondsLeftAndHearOnlyOfANe
     EXPECT_EQ(line->text(QAccessible::Name), "");
     EXPECT_EQ(changes.size(), 3u);
     ui::set_accessibility_watcher({});
+}
+
+// The line is looked at again when the clock that gives the code begins its next second, so the
+// code of a new period shows as the period begins, not up to a second later.
+TEST_F(EntryTotpTest, TheCodeLineIsLookedAtAgainOnTheClocksNextWholeSecond) {
+    use_durations(ui::TimerDurations{});  // a look every second at the latest, as in production
+    open_dialog();
+    ui::TotpKeyRow* row = totp_row();
+    const struct {
+        std::int64_t ms;
+        int wait_ms;
+    } cases[] = {{59'700, 300}, {59'001, 999}, {59'999, 1}, {59'000, 1000}, {-1'250, 250}};
+    for (const auto& c : cases) {
+        set_time_ms(c.ms);
+        type("totp", TYPED_KEY);
+        EXPECT_TRUE(row->refresh_timer().isActive()) << c.ms;
+        EXPECT_EQ(row->refresh_timer().interval(), c.wait_ms) << c.ms;
+    }
+
+    // At the edge of the period: the next look comes with the new period's first second.
+    set_time_ms(59'700);
+    type("totp", TYPED_KEY);
+    EXPECT_EQ(row->code_label()->text(), "287 082");
+    EXPECT_EQ(row->seconds_label()->text(), "あと1秒");
+    set_time(60);  // what the clock reads when the look comes
+    const QString next = ui::grouped_code(code_at(STORED_KEY, 60));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->code_label()->text() == next; }, 2000));
+    EXPECT_EQ(row->seconds_label()->text(), "あと30秒");
+    EXPECT_EQ(row->refresh_timer().interval(), 1000);  // the whole next second
+}
+
+// The code and its seconds come from one reading of the clock: they never belong to different
+// seconds, even where the clock passes the edge of a period between two readings.
+TEST_F(EntryTotpTest, TheCodeAndItsSecondsLeftBelongToTheSameSecond) {
+    open_dialog();
+    auto readings = std::make_shared<std::int64_t>(59'800);
+    Clock::set_source([readings] {
+        const Clock::TimePoint t{std::chrono::milliseconds(*readings)};
+        *readings += 400;  // each reading later than the one before
+        return t;
+    });
+    type("totp", TYPED_KEY);
+    const QString code = totp_row()->code_label()->text().remove(' ');
+    const QString seconds = totp_row()->seconds_label()->text();
+    const bool period_ending = code == code_at(STORED_KEY, 59) && seconds == "あと1秒";
+    const bool period_begun = code == code_at(STORED_KEY, 60) && seconds == "あと30秒";
+    EXPECT_TRUE(period_ending || period_begun)
+        << code.toStdString() << " " << seconds.toStdString();
 }
 
 TEST_F(EntryTotpTest, CopyPutsTheCodeNotTheKeyOnTheClipboardWithTheCountdown) {

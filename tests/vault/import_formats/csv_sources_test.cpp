@@ -111,12 +111,12 @@ const SourceCase kSourceCases[] = {
      "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,"
      "login_totp\n"
      "仕事,1,login,勤怠システム,打刻用,\"社員番号: 123\nPIN: 42\",0,https://kintai.example/,"
-     "e123,pw,JBSWY3DP\n"
+     "e123,pw,JBSWY3DPEHPK3PXP\n"
      ",,note,Wi-Fi,\"SSID: home\",,0,,,,\n",
      Source::bitwarden_csv,
      Json::array({expected_login("勤怠システム", "e123", "pw",
                                  "https://kintai.example/\n打刻用\n社員番号: 123\nPIN: 42",
-                                 test::IMPORT_STAMP, "otpauth://totp/?secret=JBSWY3DP"),
+                                 test::IMPORT_STAMP, "otpauth://totp/?secret=JBSWY3DPEHPK3PXP"),
                   expected_login("Wi-Fi", "", "", "SSID: home")}),
      {"仕事", ""},
      {}},
@@ -124,12 +124,12 @@ const SourceCase kSourceCases[] = {
      "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
      "\"Last Modified\",\"Created\"\n"
      "\"Root/Internet\",\"mail.example.com\",\"me\",\"p\"\"w\",\"https://mail.example.com\","
-     "\"\",\"otpauth://totp/x?secret=JBSWY3DP&algorithm=SHA256\",\"0\",\"2024-01-15T01:30:00Z\","
-     "\"2020-01-01T00:00:00Z\"\n"
+     "\"\",\"otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&algorithm=SHA256\",\"0\","
+     "\"2024-01-15T01:30:00Z\",\"2020-01-01T00:00:00Z\"\n"
      "\"Root\",\"ルーター\",\"admin\",\"\",\"\",\"管理画面\",\"\",\"12\",\"\",\"\"\n",
      Source::keepassxc,
      Json::array({expected_login("https://mail.example.com", "me", "p\"w", "", "2024-01-15 10:30",
-                                 "otpauth://totp/x?secret=JBSWY3DP&algorithm=SHA256"),
+                                 "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&algorithm=SHA256"),
                   expected_login("ルーター", "admin", "", "管理画面")}),
      {"Internet", ""},
      {}},

@@ -76,8 +76,9 @@ TEST(LoginRules, ATwoStepSecretBecomesTheKeyOrStaysOnTheNote) {
         {"jbsw y3dp ehpk 3pxp", "otpauth://totp/?secret=JBSWY3DPEHPK3PXP"},
         {" otpauth://totp/Example:taro?secret=JBSWY3DPEHPK3PXP&issuer=Example&period=60 ",
          "otpauth://totp/Example:taro?secret=JBSWY3DPEHPK3PXP&issuer=Example&period=60"},
-        {"OTPAUTH://TOTP/%E4%BC%9A%E7%A4%BE?SECRET=JBSWY3DP&Digits=8",
-         "otpauth://totp/%E4%BC%9A%E7%A4%BE?secret=JBSWY3DP&digits=8"},
+        {"OTPAUTH://TOTP/%E4%BC%9A%E7%A4%BE?SECRET=JBSWY3DPEHPK3PXP&Digits=8",
+         "otpauth://totp/%E4%BC%9A%E7%A4%BE?secret=JBSWY3DPEHPK3PXP&digits=8"},
+        {"JBSWY3DPEHPK3PX", nullptr},  // a key shorter than 80 bits
         {"steam://JBSWY3DP", nullptr},
         {"otpauth://hotp/x?secret=JBSWY3DP&counter=1", nullptr},
         {"123 456", nullptr},

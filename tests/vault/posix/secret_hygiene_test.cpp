@@ -1,7 +1,10 @@
-// What the store leaves in memory. The secrets searched for (data key, key-encryption key,
-// derived bytes, a decrypted password) are made in a child process, which sends them over
-// masked, so this process holds them only where the store itself put them; the search reads
-// the process's own writable memory through /proc/self/mem.
+// What the vault's code leaves in memory. The secrets of the store (data key, key-encryption
+// key, derived bytes, a decrypted password) are made in a child process, which sends them over
+// masked, so this process holds them only where the store itself put them. The imports, the
+// exports and the two-step keys are given passwords that end in one marker, kept in read-only
+// data and copied only into buffers the test wipes, so that once their results are wiped too
+// every copy of the marker the search still finds is one the code left behind in freed memory.
+// The search reads the process's own writable memory through /proc/self/mem.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -19,15 +24,21 @@
 #include "vault/crypto/crypto.h"
 #include "vault/crypto/fernet.h"
 #include "vault/crypto/key_derivation.h"
+#include "vault/import_formats/category_assignment.h"
+#include "vault/import_formats/foreign_import.h"
+#include "vault/model/default_categories.h"
+#include "vault/model/entry.h"
 #include "vault/model/vault_file.h"
+#include "vault/model/wipe.h"
 #include "vault/posix/memory_search_helpers.h"
 #include "vault/store/password_store.h"
+#include "vault/totp/totp.h"
+#include "vault/transfer/export_import.h"
 #include "vault/vault_test_helpers.h"
 
 namespace kiv {
 namespace {
 
-constexpr unsigned char MASK = 0x5c;
 constexpr const char* MASTER = "hygiene master password";
 
 // A secret as it is kept here: every byte masked, so the plain bytes appear nowhere in this
@@ -37,33 +48,8 @@ struct Masked {
     std::string bytes;
 };
 
-std::string mask(std::string_view plain) {
-    std::string out(plain);
-    for (char& c : out)
-        c = static_cast<char>(c ^ MASK);
-    return out;
-}
-
-// Counts the places in this process's writable memory where the secret, or its tail past the
-// 16 bytes a heap free overwrites with list pointers, occurs.
 int occurrences(const Masked& secret) {
-    const std::string& needle = secret.bytes;
-    std::vector<std::string> patterns{needle};
-    if (needle.size() > 32) patterns.push_back(needle.substr(16));
-    int found = 0;
-    test::scan_writable_memory(needle.size(), [&](std::uintptr_t, char* data, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            data[i] = static_cast<char>(data[i] ^ MASK);
-        for (const auto& p : patterns) {
-            for (char* it = data; it != data + n;) {
-                it = std::search(it, data + n, p.begin(), p.end());
-                if (it == data + n) break;
-                ++found;
-                it += p.size();
-            }
-        }
-    });
-    return found;
+    return test::masked_occurrences(secret.bytes);
 }
 
 struct Secrets {
@@ -110,7 +96,7 @@ Secrets make_vault_in_child() {
               {"key-encryption key", kek.view()},
               {"derived bytes", derived.view()},
               {"password", password}}) {
-            const std::string m = mask(plain);
+            const std::string m = test::masked(plain);
             out += name + '\n' + std::to_string(m.size()) + '\n' + m;
         }
         (void)!::write(fds[1], out.data(), out.size());
@@ -196,6 +182,142 @@ TEST(SecretHygiene, NothingIsWrittenToStandardOutputOrError) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
+}
+
+// --- imports, exports and two-step keys ---
+
+// The end of every password: 24 bytes, so that a copy of a password on the heap holds it past
+// the 16 bytes a free overwrites. Base32 as well, so that it can be a two-step key's text.
+constexpr std::string_view MARKER = "KIVFREEDMEMORYMARKER7KEY";
+constexpr int LOGINS = 200;
+
+// The copies of the marker off the stack: in what the code holds, and in freed heap blocks.
+int marker_copies() {
+    return test::masked_occurrences(test::masked(MARKER), test::SearchedMemory::without_stack);
+}
+
+// Counts the heap blocks freed with the marker still in them while it lives.
+struct MarkerWatch : test::FreedBlockWatch {
+    MarkerWatch() : test::FreedBlockWatch(test::masked(MARKER)) {}
+};
+
+// The password of login `i`, of its own, with the marker past its first 16 bytes, appended to
+// `out`.
+template <class String>
+void append_marked_password(int i, String& out) {
+    const std::string number = std::to_string(1000 + i);
+    out.append("pw-").append(number).append("-padding-").append(MARKER);
+}
+
+vault::WipedString marked_chrome_csv() {
+    vault::WipedString csv = "name,url,username,password,note\r\n";
+    for (int i = 0; i < LOGINS; ++i) {
+        const std::string n = std::to_string(i);
+        csv.append("site").append(n).append(",https://site").append(n);
+        csv.append(".example.com/,user").append(n).append(",");
+        append_marked_password(i, csv);
+        csv.append(",\r\n");
+    }
+    return csv;
+}
+
+EntryList marked_entries() {
+    EntryList entries;
+    entries.reserve(LOGINS);
+    for (int i = 0; i < LOGINS; ++i) {
+        std::string password;
+        password.reserve(64);
+        append_marked_password(i, password);
+        Json record = Json::object();
+        record.get_ref<Json::object_t&>().reserve(5);  // never copied into a larger list
+        record["category"] = "web";
+        record["site"] = "site" + std::to_string(i);
+        record["user"] = "u";
+        record["password"] = std::move(password);
+        record["note"] = "";
+        entries.push_back(Entry::from_json(record));
+        vault::wipe(record);
+    }
+    return entries;
+}
+
+TEST(SecretHygiene, MappingAForeignCsvForThePreviewLeavesNoPasswordInFreedMemory) {
+    vault::WipedString csv = marked_chrome_csv();
+    const std::optional<import_formats::ForeignFile> file =
+        import_formats::read_foreign_text(std::string_view(csv.data(), csv.size()));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->source, import_formats::Source::chrome);
+    {
+        const MarkerWatch freed;
+        {
+            const import_formats::ForeignImport imported =
+                import_formats::map_foreign(*file, {}, std::chrono::system_clock::now());
+            ASSERT_EQ(imported.records.size(), static_cast<std::size_t>(LOGINS));
+            ASSERT_TRUE(imported.skipped.empty());
+            const import_formats::CategoryPlan plan =
+                import_formats::assign_categories(imported, vault::default_categories_copy(), {});
+            ASSERT_EQ(plan.records.size(), static_cast<std::size_t>(LOGINS));
+            // The search sees what is held: the text, the table's cells, the records and the
+            // records with their categories.
+            EXPECT_EQ(marker_copies(), 4 * LOGINS);
+        }
+        EXPECT_EQ(freed.blocks(), 0);
+    }
+    EXPECT_EQ(marker_copies(), 2 * LOGINS);
+}
+
+TEST(SecretHygiene, LookingWhetherAFileIsAnEncryptedExportLeavesNoPasswordInFreedMemory) {
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "plain.json";
+    {
+        vault::WipedString text = "[";
+        for (int i = 0; i < LOGINS; ++i) {
+            text.append(i == 0 ? "" : ", ").append(R"({"site": "s", "user": "u", "password": ")");
+            append_marked_password(i, text);
+            text.append(R"("})");
+        }
+        text.append("]");
+        export_import::write_export_file(file, std::string_view(text.data(), text.size()));
+        vault::wipe(text);
+    }
+    const MarkerWatch freed;
+    EXPECT_FALSE(is_encrypted_export_file(file));
+    EXPECT_EQ(freed.blocks(), 0);
+    EXPECT_EQ(marker_copies(), 0);
+}
+
+TEST(SecretHygiene, ThePlainExportLeavesNoPasswordInFreedMemory) {
+    {
+        const MarkerWatch freed;
+        EntryList entries = marked_entries();
+        std::string bytes = export_import::plain_export_bytes(entries);
+        EXPECT_EQ(marker_copies(), 2 * LOGINS);  // the entries and the text
+        vault::wipe(bytes);
+        entries.clear();
+        EXPECT_EQ(freed.blocks(), 0);
+    }
+    EXPECT_EQ(marker_copies(), 0);
+}
+
+TEST(SecretHygiene, AKeyWrittenAsItsUriLeavesNoCopyInFreedMemory) {
+    {
+        // Names that are percent-encoded whole and every parameter away from its default: the
+        // longest address a key of this length gives.
+        std::optional<totp::Parameters> key = totp::parse(MARKER);
+        ASSERT_TRUE(key);
+        key->issuer = "日本の会社";
+        key->algorithm = totp::Algorithm::sha512;
+        key->digits = 8;
+        key->period = 86400;
+        const MarkerWatch freed;
+        {
+            const Secret uri = totp::to_uri(*key);
+            EXPECT_NE(uri.view().find(MARKER), std::string_view::npos);
+            EXPECT_EQ(marker_copies(), 1);
+        }
+        EXPECT_EQ(freed.blocks(), 0);
+    }
+    EXPECT_EQ(marker_copies(), 0);
 }
 
 }  // namespace

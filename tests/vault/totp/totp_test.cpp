@@ -123,8 +123,11 @@ struct UriCase {
     int period = 30;
 };
 
-// "JBSWY3DPEHPK3PXP" is the Base32 of "Hello!\xde\xad\xbe\xef".
+// "JBSWY3DPEHPK3PXP" is the Base32 of "Hello!\xde\xad\xbe\xef": 16 characters, 80 bits, the
+// shortest key read.
 constexpr std::string_view HELLO = "Hello!\xde\xad\xbe\xef";
+// "MZXW6YTBOIYTEMZUGU======", with padding.
+constexpr std::string_view FOOBAR = "foobar12345";
 
 const UriCase READABLE[] = {
     {"otpauth://totp/Example:alice@google.com?secret=JBSWY3DPEHPK3PXP&issuer=Example", HELLO,
@@ -134,8 +137,12 @@ const UriCase READABLE[] = {
      "john.doe@email.com"},
     // The colon itself percent-encoded.
     {"otpauth://totp/ACME%3Ajohn?secret=JBSWY3DPEHPK3PXP", HELLO, "ACME", "john"},
-    // The parameter wins over the label.
-    {"otpauth://totp/Old:bob?secret=JBSWY3DPEHPK3PXP&issuer=New%20Name", HELLO, "New Name", "bob"},
+    // A label that names another issuer than the parameter keeps it: nothing of it is lost.
+    {"otpauth://totp/Old:bob?secret=JBSWY3DPEHPK3PXP&issuer=New%20Name", HELLO, "New Name",
+     "Old:bob"},
+    // The parameter's issuer in the label in another case is the same issuer.
+    {"otpauth://totp/example:%20erin?issuer=Example&secret=JBSWY3DPEHPK3PXP", HELLO, "Example",
+     "erin"},
     // An issuer with a colon in it, named by the parameter.
     {"otpauth://totp/A%3AB:carol?issuer=A%3AB&secret=JBSWY3DPEHPK3PXP", HELLO, "A:B", "carol"},
     {"otpauth://totp/dave?secret=JBSWY3DPEHPK3PXP", HELLO, "", "dave"},
@@ -145,14 +152,15 @@ const UriCase READABLE[] = {
     {"OTPAUTH://TOTP/x?foo=bar&Digits=8&ALGORITHM=sha256&image=http%3A%2F%2Fa&period=60&"
      "SECRET=jbswy3dpehpk3pxp",
      HELLO, "", "x", Algorithm::sha256, 8, 60},
-    {"otpauth://totp/x?secret=MZXW6YTBOI%3D%3D%3D%3D%3D%3D&algorithm=SHA512", "foobar", "", "x",
-     Algorithm::sha512},
-    {"otpauth://totp/x?secret=MZXW6YTBOI======&period=1", "foobar", "", "x", Algorithm::sha1, 6, 1},
+    {"otpauth://totp/x?secret=MZXW6YTBOIYTEMZUGU%3D%3D%3D%3D%3D%3D&algorithm=SHA512", FOOBAR, "",
+     "x", Algorithm::sha512},
+    {"otpauth://totp/x?secret=MZXW6YTBOIYTEMZUGU======&period=1", FOOBAR, "", "x", Algorithm::sha1,
+     6, 1},
     {"otpauth://totp/x?secret=JBSW%20Y3DP+EHPK+3PXP", HELLO, "", "x"},
     // A bare key as sites show it: groups, lower case, with or without padding.
     {"jbsw y3dp ehpk 3pxp", HELLO, "", ""},
-    {"  MZXW6YTBOI======\n", "foobar", "", ""},
-    {"MZXW-6YTB-OI", "foobar", "", ""},
+    {"  MZXW6YTBOIYTEMZUGU======\n", FOOBAR, "", ""},
+    {"MZXW-6YTB-OIYT-EMZU-GU", FOOBAR, "", ""},
 };
 
 TEST(TotpParse, ReadsUrisAndBareKeys) {
@@ -187,6 +195,12 @@ TEST(TotpParse, RefusesWhatGivesNoTimeCode) {
              "otpauth://totp/%ZZ?secret=JBSWY3DPEHPK3PXP",
              "https://example.com/?secret=JBSWY3DPEHPK3PXP",
              "password 1089",
+             // Keys shorter than 80 bits (16 Base32 characters): what is left of a broken paste.
+             "JBSWY3DPEHPK3PX",
+             "jbsw y3dp ehpk 3px",
+             "MZXW6YTBOI======",
+             "otpauth://totp/x?secret=JBSWY3DPEHPK3PX",
+             "otpauth://totp/x?secret=JBSWY3DP&issuer=Example",
          }) {
         EXPECT_FALSE(parse(text)) << text;
     }
@@ -226,7 +240,7 @@ TEST(TotpUri, ComesBackThroughParseAsItWas) {
     }
     // Colons, spaces, "&", "?" and "%" in the names.
     Parameters odd;
-    odd.key = Secret("\x00\xff key", 6);
+    odd.key = Secret("\x00\xff key bytes", 12);
     odd.account = "a:b?c&d=e%f";
     const std::optional<Parameters> no_issuer = parse(to_uri(odd).view());
     ASSERT_TRUE(no_issuer);
