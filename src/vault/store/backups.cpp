@@ -143,7 +143,9 @@ bool keep_as_backup(std::string_view bytes) {
         fs::create_directories(dir);
         // Named as a copy in the making: a leftover is cleared by the next prune. Written whole
         // through a new file, so a link of that name leads nowhere.
-        const fs::path incoming = dir / ("." + std::string(PREFIX) + "kept.dat.part");
+        std::string name = ".";
+        name.append(PREFIX).append("kept.dat.part");
+        const fs::path incoming = dir / name;
         files::write_atomic(incoming, bytes);
         snapshot(true, incoming);
         std::error_code ec;
