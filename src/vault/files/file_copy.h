@@ -9,8 +9,9 @@
 namespace kiv::files {
 
 // Copies `from` into the new file `to` with the access and modification times of `from`. The
-// bytes go to `part` first (created owner-only, or emptied), which then takes the name `to`
-// without replacing anything: a process killed mid-copy never leaves a torn file under `to`.
+// bytes go to `part` first (a new owner-only file, never reached through a link: a leftover of
+// that name, a link included, is removed first), which then takes the name `to` without
+// replacing anything: a process killed mid-copy never leaves a torn file under `to`.
 // When `to` exists the copy fails with EEXIST. On any failure `part` is removed and
 // std::system_error names the file and carries the reason.
 void copy_to_new_file_with_times(const std::filesystem::path& from,
@@ -28,5 +29,12 @@ int rename_replacing(const std::filesystem::path& from, const std::filesystem::p
 
 // Removes the file; 0 or the errno value of the failure.
 int remove_file(const std::filesystem::path& path);
+
+// Makes the existing file `path` admit its owner alone: mode 0600 on POSIX, the owner-only access
+// list on Windows (vault/files/windows/owner_only_security.h). For a file that holds vault bytes
+// and reached its place without being written here (moved, or put there by another program). A
+// link (or other reparse point) is left as it is, and so is the file it points to. Failures are
+// ignored: a file of another user, or on a file system that keeps no modes, stays as it was.
+void make_owner_only(const std::filesystem::path& path) noexcept;
 
 }  // namespace kiv::files

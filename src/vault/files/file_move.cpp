@@ -37,6 +37,8 @@ int system_rename(const fs::path& from, const fs::path& to) {
 void move_file(const fs::path& from, const fs::path& to, const RenameFunction& rename) {
     const int err = rename(from, to);
     if (err == 0) {
+        // As the copy across file systems would be.
+        make_owner_only(to);
         sync_parent_folder(to);
         return;
     }

@@ -141,9 +141,12 @@ bool keep_as_backup(std::string_view bytes) {
     try {
         const fs::path dir = backup_dir_path();
         fs::create_directories(dir);
-        // Named as a copy in the making: a leftover is cleared by the next prune.
-        const fs::path incoming = dir / ("." + std::string(PREFIX) + "kept.dat.part");
-        files::write_in_place(incoming, bytes, true);
+        // Named as a copy in the making: a leftover is cleared by the next prune. Written whole
+        // through a new file, so a link of that name leads nowhere.
+        std::string name = ".";
+        name.append(PREFIX).append("kept.dat.part");
+        const fs::path incoming = dir / name;
+        files::write_atomic(incoming, bytes);
         snapshot(true, incoming);
         std::error_code ec;
         fs::remove(incoming, ec);
@@ -175,6 +178,8 @@ fs::path move_into_backup_folder(const fs::path& file) {
         if (err != 0) {
             throw std::system_error(err, std::generic_category(), files::utf8_of(file));
         }
+        // It holds vault bytes, as every backup does, and keeps none of the mode it came with.
+        files::make_owner_only(target);
         return target;
     }
 }

@@ -11,6 +11,7 @@
 #include "vault/crypto/key_derivation.h"
 #include "vault/files/atomic_file.h"
 #include "vault/files/file_compare.h"
+#include "vault/files/file_copy.h"
 #include "vault/merge/removed_records.h"
 #include "vault/merge/three_way_merge.h"
 #include "vault/model/vault_file.h"
@@ -366,6 +367,8 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
                 throw merge::BackupsUnavailable("this vault could not be kept in the backups");
             }
             outcome.use_other = true;
+            // Opened next as it stands.
+            files::make_owner_only(file);
             return outcome;
         case OtherVersionRead::cancel:
             if (during_save) {
@@ -396,6 +399,7 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
             trail_.seen = std::make_unique<SeenFile>(
                 SeenFile{std::make_shared<const std::string>(bytes), false});
             file_holds_state = !outcome.changed_elsewhere && other.keys_match;
+            if (file_holds_state) files::make_owner_only(file);
         }
         return outcome;
     }
@@ -506,6 +510,8 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
         if (!is_copy) {
             remember(bytes, false);
             file_holds_state = true;
+            // Taken over as it stands, without a write: owner-only like every file written here.
+            files::make_owner_only(file);
         }
         return outcome;
     }

@@ -127,7 +127,9 @@ std::string plain_export_bytes(const EntryList& entries) {
 }
 
 void write_export_file(const fs::path& path, std::string_view bytes) {
-    files::write_in_place(path, bytes, /*owner_only=*/true);
+    // Through a new file that then replaces the earlier export: a failed write leaves that one
+    // whole, and a link in the export's place is replaced rather than followed.
+    files::write_atomic_beside(path, bytes);
 }
 
 Json parse_import_file(const fs::path& path, const std::optional<Secret>& password) {

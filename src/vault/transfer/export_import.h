@@ -78,7 +78,9 @@ using Duplicates = std::vector<std::pair<Json, std::size_t>>;
 std::string encrypted_export_bytes(const EntryList& entries, std::string_view password);
 // The plain export: two-space indent, CR LF, no final line break, "[]" for none.
 std::string plain_export_bytes(const EntryList& entries);
-// Creates (owner-only) or empties `path` and writes the bytes in place. Errors are thrown.
+// Puts the bytes at `path` through a new owner-only file beside it, which then replaces the file
+// there in one step (files::write_atomic_beside): on failure an earlier export stays whole and
+// nothing is left beside it. Errors are thrown.
 void write_export_file(const std::filesystem::path& path, std::string_view bytes);
 
 // The entry list of an import file. Throws ImportError with the two fixed messages, a size or

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <set>
+#include <stdexcept>
 #include <system_error>
 
 #include "support/test_env.h"
@@ -23,6 +27,25 @@ void expect_system_error(F&& f, const fs::path& names, std::errc reason) {
     }
 }
 
+// The names in a folder, links and folders included.
+std::set<fs::path> names_in(const fs::path& folder) {
+    std::set<fs::path> names;
+    for (const auto& item : fs::directory_iterator(folder))
+        names.insert(item.path().filename());
+    return names;
+}
+
+// Takes the file layer's injector away again on every way out.
+struct InjectedFault {
+    InjectedFault(WriteStep at, int err) {
+        set_write_fault_injector(
+            [at, err](WriteStep step, const fs::path&) { return step == at ? err : 0; });
+    }
+    ~InjectedFault() { set_write_fault_injector({}); }
+    InjectedFault(const InjectedFault&) = delete;
+    InjectedFault& operator=(const InjectedFault&) = delete;
+};
+
 TEST(AtomicFile, WritesReplacesAndLeavesNoTemporaryFile) {
     test::TempDir dir;
     const fs::path file = dir / "vault.dat";
@@ -34,6 +57,61 @@ TEST(AtomicFile, WritesReplacesAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(fs::exists(dir / "vault.dat.tmp"));
     write_atomic(file, "");
     EXPECT_EQ(read_all(file), "");
+}
+
+// Whichever step fails, in either write, the file keeps its content and nothing else is left in
+// its folder; the next write works.
+TEST(AtomicFile, AFailedWriteLeavesNoTemporaryFileBehind) {
+    test::TempDir dir;
+    const fs::path file = dir / "vault.dat";
+    const std::function<void(std::string_view)> writers[] = {
+        [&](std::string_view bytes) { write_atomic(file, bytes); },
+        [&](std::string_view bytes) { write_atomic_beside(file, bytes); },
+    };
+    const std::pair<WriteStep, int> faults[] = {
+        {WriteStep::write, ENOSPC},
+        {WriteStep::fsync, EIO},
+        {WriteStep::close, EIO},
+        {WriteStep::rename, EXDEV},
+    };
+    for (std::size_t w = 0; w < std::size(writers); ++w) {
+        for (const auto& [step, err] : faults) {
+            SCOPED_TRACE(testing::Message() << "writer " << w << ", step " << int(step));
+            test::write_file(file, "previous");
+            {
+                InjectedFault fault(step, err);
+                try {
+                    writers[w](std::string(100000, 'n'));
+                    ADD_FAILURE() << "no error";
+                } catch (const std::system_error& e) {
+                    EXPECT_EQ(e.code(), std::error_code(err, std::generic_category())) << e.what();
+                }
+            }
+            EXPECT_EQ(test::read_file(file), "previous");
+            EXPECT_EQ(names_in(dir.path()), std::set<fs::path>{"vault.dat"});
+        }
+        writers[w]("next");
+        EXPECT_EQ(test::read_file(file), "next");
+        EXPECT_EQ(names_in(dir.path()), std::set<fs::path>{"vault.dat"});
+    }
+    // A look that fails takes the temporary file away as well.
+    EXPECT_THROW(write_atomic_unless_changed(file, "later",
+                                             []() -> bool { throw std::runtime_error("look"); }),
+                 std::runtime_error);
+    EXPECT_EQ(test::read_file(file), "next");
+    EXPECT_EQ(names_in(dir.path()), std::set<fs::path>{"vault.dat"});
+}
+
+// The temporary file of the write beside a file takes a name of its own: a file of the fixed
+// temporary name is someone else's and stays as it is.
+TEST(AtomicFile, TheWriteBesideAFileLeavesOtherFilesAlone) {
+    test::TempDir dir;
+    const fs::path file = dir / "export.json";
+    test::write_file(dir / "export.json.tmp", "the user's own");
+    write_atomic_beside(file, "[]");
+    EXPECT_EQ(test::read_file(file), "[]");
+    EXPECT_EQ(test::read_file(dir / "export.json.tmp"), "the user's own");
+    EXPECT_EQ(names_in(dir.path()), (std::set<fs::path>{"export.json", "export.json.tmp"}));
 }
 
 TEST(AtomicFile, ReadStartGivesAtMostTheFirstBytes) {

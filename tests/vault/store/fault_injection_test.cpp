@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/data_file.h"
 #include "support/fault_folder.h"
@@ -78,6 +79,17 @@ void expect_only_whole_backups(const std::string& good) {
     }
 }
 
+// No temporary file of a write to `file` is left in the folder under test, nor in its content
+// moved aside.
+void expect_no_temporary_file(const FaultFolder& folder, const fs::path& file) {
+    for (const fs::path& where : {folder.box(), folder.aside()}) {
+        fs::path tmp = where / file.filename();
+        tmp += ".tmp";
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tmp, ec))) << tmp;
+    }
+}
+
 // --- vault save ---
 
 class VaultSaveFault : public ::testing::TestWithParam<Fault> {};
@@ -101,6 +113,7 @@ TEST_P(VaultSaveFault, FileKeepsItsContentStoreKeepsTheChangeAndTheNextSaveWorks
         const fs::path where =
             GetParam() == Fault::vanished_folder ? folder.aside() / "vault.dat" : vault;
         EXPECT_EQ(read_file(where), good);
+        expect_no_temporary_file(folder, vault);
     }
     EXPECT_EQ(read_file(vault), good);
     ASSERT_EQ(store.entries().size(), 1u);
@@ -218,6 +231,7 @@ TEST_P(RestoreFault, VaultFileKeepsItsContentAndTheRestoreWorksAfterwards) {
         const fs::path where =
             GetParam() == Fault::vanished_folder ? folder.aside() / "vault.dat" : vault;
         EXPECT_EQ(read_file(where), CURRENT_VAULT);
+        expect_no_temporary_file(folder, vault);
     }
     EXPECT_EQ(read_file(vault), CURRENT_VAULT);
     backups::restore_from_backup(backup);
@@ -235,24 +249,34 @@ INSTANTIATE_TEST_SUITE_P(Faults, RestoreFault,
 
 class ExportFault : public ::testing::TestWithParam<Fault> {};
 
+// The earlier export stays whole and nothing else is left beside it.
 TEST_P(ExportFault, TheErrorReachesTheCallerAndTheNextExportWorks) {
     FaultFolder folder;
     if (!folder.can(GetParam())) GTEST_SKIP() << folder.why_not();
     const fs::path target = folder.box() / "export.json";
+    const std::string earlier =
+        export_import::plain_export_bytes(entry_list_from_json(payload_with("earlier")["entries"]));
+    test::write_file(target, earlier);
     const Json entries = payload_with("x")["entries"];
     const std::string bytes = export_import::plain_export_bytes(entry_list_from_json(entries));
     {
         ActiveFault fault(GetParam(), folder);
         expect_reason([&] { export_import::write_export_file(target, bytes); }, GetParam(), target);
+        const fs::path where = GetParam() == Fault::vanished_folder ? folder.aside() : folder.box();
+        EXPECT_EQ(read_file(where / "export.json"), earlier);
+        std::vector<fs::path> names;
+        for (const auto& item : fs::directory_iterator(where))
+            names.push_back(item.path().filename());
+        EXPECT_EQ(names, std::vector<fs::path>{"export.json"});
     }
     export_import::write_export_file(target, bytes);
     EXPECT_EQ(read_file(target), bytes);
 }
 
-// An export is written in place: there is no flush and no rename to fail.
 INSTANTIATE_TEST_SUITE_P(Faults, ExportFault,
                          ::testing::Values(Fault::full_disk, Fault::read_only,
-                                           Fault::vanished_folder, Fault::write_error),
+                                           Fault::vanished_folder, Fault::rename_refused,
+                                           Fault::write_error, Fault::flush_error),
                          fault_name);
 
 // --- backups ---

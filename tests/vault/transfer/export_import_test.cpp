@@ -126,7 +126,7 @@ TEST_F(ExportImportTest, ExportFilesAreCreatedOrEmptiedAndRewritten) {
     const fs::path file = dir_ / "e.json";
     write_export_file(file, "[]");
     EXPECT_EQ(test::read_file(file), "[]");
-    write_export_file(file, "x");  // an existing file is emptied and rewritten
+    write_export_file(file, "x");  // an existing file is replaced
     EXPECT_EQ(test::read_file(file), "x");
 }
 

@@ -84,40 +84,74 @@ std::string read_start(const std::filesystem::path& path, std::size_t max_size) 
     return read_up_to(path, max_size);
 }
 
+namespace {
+
+// Puts `bytes` in place of `path` through the new file `tmp`, open as `raw_fd`: written, forced to
+// disk and closed, then renamed over `path` unless `still_as_read` answers false. On every way
+// out but the rename, `tmp` is removed again.
+bool replace_through(int raw_fd, const std::filesystem::path& tmp,
+                     const std::filesystem::path& path, std::string_view bytes,
+                     const std::function<bool()>& still_as_read) {
+    FileDescriptor fd(raw_fd);
+    try {
+        write_all(fd.get(), bytes, tmp);
+        if (const int err = injected_write_fault(WriteStep::fsync, tmp)) {
+            fail(err, "cannot flush", tmp);
+        }
+        while (::fsync(fd.get()) != 0) {
+            if (errno != EINTR) fail(errno, "cannot flush", tmp);
+        }
+        if (const int err = fd.close_checked(); err != 0) fail(err, "cannot close", tmp);
+        if (const int err = injected_write_fault(WriteStep::close, tmp)) {
+            fail(err, "cannot close", tmp);
+        }
+        if (const int err = injected_write_fault(WriteStep::rename, path)) {
+            fail(err, "cannot replace", path);
+        }
+        // The last look, as close to the rename as it can be.
+        if (still_as_read && !still_as_read()) {
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        if (::rename(tmp.c_str(), path.c_str()) != 0) fail(errno, "cannot replace", path);
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    sync_parent_folder(path);
+    return true;
+}
+
+}  // namespace
+
 bool write_atomic_unless_changed(const std::filesystem::path& path, std::string_view bytes,
                                  const std::function<bool()>& still_as_read) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     if (const int err = injected_write_fault(WriteStep::open, tmp)) fail(err, "cannot create", tmp);
-    FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) fail(errno, "cannot create", tmp);
-    // A temporary file left by an earlier run keeps its mode through O_TRUNC: make it owner-only,
-    // since it becomes the file.
-    if (::fchmod(fd.get(), 0600) != 0) fail(errno, "cannot protect", tmp);
-    write_all(fd.get(), bytes, tmp);
-    if (const int err = injected_write_fault(WriteStep::fsync, tmp)) fail(err, "cannot flush", tmp);
-    while (::fsync(fd.get()) != 0) {
-        if (errno != EINTR) fail(errno, "cannot flush", tmp);
+    // A new file in any case: a link of that name would lead the bytes elsewhere, and a file left
+    // by an earlier run may be open to others.
+    const int fd = create_fresh_file(tmp);
+    if (fd < 0) fail(errno, "cannot create", tmp);
+    return replace_through(fd, tmp, path, bytes, still_as_read);
+}
+
+void write_atomic_beside(const std::filesystem::path& path, std::string_view bytes) {
+    if (const int err = injected_write_fault(WriteStep::open, path)) {
+        fail(err, "cannot create a file beside", path);
     }
-    if (const int err = fd.close_checked(); err != 0) fail(err, "cannot close", tmp);
-    if (const int err = injected_write_fault(WriteStep::close, tmp)) fail(err, "cannot close", tmp);
-    if (const int err = injected_write_fault(WriteStep::rename, path))
-        fail(err, "cannot replace", path);
-    // The last look, as close to the rename as it can be.
-    if (still_as_read && !still_as_read()) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) fail(errno, "cannot replace", path);
-    sync_parent_folder(path);
-    return true;
+    std::filesystem::path tmp;
+    const int fd = create_file_beside(path, ".tmp-", tmp);
+    if (fd < 0) fail(errno, "cannot create a file beside", path);
+    replace_through(fd, tmp, path, bytes, {});
 }
 
 void write_in_place(const std::filesystem::path& path, std::string_view bytes, bool owner_only) {
     const mode_t mode = owner_only ? 0600 : 0666;
     if (const int err = injected_write_fault(WriteStep::open, path))
         fail(err, "cannot create", path);
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
     if (fd.get() < 0) fail(errno, "cannot create", path);
     // An existing file keeps its mode through O_TRUNC: secrets never go into one others can read.
     if (owner_only && ::fchmod(fd.get(), 0600) != 0) fail(errno, "cannot protect", path);

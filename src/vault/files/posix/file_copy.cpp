@@ -22,11 +22,8 @@ namespace {
 
 // A fresh, owner-only file beside `to` that no other file uses; its path goes to `tmp`.
 int make_temp_beside(const fs::path& to, fs::path& tmp) {
-    std::string templ = to.native() + ".move-XXXXXX";
-    const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    const int fd = create_file_beside(to, ".move-", tmp);
     if (fd < 0) fail(errno, "cannot create a file beside " + utf8_of(to));
-    tmp = templ;
-    ::fchmod(fd, 0600);
     return fd;
 }
 
@@ -48,8 +45,7 @@ void copy_into(const fs::path& from, int out, const fs::path& tmp) {
 void copy_to_new_file_with_times(const fs::path& from, const fs::path& part, const fs::path& to) {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) fail(errno, "cannot open " + utf8_of(from));
-    FileDescriptor out(
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    FileDescriptor out(create_fresh_file(part));
     if (out.get() < 0) fail(errno, "cannot create " + utf8_of(part));
     int err = copy_with_times(in.get(), out.get()).error;
     if (const int close_err = out.close_checked(); close_err != 0 && !err) err = close_err;
@@ -86,6 +82,14 @@ int rename_replacing(const fs::path& from, const fs::path& to) {
 
 int remove_file(const fs::path& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+void make_owner_only(const fs::path& path) noexcept {
+    // Opened without following a link and without waiting on a pipe; only a plain file changes.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if ((st.st_mode & 07777) != 0600) ::fchmod(file.get(), 0600);
 }
 
 }  // namespace kiv::files

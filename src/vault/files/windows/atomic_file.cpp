@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "vault/files/path_text.h"
 #include "vault/files/windows/file_handle.h"
@@ -93,15 +94,14 @@ std::string read_start(const std::filesystem::path& path, std::size_t max_size) 
     return read_up_to(path, max_size);
 }
 
-bool write_atomic_unless_changed(const std::filesystem::path& path, std::string_view bytes,
-                                 const std::function<bool()>& still_as_read) {
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    if (const int err = injected_write_fault(WriteStep::open, tmp)) fail(err, "cannot create", tmp);
-    // Owner-only whether new or left by an earlier run, since it becomes the file.
-    FileHandle file = windows::open_emptied(tmp, /*owner_only=*/true);
-    if (!file.valid()) fail_win32(::GetLastError(), "cannot create", tmp);
-    // From here on a failure takes the half-written temporary file away again.
+namespace {
+
+// Puts `bytes` in place of `path` through the new file `tmp`, open as `file`: written, flushed
+// and closed, then renamed over `path` unless `still_as_read` answers false. On every way out but
+// the rename, `tmp` is removed again.
+bool replace_through(FileHandle file, const std::filesystem::path& tmp,
+                     const std::filesystem::path& path, std::string_view bytes,
+                     const std::function<bool()>& still_as_read) {
     try {
         write_all(file.get(), bytes, tmp);
         if (const int err = injected_write_fault(WriteStep::fsync, tmp)) {
@@ -134,6 +134,30 @@ bool write_atomic_unless_changed(const std::filesystem::path& path, std::string_
         throw;
     }
     return true;
+}
+
+}  // namespace
+
+bool write_atomic_unless_changed(const std::filesystem::path& path, std::string_view bytes,
+                                 const std::function<bool()>& still_as_read) {
+    std::filesystem::path tmp = path;
+    tmp += ".tmp";
+    if (const int err = injected_write_fault(WriteStep::open, tmp)) fail(err, "cannot create", tmp);
+    // A new owner-only file in any case: a link of that name would lead the bytes elsewhere, and a
+    // file left by an earlier run may be open to others.
+    FileHandle file = windows::create_fresh_file(tmp);
+    if (!file.valid()) fail_win32(::GetLastError(), "cannot create", tmp);
+    return replace_through(std::move(file), tmp, path, bytes, still_as_read);
+}
+
+void write_atomic_beside(const std::filesystem::path& path, std::string_view bytes) {
+    if (const int err = injected_write_fault(WriteStep::open, path)) {
+        fail(err, "cannot create a file beside", path);
+    }
+    std::filesystem::path tmp;
+    FileHandle file = windows::create_file_beside(path, L".tmp-", tmp);
+    if (!file.valid()) fail_win32(::GetLastError(), "cannot create a file beside", path);
+    replace_through(std::move(file), tmp, path, bytes, {});
 }
 
 void write_in_place(const std::filesystem::path& path, std::string_view bytes, bool owner_only) {

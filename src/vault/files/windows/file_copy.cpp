@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 #include <system_error>
 
@@ -24,19 +23,9 @@ using windows::FileHandle;
 // A new owner-only file beside `to` that no other file uses, open for writing; its path goes to
 // `tmp`.
 FileHandle make_temp_beside(const fs::path& to, fs::path& tmp) {
-    static std::atomic<unsigned> counter{0};
-    const unsigned long long seed =
-        (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64();
-    DWORD err = ERROR_FILE_EXISTS;
-    for (int attempt = 0;
-         attempt < 100 && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS); ++attempt) {
-        tmp = to;
-        tmp += L".move-" + std::to_wstring(seed + counter++);
-        FileHandle file(windows::create_owner_only_file(tmp, GENERIC_WRITE, 0, CREATE_NEW));
-        if (file.valid()) return file;
-        err = ::GetLastError();
-    }
-    throw failure(err, "cannot create a file beside", to);
+    FileHandle file = windows::create_file_beside(to, L".move-", tmp);
+    if (!file.valid()) throw failure(::GetLastError(), "cannot create a file beside", to);
+    return file;
 }
 
 // Copies `from` into the new file `out` (forced to disk) with the source's access and
@@ -57,7 +46,7 @@ void copy_into(const fs::path& from, HANDLE out, const fs::path& tmp) {
 void copy_to_new_file_with_times(const fs::path& from, const fs::path& part, const fs::path& to) {
     FileHandle in = windows::open_for_reading(from);
     if (!in.valid()) throw failure(::GetLastError(), "cannot open", from);
-    FileHandle out = windows::open_emptied(part, /*owner_only=*/true);
+    FileHandle out = windows::create_fresh_file(part);
     if (!out.valid()) throw failure(::GetLastError(), "cannot create", part);
     DWORD err = windows::copy_with_times(in.get(), out.get()).error;
     if (const DWORD close_err = out.close_checked(); close_err != 0 && !err) err = close_err;
@@ -95,6 +84,24 @@ int rename_replacing(const fs::path& from, const fs::path& to) {
 
 int remove_file(const fs::path& path) {
     return ::DeleteFileW(path.c_str()) ? 0 : windows::errno_of(::GetLastError(), path);
+}
+
+void make_owner_only(const fs::path& path) noexcept {
+    try {
+        // The link itself when it is one: then, as for a folder, nothing changes.
+        FileHandle file(::CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info) ||
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+            return;
+        }
+        const windows::OwnerOnlySecurity security;
+        security.apply_to(file.get());
+    } catch (...) {
+    }
 }
 
 }  // namespace kiv::files

@@ -1,6 +1,8 @@
 #include "vault/files/windows/file_handle.h"
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 
 #include "vault/files/path_text.h"
 #include "vault/files/windows/file_replace.h"
@@ -65,6 +67,9 @@ int mapped(DWORD error) {
             return EBUSY;
         case ERROR_NOT_SUPPORTED:
             return ENOTSUP;
+        // A link (or other reparse point) where a file of the program's own belongs.
+        case ERROR_CANT_RESOLVE_FILENAME:
+            return ELOOP;
         case ERROR_BROKEN_PIPE:
             return EPIPE;
         case ERROR_NOT_READY:
@@ -91,6 +96,34 @@ bool is_read_only_file(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
            !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool is_reparse_point(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool is_open_reparse_point(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return ::GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The file just opened, unless it is a link or other reparse point (then closed, with
+// ERROR_CANT_RESOLVE_FILENAME).
+FileHandle unless_reparse_point(FileHandle file) {
+    if (file.valid() && is_open_reparse_point(file.get())) {
+        file.close_checked();
+        ::SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+    }
+    return file;
+}
+
+// A new owner-only file, never one that a link or other reparse point stands for.
+FileHandle create_new_owner_only(const std::filesystem::path& path) {
+    return unless_reparse_point(
+        FileHandle(create_owner_only_file(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT)));
 }
 
 }  // namespace
@@ -121,15 +154,53 @@ std::system_error failure(DWORD error, const std::string& what, const std::files
     return std::system_error(errno_of(error, path), std::generic_category(), text);
 }
 
+FileHandle create_fresh_file(const std::filesystem::path& path) {
+    // DeleteFileW takes a link away itself, never the file it points to.
+    if (!::DeleteFileW(path.c_str())) {
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND) {
+            ::SetLastError(err);
+            return FileHandle(INVALID_HANDLE_VALUE);
+        }
+    }
+    return create_new_owner_only(path);
+}
+
+FileHandle create_file_beside(const std::filesystem::path& to, const std::wstring& infix,
+                              std::filesystem::path& made) {
+    static std::atomic<unsigned> counter{0};
+    const unsigned long long seed =
+        (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64();
+    DWORD err = ERROR_FILE_EXISTS;
+    for (int attempt = 0;
+         attempt < 100 && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS); ++attempt) {
+        made = to;
+        made += infix + std::to_wstring(seed + counter++);
+        FileHandle file = create_new_owner_only(made);
+        if (file.valid()) return file;
+        err = ::GetLastError();
+    }
+    ::SetLastError(err);
+    return FileHandle(INVALID_HANDLE_VALUE);
+}
+
 FileHandle open_emptied(const std::filesystem::path& path, bool owner_only) {
     if (is_read_only_file(path)) {
         ::SetLastError(ERROR_ACCESS_DENIED);
         return FileHandle(INVALID_HANDLE_VALUE);
     }
-    FileHandle file(owner_only
-                        ? create_owner_only_file(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS)
-                        : ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Looked at before the open, which may change an existing file's access list; a link put in
+    // place in between is opened itself, never followed, and then refused.
+    if (is_reparse_point(path)) {
+        ::SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+        return FileHandle(INVALID_HANDLE_VALUE);
+    }
+    constexpr DWORD FLAGS = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    FileHandle file = unless_reparse_point(FileHandle(
+        owner_only
+            ? create_owner_only_file(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, FLAGS)
+            : ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FLAGS, nullptr)));
     if (file.valid() && !::SetEndOfFile(file.get())) {
         const DWORD err = ::GetLastError();
         file.close_checked();

@@ -44,11 +44,24 @@ int errno_of(DWORD error, const std::filesystem::path& path);
 std::system_error failure(DWORD error, const std::string& what, const std::filesystem::path& path);
 
 // Opens `path` for writing (read sharing only), created when missing and emptied when present;
-// a hidden file is emptied too (CREATE_ALWAYS would refuse it), a read-only one never. With
+// a hidden file is emptied too (CREATE_ALWAYS would refuse it), a read-only one never, nor a link
+// or other reparse point (ERROR_CANT_RESOLVE_FILENAME, which reads as ELOOP). With
 // `owner_only` the file, new or not, admits the current user (and SYSTEM) alone
 // (owner_only_security.h); else a new file takes what its folder passes on. An invalid handle on
 // failure, with the reason in GetLastError().
 FileHandle open_emptied(const std::filesystem::path& path, bool owner_only);
+
+// Creates `path` as a new owner-only file open for writing (read sharing only), never through a
+// link or other reparse point: a leftover of that name (a file, or a link itself, never what it
+// points to) is removed first, and a name taken again in between is refused (CREATE_NEW). An
+// invalid handle on failure, with the reason in GetLastError().
+FileHandle create_fresh_file(const std::filesystem::path& path);
+
+// Creates a new owner-only file open for writing beside `to`, named `to` + `infix` + a number no
+// other file of that name has; its path goes to `made`. An invalid handle on failure, with the
+// reason in GetLastError().
+FileHandle create_file_beside(const std::filesystem::path& to, const std::wstring& infix,
+                              std::filesystem::path& made);
 
 // Renames `from` to `to` in one step, replacing a file there, and returns once the rename is on
 // disk, waiting a moment for a file another program holds open (replace_when_free); a read-only

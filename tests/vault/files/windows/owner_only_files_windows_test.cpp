@@ -127,5 +127,39 @@ TEST(OwnerOnlyFiles, AVaultCopiedToAnotherVolumeAdmitsItsOwnerAlone) {
     EXPECT_EQ(test::read_file(to), "vault bytes");
 }
 
+// Files that hold vault bytes and reach their place without a write of the program's: a vault
+// file taken over from another copy as it stands, a conflict copy moved into the backups, a vault
+// renamed to its new place.
+TEST(OwnerOnlyFiles, VaultFilesTakenOverUnwrittenAdmitTheirOwnerAlone) {
+    test::VaultPath path;
+    path.write(test::format2_vault(Json::array()));
+    PasswordStore store;
+    ASSERT_TRUE(store.login(test::VaultKeys::get().master));
+    store.save();
+    {
+        PasswordStore elsewhere;
+        ASSERT_TRUE(elsewhere.login(test::VaultKeys::get().master));
+        elsewhere.upsert_entry(std::nullopt, Json{{"category", "web"}, {"site", "newer"}});
+    }
+    // As a sync client puts it in place: a new file, with what its folder passes on.
+    const std::string newer = path.bytes();
+    fs::remove(path.path());
+    write_open_file(path.path(), newer);
+    EXPECT_FALSE(store.merge_file_changes().written);
+    EXPECT_EQ(path.bytes(), newer);
+    expect_owner_only(path.path());
+
+    const fs::path copy = path.folder() / "vault (PC-B).dat";
+    write_open_file(copy, newer);
+    store.merge_conflict_copy(copy);
+    expect_owner_only(backups::backup_dir_path() / "vault (PC-B).dat");
+
+    const fs::path moved = path.folder() / "moved.dat";
+    fs::remove(path.path());
+    write_open_file(path.path(), newer);
+    files::move_file(path.path(), moved);
+    expect_owner_only(moved);
+}
+
 }  // namespace
 }  // namespace kiv
