@@ -132,10 +132,11 @@ void EntryDialog::_center(QWidget* parent) {
         place_on_screen(this, size, /*resizable=*/true);
         return;
     }
-    // The parent's outer top-left corner and inner size; no clamping to the screen.
+    // The parent's outer top-left corner and inner size, kept on the screen.
     const QRect outer = parent->frameGeometry();
     move(outer.x() + floor_div(parent->width() - WIDTH, 2),
          outer.y() + floor_div(parent->height() - dlg_h_, 2));
+    keep_on_screen(this);
 }
 
 void EntryDialog::_build(const std::string& default_cat) {

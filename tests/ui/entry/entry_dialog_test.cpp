@@ -61,11 +61,15 @@ TEST_F(EntryDialogTest, HeightFollowsTheNumberOfChipRows) {
         // the dialog grows downwards from where it was centred (as far as the screen allows).
         EXPECT_GE(d.height(), c.height) << c.categories;
         EXPECT_EQ(d.minimumSize(), QSize(520, c.min_height)) << c.categories;
-        // Centred over the main window from its outer corner, not clamped (28: above its top).
+        // Centred over the main window from its outer corner, kept on the screen (28: it would
+        // be above the screen's top).
         const QRect outer = window->frameGeometry();
-        EXPECT_EQ(d.frameGeometry().topLeft(),
-                  QPoint(outer.x() + ui::floor_div(window->width() - 540, 2),
-                         outer.y() + ui::floor_div(window->height() - c.height, 2)))
+        const QRect free_area = d.screen()->availableGeometry();
+        EXPECT_EQ(
+            d.frameGeometry().topLeft(),
+            QPoint(
+                std::max(free_area.x(), outer.x() + ui::floor_div(window->width() - 540, 2)),
+                std::max(free_area.y(), outer.y() + ui::floor_div(window->height() - c.height, 2))))
             << c.categories;
         EXPECT_EQ(static_cast<int>(d.cat_btns().size()), c.categories);
         EntryDialogPeer::_try_close(d);

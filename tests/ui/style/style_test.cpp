@@ -355,16 +355,6 @@ TEST_F(StylePlacementTest, DialogCentredOnAParentIsClampedAtTheScreenCorner) {
     }
 }
 
-TEST_F(StylePlacementTest, MainWindowWiderThanTheScreenIsCentredWithoutClamping) {
-    MainWindow& w = open_window(/*show=*/true);
-    const QRect screen = w.screen()->geometry();
-    ASSERT_LT(screen.width(), 1300);  // so that centring puts the left edge off the screen
-    EXPECT_EQ(w.size(), QSize(1300, 600));
-    EXPECT_EQ(w.pos(), QPoint(screen.x() + floor_div(screen.width() - 1300, 2),
-                              screen.y() + floor_div(screen.height() - 600, 2)));
-    EXPECT_LT(w.pos().x(), 0);
-}
-
 TEST_F(StyleTest, FontSubstitutionsNameInstalledFaces) {
     install_font_substitutions();
     // The Windows family names resolve to installed faces.

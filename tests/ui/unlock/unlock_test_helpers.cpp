@@ -17,7 +17,11 @@ int FakeMainWindow::built = 0;
 
 void ensure_gui_app() {
     if (QApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the offscreen platform, a screen of a desktop's size at 100 % (1920 x 1200) unless the
+    // run names a screen of its own (offscreen:configfile=...).
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KIV_TEST_DESKTOP_SCREEN);
     static int argc = 1;
     static char name[] = "kiv_ui_tests";
     static char* argv[] = {name, nullptr};
