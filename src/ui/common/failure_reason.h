@@ -1,11 +1,12 @@
 #pragma once
 
 // The reason shown after "…できませんでした:" when a file could not be written, read or
-// replaced: the system's own description of the failure, except for a file that another program
-// holds open (EBUSY), for a save that found the vault file replaced by a vault set up anew on
-// another PC, for a vault file that a sync client is still writing and for a merge that the
-// backup folder could not secure: these get messages of their own saying what happened and what
-// to do.
+// replaced. The common failures (no permission, a full disk, a read-only medium, a file or folder
+// not found, a name too long, a file that another program holds open) are told in words of their
+// own with the file they are about; so are a save that found the vault file replaced by a vault
+// set up anew on another PC, a vault file that a sync client is still writing and a merge that
+// the backup folder could not secure, which say what happened and what to do. The rare rest keep
+// the system's own description.
 
 #include <QString>
 #include <exception>
@@ -23,10 +24,12 @@ extern const QString VAULT_FILE_UNSETTLED_TEXT;
 // was taken in.
 extern const QString BACKUPS_UNAVAILABLE_TEXT;
 
-// FILE_BUSY_TEXT and, on the next line, e.what() for a std::system_error whose code means "busy";
-// OTHER_VAULT_TEXT for merge::OtherVaultNotMerged, VAULT_FILE_UNSETTLED_TEXT for
-// merge::VaultFileBusy, BACKUPS_UNAVAILABLE_TEXT for merge::BackupsUnavailable; e.what() for any
-// other failure; "不明なエラー" when that is empty.
+// For a std::system_error whose code (an errno value, or a system code as files::errno_of_code
+// reads it) is a common one: its reason, followed by the path in brackets when the failure names
+// one (files::FileError, std::filesystem::filesystem_error), FILE_BUSY_TEXT for "busy", with the
+// path on the next line. OTHER_VAULT_TEXT for merge::OtherVaultNotMerged, VAULT_FILE_UNSETTLED_TEXT
+// for merge::VaultFileBusy, BACKUPS_UNAVAILABLE_TEXT for merge::BackupsUnavailable; e.what() for
+// any other failure; "不明なエラー" when that is empty.
 QString failure_reason(const std::exception& e);
 
 }  // namespace kiv::ui

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "vault/files/file_error.h"
 #include "vault/files/path_text.h"
 
 namespace kiv::files {
@@ -12,12 +13,11 @@ namespace kiv::files {
 bool holds_exactly(const std::filesystem::path& path, std::string_view bytes) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec) throw std::system_error(ec, "cannot read " + utf8_of(path));
+    if (ec) throw FileError(ec, path, "cannot read " + utf8_of(path));
     if (size != bytes.size()) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(),
-                                "cannot open " + utf8_of(path));
+        throw_file_error(errno != 0 ? errno : EIO, "cannot open", path);
     }
     constexpr std::size_t PIECE = 64 * 1024;
     std::array<char, PIECE> piece;

@@ -6,15 +6,12 @@
 
 #include "vault/files/atomic_file.h"
 #include "vault/files/file_copy.h"
+#include "vault/files/file_error.h"
 #include "vault/files/path_text.h"
 
 namespace kiv::files {
 namespace fs = std::filesystem;
 namespace {
-
-[[noreturn]] void fail(int err, const std::string& what) {
-    throw std::system_error(err, std::generic_category(), what);
-}
 
 // The copy path of a move between file systems.
 void copy_across(const fs::path& from, const fs::path& to) {
@@ -23,7 +20,7 @@ void copy_across(const fs::path& from, const fs::path& to) {
     if (const int err = remove_file(from); err != 0) {
         // The original stays the vault file: the copy is taken back.
         remove_file(to);
-        fail(err, "cannot remove " + utf8_of(from));
+        throw_file_error(err, "cannot remove", from);
     }
     sync_parent_folder(from);
 }
@@ -42,7 +39,9 @@ void move_file(const fs::path& from, const fs::path& to, const RenameFunction& r
         sync_parent_folder(to);
         return;
     }
-    if (err != EXDEV) fail(err, "cannot move " + utf8_of(from) + " to " + utf8_of(to));
+    // Named by where it was going: that is the place a move is refused most often.
+    if (err != EXDEV)
+        throw FileError(err, to, "cannot move " + utf8_of(from) + " to " + utf8_of(to));
     copy_across(from, to);
 }
 

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "vault/files/atomic_file.h"
 #include "vault/files/file_copy.h"
+#include "vault/files/file_error.h"
 #include "vault/files/hidden_files.h"
 #include "vault/files/path_text.h"
 #include "vault/model/vault_file.h"
@@ -176,7 +177,7 @@ fs::path move_into_backup_folder(const fs::path& file) {
         if (fs::exists(fs::symlink_status(target, ec))) continue;
         const int err = files::rename_replacing(file, target);
         if (err != 0) {
-            throw std::system_error(err, std::generic_category(), files::utf8_of(file));
+            throw files::FileError(err, file, files::utf8_of(file));
         }
         // It holds vault bytes, as every backup does, and keeps none of the mode it came with.
         files::make_owner_only(target);

@@ -1,5 +1,6 @@
-// The reason shown for a failed write: the system's description, except for a file another
-// program holds open, which says so in words of its own (not "permission denied").
+// The reason shown for a failed write: the common ones (no permission, a full disk, a read-only
+// medium, a missing file, a file another program holds open, a name too long) in words of their
+// own with the path, the system's description for the rest.
 
 #include "ui/common/failure_reason.h"
 
@@ -11,9 +12,11 @@
 #include <system_error>
 
 #include "app/data_file.h"
+#include "ui/common/qt_text.h"
 #include "ui/common/store_error_text.h"
 #include "ui/main/main_window_test_helpers.h"
 #include "vault/files/atomic_file.h"
+#include "vault/files/file_error.h"
 #include "vault/merge/other_vault.h"
 
 namespace kiv::ui {
@@ -21,13 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::system_error BUSY(EBUSY, std::generic_category(), "cannot replace C:\\v\\vault.dat");
+const QString VAULT_PATH = qpath(fs::path("/v/vault.dat"));
+const files::FileError BUSY(EBUSY, "/v/vault.dat", "cannot replace /v/vault.dat");
 
-TEST(FailureReason, ABusyFileHasItsOwnMessageOtherFailuresTheSystems) {
-    const std::system_error denied(EACCES, std::generic_category(), "cannot replace /v/vault.dat");
+TEST(FailureReason, ABusyFileAndTheStoresOwnFailuresHaveMessagesOfTheirOwn) {
     const fs::filesystem_error busy_folder(
         "cannot copy", fs::path("/v/vault.dat"),
         std::make_error_code(std::errc::device_or_resource_busy));
+    const std::system_error busy_unnamed(EBUSY, std::generic_category(), "cannot replace");
     const std::runtime_error empty("  ");
     const merge::OtherVaultNotMerged other_vault("another data key");
     const merge::VaultFileBusy unsettled("the vault file kept changing");
@@ -38,10 +42,9 @@ TEST(FailureReason, ABusyFileHasItsOwnMessageOtherFailuresTheSystems) {
         QString reason;
     };
     const Case cases[] = {
-        {"busy", BUSY, FILE_BUSY_TEXT + "\n" + QString::fromUtf8(BUSY.what())},
-        {"busy, as a filesystem_error", busy_folder,
-         FILE_BUSY_TEXT + "\n" + QString::fromUtf8(busy_folder.what())},
-        {"permission denied", denied, QString::fromUtf8(denied.what())},
+        {"busy", BUSY, FILE_BUSY_TEXT + "\n（" + VAULT_PATH + "）"},
+        {"busy, as a filesystem_error", busy_folder, FILE_BUSY_TEXT + "\n（" + VAULT_PATH + "）"},
+        {"busy, no path known", busy_unnamed, FILE_BUSY_TEXT},
         {"vault file set up anew elsewhere", other_vault, OTHER_VAULT_TEXT},
         {"vault file still being written", unsettled, VAULT_FILE_UNSETTLED_TEXT},
         {"backup folder not writable", no_backups, BACKUPS_UNAVAILABLE_TEXT},
@@ -52,7 +55,73 @@ TEST(FailureReason, ABusyFileHasItsOwnMessageOtherFailuresTheSystems) {
         EXPECT_EQ(failure_reason(c.error), c.reason);
     }
     EXPECT_EQ(store_error_text(BUSY), QStringLiteral("データファイルを保存できませんでした。\n") +
-                                          FILE_BUSY_TEXT + "\n" + QString::fromUtf8(BUSY.what()));
+                                          FILE_BUSY_TEXT + "\n（" + VAULT_PATH + "）");
+}
+
+// The codes a file fails with most, as the file layer reports them (errno values) and as
+// std::filesystem does (the system's own codes: Win32 error codes on Windows).
+TEST(FailureReason, CommonFailuresAreToldInJapaneseWithThePath) {
+    const QString no_permission = QStringLiteral("アクセスする権限がありません");
+    const QString disk_full = QStringLiteral("ディスクの空き容量が足りません");
+    const QString read_only =
+        QStringLiteral("読み取り専用の場所です（書き込みが禁止されています）");
+    const QString not_found = QStringLiteral("ファイルまたはフォルダーが見つかりません");
+    const QString too_long = QStringLiteral("ファイル名またはパスが長すぎます");
+    struct Case {
+        std::error_code code;
+        QString reason;
+    };
+    const Case cases[] = {
+        {{EACCES, std::generic_category()}, no_permission},
+        {{EPERM, std::generic_category()}, no_permission},
+        {{ENOSPC, std::generic_category()}, disk_full},
+        {{EROFS, std::generic_category()}, read_only},
+        {{ENOENT, std::generic_category()}, not_found},
+        {{ENAMETOOLONG, std::generic_category()}, too_long},
+#ifdef _WIN32
+        {{5, std::system_category()}, no_permission},    // ERROR_ACCESS_DENIED
+        {{112, std::system_category()}, disk_full},      // ERROR_DISK_FULL
+        {{39, std::system_category()}, disk_full},       // ERROR_HANDLE_DISK_FULL
+        {{19, std::system_category()}, read_only},       // ERROR_WRITE_PROTECT
+        {{2, std::system_category()}, not_found},        // ERROR_FILE_NOT_FOUND
+        {{3, std::system_category()}, not_found},        // ERROR_PATH_NOT_FOUND
+        {{206, std::system_category()}, too_long},       // ERROR_FILENAME_EXCED_RANGE
+        {{32, std::system_category()}, FILE_BUSY_TEXT},  // ERROR_SHARING_VIOLATION
+        {{33, std::system_category()}, FILE_BUSY_TEXT},  // ERROR_LOCK_VIOLATION
+#else
+        {{EACCES, std::system_category()}, no_permission},
+        {{ENOSPC, std::system_category()}, disk_full},
+        {{EROFS, std::system_category()}, read_only},
+        {{ENOENT, std::system_category()}, not_found},
+        {{ENAMETOOLONG, std::system_category()}, too_long},
+        {{EBUSY, std::system_category()}, FILE_BUSY_TEXT},
+#endif
+    };
+    const fs::path file = fs::path("/v") / "kiv_passwords.dat.tmp";
+    const QString shown = qpath(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.category().name() + std::string(" ") + std::to_string(c.code.value()));
+        const QString system_text = QString::fromStdString(c.code.message());
+        const QString separator = c.reason == FILE_BUSY_TEXT ? "\n" : "";
+        const QString expected = c.reason + separator + "（" + shown + "）";
+        const fs::filesystem_error from_filesystem("cannot create", file, c.code);
+        EXPECT_EQ(failure_reason(from_filesystem), expected);
+        EXPECT_FALSE(failure_reason(from_filesystem).contains(system_text));
+        if (c.code.category() == std::generic_category()) {
+            const files::FileError from_files(c.code.value(), file, "cannot create /v/x.tmp");
+            EXPECT_EQ(failure_reason(from_files), expected);
+            const std::system_error unnamed(c.code, "cannot create");
+            EXPECT_EQ(failure_reason(unnamed), c.reason);
+        }
+    }
+}
+
+TEST(FailureReason, RareFailuresKeepTheSystemsDescription) {
+    const files::FileError io(EIO, "/v/vault.dat", "cannot write /v/vault.dat");
+    EXPECT_EQ(failure_reason(io), QString::fromUtf8(io.what()));
+    const fs::filesystem_error loop("cannot open", fs::path("/v/vault.dat"),
+                                    std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    EXPECT_EQ(failure_reason(loop), QString::fromUtf8(loop.what()));
 }
 
 // As the Windows file layer reports a vault another program kept open throughout the replace.
@@ -87,6 +156,43 @@ TEST_F(BusyVaultTest, ASaveThatMeetsABusyFileSaysSoAndKeepsTheVault) {
     EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("削除を保存できませんでした:\n") +
                                           FILE_BUSY_TEXT + "\n"))
         << errors[0].text.toStdString();
+    EXPECT_EQ(test::read_file(app::DATA_FILE), before);
+}
+
+// A disk that fills up while the vault file is written.
+class FullDisk {
+public:
+    FullDisk() {
+        files::set_write_fault_injector([](files::WriteStep step, const fs::path&) {
+            return step == files::WriteStep::write ? ENOSPC : 0;
+        });
+    }
+    ~FullDisk() { files::set_write_fault_injector({}); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
+TEST_F(BusyVaultTest, ASaveOnAFullDiskSaysSoWithTheFileAndKeepsTheVault) {
+    test::load_lists(store(), Json::array({test::standard_entry("web", "a", "u"),
+                                           test::standard_entry("web", "b", "u")}));
+    store().save();
+    const std::string before = test::read_file(app::DATA_FILE);
+    auto& w = open_window();
+    test::select_row(w, 0);
+    dialogs->yes_no_answers.push_back(true);
+    {
+        FullDisk full;
+        test::MainWindowPeer::delete_entry(w);
+    }
+    const auto errors = dialogs->of_kind(test::DialogCall::Kind::error);
+    ASSERT_EQ(errors.size(), 1u);
+    fs::path tmp = app::DATA_FILE;
+    tmp += ".tmp";
+    EXPECT_EQ(errors[0].text, QStringLiteral("削除を保存できませんでした:\n") +
+                                  QStringLiteral("ディスクの空き容量が足りません（") + qpath(tmp) +
+                                  QStringLiteral("）"));
+    EXPECT_FALSE(errors[0].text.contains(
+        QString::fromStdString(std::make_error_code(std::errc::no_space_on_device).message())));
     EXPECT_EQ(test::read_file(app::DATA_FILE), before);
 }
 

@@ -153,14 +153,16 @@ TEST_F(DataLocationTest, AFailedMoveLeavesTheOldPlaceInEffect) {
         const char* name;
         fs::path target;
         files::RenameFunction rename;
-        const char* reason;  // part of the system's description
+        QString reason;  // part of the reason shown
     };
     const Case cases[] = {
         {"folder cannot be made", dir / "plain-file" / "sub" / "v.dat", files::system_rename,
-         "Not a directory"},
+         QStringLiteral("Not a directory")},
         {"rename refused", dir / "new.dat", [](const fs::path&, const fs::path&) { return EACCES; },
-         "Permission denied"},
-        {"target is a folder", dir / "a-folder", files::system_rename, "Is a directory"},
+         QStringLiteral("アクセスする権限がありません（") + ui::qpath(dir / "new.dat") +
+             QStringLiteral("）")},
+        {"target is a folder", dir / "a-folder", files::system_rename,
+         QStringLiteral("Is a directory")},
     };
     auto& w = open_window(true);
     for (const Case& c : cases) {
@@ -172,7 +174,7 @@ TEST_F(DataLocationTest, AFailedMoveLeavesTheOldPlaceInEffect) {
         const QString text = only_error();
         EXPECT_TRUE(text.startsWith(QStringLiteral("保存先の変更に失敗しました:\n")))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
         EXPECT_TRUE(dialogs->of_kind(Kind::info).empty());
         expect_unchanged();
         EXPECT_EQ(w.data_path_lbl()->accessibleName(), ui::qpath(vault));

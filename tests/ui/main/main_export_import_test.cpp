@@ -327,7 +327,8 @@ TEST_F(ExportImportTest, AWriteFailureIsAnErrorWithTheReasonAndNeverDone) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, QStringLiteral("エラー"));
     EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("エクスポートに失敗しました:\n")));
-    EXPECT_TRUE(errors[0].text.contains(QStringLiteral("No such file or directory")))
+    EXPECT_TRUE(errors[0].text.contains(
+        QStringLiteral("ファイルまたはフォルダーが見つかりません（") + path + QStringLiteral("）")))
         << errors[0].text.toStdString();
 
     // The encrypted flow reports the same way.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "vault/files/file_error.h"
 #include "vault/files/path_text.h"
 #include "vault/files/posix/file_descriptor.h"
 #include "vault/files/write_faults.h"
@@ -18,7 +19,7 @@ namespace kiv::files {
 namespace {
 
 [[noreturn]] void fail(int err, const std::string& what, const std::filesystem::path& path) {
-    throw std::system_error(err, std::generic_category(), what + " " + utf8_of(path));
+    throw_file_error(err, what, path);
 }
 
 void write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {

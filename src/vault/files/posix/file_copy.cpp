@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "vault/files/file_error.h"
 #include "vault/files/path_text.h"
 #include "vault/files/posix/file_descriptor.h"
 
@@ -16,14 +17,10 @@ namespace kiv::files {
 namespace fs = std::filesystem;
 namespace {
 
-[[noreturn]] void fail(int err, const std::string& what) {
-    throw std::system_error(err, std::generic_category(), what);
-}
-
 // A fresh, owner-only file beside `to` that no other file uses; its path goes to `tmp`.
 int make_temp_beside(const fs::path& to, fs::path& tmp) {
     const int fd = create_file_beside(to, ".move-", tmp);
-    if (fd < 0) fail(errno, "cannot create a file beside " + utf8_of(to));
+    if (fd < 0) throw_file_error(errno, "cannot create a file beside", to);
     return fd;
 }
 
@@ -31,22 +28,22 @@ int make_temp_beside(const fs::path& to, fs::path& tmp) {
 // modification times.
 void copy_into(const fs::path& from, int out, const fs::path& tmp) {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) fail(errno, "cannot open " + utf8_of(from));
+    if (in.get() < 0) throw_file_error(errno, "cannot open", from);
     const CopyResult copied = copy_with_times(in.get(), out);
     if (copied.error != 0) {
-        fail(copied.error, (copied.while_reading ? "cannot read " : "cannot write ") +
-                               utf8_of(copied.while_reading ? from : tmp));
+        if (copied.while_reading) throw_file_error(copied.error, "cannot read", from);
+        throw_file_error(copied.error, "cannot write", tmp);
     }
-    if (::fsync(out) != 0) fail(errno, "cannot write " + utf8_of(tmp));
+    if (::fsync(out) != 0) throw_file_error(errno, "cannot write", tmp);
 }
 
 }  // namespace
 
 void copy_to_new_file_with_times(const fs::path& from, const fs::path& part, const fs::path& to) {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) fail(errno, "cannot open " + utf8_of(from));
+    if (in.get() < 0) throw_file_error(errno, "cannot open", from);
     FileDescriptor out(create_fresh_file(part));
-    if (out.get() < 0) fail(errno, "cannot create " + utf8_of(part));
+    if (out.get() < 0) throw_file_error(errno, "cannot create", part);
     int err = copy_with_times(in.get(), out.get()).error;
     if (const int close_err = out.close_checked(); close_err != 0 && !err) err = close_err;
     // The single-instance lock keeps anyone else from making `to` between the check and the
@@ -56,7 +53,7 @@ void copy_to_new_file_with_times(const fs::path& from, const fs::path& part, con
     if (!err && ::rename(part.c_str(), to.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(part.c_str());
-        fail(err, "cannot copy to " + utf8_of(to));
+        throw_file_error(err, "cannot copy to", to);
     }
 }
 
@@ -66,9 +63,9 @@ void copy_replacing_with_times(const fs::path& from, const fs::path& to) {
     try {
         copy_into(from, out.get(), tmp);
         if (const int err = out.close_checked(); err != 0)
-            fail(err, "cannot write " + utf8_of(tmp));
+            throw_file_error(err, "cannot write", tmp);
         if (const int err = rename_replacing(tmp, to); err != 0) {
-            fail(err, "cannot replace " + utf8_of(to));
+            throw_file_error(err, "cannot replace", to);
         }
     } catch (...) {
         ::unlink(tmp.c_str());

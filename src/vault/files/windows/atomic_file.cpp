@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "vault/files/file_error.h"
 #include "vault/files/path_text.h"
 #include "vault/files/windows/file_handle.h"
 #include "vault/files/write_faults.h"
@@ -25,7 +26,7 @@ using windows::FileHandle;
 constexpr DWORD MAX_CALL_BYTES = 1u << 30;
 
 [[noreturn]] void fail(int err, const std::string& what, const std::filesystem::path& path) {
-    throw std::system_error(err, std::generic_category(), what + " " + utf8_of(path));
+    throw_file_error(err, what, path);
 }
 
 [[noreturn]] void fail_win32(DWORD error, const std::string& what,

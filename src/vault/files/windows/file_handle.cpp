@@ -148,10 +148,10 @@ int errno_of(DWORD error, const std::filesystem::path& path) {
     return errno_of(error);
 }
 
-std::system_error failure(DWORD error, const std::string& what, const std::filesystem::path& path) {
+FileError failure(DWORD error, const std::string& what, const std::filesystem::path& path) {
     std::string text = what + " " + utf8_of(path);
     if (mapped(error) == NO_COUNTERPART) text += " (Windows error " + std::to_string(error) + ")";
-    return std::system_error(errno_of(error, path), std::generic_category(), text);
+    return FileError(errno_of(error, path), path, text);
 }
 
 FileHandle create_fresh_file(const std::filesystem::path& path) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "vault/files/file_error.h"
+
 namespace kiv::files::windows {
 
 // Closes the handle on every way out of a scope unless closed before.
@@ -39,9 +41,9 @@ int errno_of(DWORD error);
 // "access denied") reads as EISDIR.
 int errno_of(DWORD error, const std::filesystem::path& path);
 
-// std::system_error for a failed call on `path`, what() being `what`, a space and the path in
-// UTF-8; a Win32 error without an errno counterpart is named by its number.
-std::system_error failure(DWORD error, const std::string& what, const std::filesystem::path& path);
+// FileError (file_error.h) for a failed call on `path`, what() being `what`, a space and the
+// path in UTF-8; a Win32 error without an errno counterpart is named by its number.
+FileError failure(DWORD error, const std::string& what, const std::filesystem::path& path);
 
 // Opens `path` for writing (read sharing only), created when missing and emptied when present;
 // a hidden file is emptied too (CREATE_ALWAYS would refuse it), a read-only one never, nor a link

@@ -91,7 +91,10 @@ TEST_F(DataLocationTest, AFullFileSystemFailsTheCopyAndLeavesNoHalfFile) {
     choose(target);
     click_change(w);
     const QString text = only_error();
-    EXPECT_TRUE(text.contains(QStringLiteral("No space left on device"))) << text.toStdString();
+    // Named by the file the copy was writing, beside the target.
+    EXPECT_TRUE(text.contains(QStringLiteral("ディスクの空き容量が足りません（") +
+                              ui::qpath(mount.box() / "vault.dat.move-")))
+        << text.toStdString();
     expect_unchanged();
     EXPECT_EQ(read_file(target), "kept until the copy is whole");
     EXPECT_EQ(names_in(mount.box()), std::vector<std::string>{"vault.dat"});
