@@ -140,6 +140,18 @@ ForeignImportDialog::ForeignImportDialog(QWidget* parent, imp::ForeignFile file,
     body->addSpacing(4);
     counts_label_ = make_text(this, QString());
     body->addWidget(counts_label_);
+    const std::size_t hidden = imported_->hidden_fields;
+    hidden_fields_label_ = make_text(
+        this,
+        hidden == 0
+            ? QString()
+            : QStringLiteral("非表示のカスタムフィールド %1 件は、一覧に出ないよう各エントリの"
+                             "メモの末尾（「非表示のカスタムフィールド」の見出しの下）に"
+                             "入れました。")
+                  .arg(static_cast<qulonglong>(hidden)),
+        FG_DIM);
+    hidden_fields_label_->setVisible(hidden > 0);
+    body->addWidget(hidden_fields_label_);
     body->addSpacing(10);
 
     if (file_.source == imp::Source::generic_csv) {

@@ -3,9 +3,9 @@
 // The preview of a file from another program before anything of it is taken in: what the file
 // was read as, how many entries of each kind it brings, its first rows (service, user, URL and
 // the category each goes to; never a password), the rows that could not be read with their line
-// and why, the category choice for all, and for a CSV of no known source where its columns go.
-// ask() shows it modal over the main window and waits (events keep being processed) until it has
-// closed; on "取り込む" plan() holds what to take in.
+// and why, where the fields the source hid went, the category choice for all, and for a CSV of no
+// known source where its columns go. ask() shows it modal over the main window and waits (events
+// keep being processed) until it has closed; on "取り込む" plan() holds what to take in.
 
 #include <QDialog>
 #include <array>
@@ -61,6 +61,8 @@ public:
 
     QLabel* source_label() const { return source_label_; }
     QLabel* counts_label() const { return counts_label_; }
+    // Where the fields the source hid went (shown only when there are any).
+    QLabel* hidden_fields_label() const { return hidden_fields_label_; }
     QTreeWidget* rows() const { return rows_; }
     QLabel* more_label() const { return more_label_; }
     QLabel* problems_title() const { return problems_title_; }
@@ -92,6 +94,7 @@ private:
 
     QLabel* source_label_ = nullptr;
     QLabel* counts_label_ = nullptr;
+    QLabel* hidden_fields_label_ = nullptr;
     QTreeWidget* rows_ = nullptr;
     QLabel* more_label_ = nullptr;
     QLabel* problems_title_ = nullptr;

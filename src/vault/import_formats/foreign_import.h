@@ -87,6 +87,7 @@ struct ForeignImport {
     Json records = Json::array();      // in file order
     std::vector<std::string> folders;  // one per record: its folder or group in the source, or ""
     std::vector<RowProblem> skipped;   // rows (or items) not taken, with their line (item) number
+    std::size_t hidden_fields = 0;     // fields the source hid, put last in the notes
 
     ForeignImport() = default;
     ForeignImport(ForeignImport&&) noexcept = default;

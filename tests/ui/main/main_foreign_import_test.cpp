@@ -194,6 +194,33 @@ TEST_F(ForeignImportTest, TakingInImportsEveryLoginInOneSaveAndOffersToDeleteThe
     }
 }
 
+TEST_F(ForeignImportTest, BitwardenHiddenFieldsAreSaidToGoLastInTheNoteAndStayOutOfTheList) {
+    auto& w = open_window(true);
+    offer_file("bitwarden.json", R"({"items": [
+      {"type": 1, "name": "社内 VPN", "login": {"username": "vpn-user", "password": "pw"},
+       "fields": [{"name": "PIN", "value": "Hidden-PIN-9", "type": 1},
+                  {"name": "回復コード", "value": "Hidden-Code-7", "type": 1}]}]})");
+    QString said;
+    bool shown = false;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        said = d->hidden_fields_label()->text();
+        shown = d->hidden_fields_label()->isVisible();
+        take_in(d);
+    }));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(said, QStringLiteral("非表示のカスタムフィールド 2 件は、一覧に出ないよう各エントリの"
+                                   "メモの末尾（「非表示のカスタムフィールド」の見出しの下）に"
+                                   "入れました。"));
+    ASSERT_EQ(entries_of_user("vpn-user").size(), 1u);
+    EXPECT_NE(entries_of_user("vpn-user")[0]->text("note").find("PIN: Hidden-PIN-9"),
+              std::string::npos);  // nothing is lost
+    const auto* model = w.tree_model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString note = model->index(row, ui::EntryListModel::NOTE).data().toString();
+        EXPECT_FALSE(note.contains(QStringLiteral("Hidden-"))) << note.toStdString();
+    }
+}
+
 TEST_F(ForeignImportTest, TheCategoryChosenForAllIsWhereTheLoginsGo) {
     auto& w = open_window(true);
     offer_file("chrome.csv", CHROME_CSV);
