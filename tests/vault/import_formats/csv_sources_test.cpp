@@ -208,6 +208,38 @@ TEST(ForeignImport, RefusesTextWithoutAUsableHeader) {
     }
 }
 
+// The message says what the file is: empty, JSON of no form the import reads, or a CSV whose first
+// line names no columns.
+TEST(ForeignImport, TheRefusalSaysWhatTheFileIs) {
+    const std::string empty = "ファイルが空です。何も書かれていないファイルは読み込めません。";
+    const std::string json =
+        "JSON ファイルですが、読み込める形式ではありません。Bitwarden の JSON（暗号化なし）"
+        "か、このプログラムのエクスポートを選んでください。";
+    const std::string csv =
+        "CSV の見出しの行を読み取れません。1 行目に列の名前（url, username, password "
+        "など）が並んだ CSV を選んでください。";
+    const struct {
+        std::string text;
+        const std::string& message;
+    } cases[] = {{"", empty},
+                 {" \r\n\t\n", empty},
+                 {"\xEF\xBB\xBF", empty},
+                 {"null", json},
+                 {"\"a string\"\n", json},
+                 {" 42 ", json},
+                 {"true", json},
+                 {"just one column\nsecond line\n", csv},
+                 {",\n", csv}};
+    for (const auto& c : cases) {
+        try {
+            read_foreign_text(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const ImportError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
+}
+
 TEST(ForeignImport, RowsTheReaderCouldNotReadAreSkippedWithTheirLine) {
     const auto file = read_foreign_text(
         "name,url,username,password\nok,https://ok.example,u,p\nbad,\"open quote,u,p\n");
