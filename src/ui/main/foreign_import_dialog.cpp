@@ -279,6 +279,8 @@ QWidget* ForeignImportDialog::_make_category_choice(const Json& categories) {
         connect(folders_box_, &QCheckBox::toggled, this, [this] { _replan(); });
         column->addWidget(folders_box_);
     }
+    folder_places_label_ = make_text(frame, QString(), FG_DIM);
+    column->addWidget(folder_places_label_);
     new_categories_label_ = make_text(frame, QString(), FG_DIM);
     column->addWidget(new_categories_label_);
     return frame;
@@ -335,6 +337,19 @@ void ForeignImportDialog::_replan() {
                  ? QStringLiteral("ほか %1 件").arg(static_cast<qulonglong>(total - shown))
                  : QString());
     more_label_->setVisible(total > shown);
+
+    QStringList places;
+    for (const imp::FolderPlacement& placed : plan_->folders) {
+        const QString where =
+            placed.key.empty() ? QStringLiteral("内容に合わせる")
+                               : qs(entry_text(resolve_cat(all_categories, placed.key), "label"));
+        places << QStringLiteral("%1 → %2").arg(qs(placed.folder), where);
+    }
+    set_text(folder_places_label_,
+             places.isEmpty()
+                 ? QString()
+                 : QStringLiteral("フォルダーの行き先: %1").arg(places.join(QStringLiteral("、"))));
+    folder_places_label_->setVisible(!places.isEmpty());
 
     QStringList created;
     for (const Json& category : plan_->new_categories)

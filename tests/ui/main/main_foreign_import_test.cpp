@@ -221,6 +221,40 @@ TEST_F(ForeignImportTest, BitwardenHiddenFieldsAreSaidToGoLastInTheNoteAndStayOu
     }
 }
 
+TEST_F(ForeignImportTest, FoldersGoToTheCategoryTheyArePartOfAndThePreviewSaysWhere) {
+    auto& w = open_window(true);
+    offer_file("bitwarden.json", R"({"folders": [{"id": "f1", "name": "仕事"},
+                                                 {"id": "f2", "name": "メール"},
+                                                 {"id": "f3", "name": "趣味"}],
+      "items": [
+        {"type": 1, "name": "a", "folderId": "f1", "login": {"username": "in-work", "password": "p"}},
+        {"type": 1, "name": "b", "folderId": "f2", "login": {"username": "in-sns", "password": "p"}},
+        {"type": 1, "name": "c", "folderId": "f3", "login": {"username": "in-new", "password": "p"}}
+      ]})");
+    QString before_tick;
+    QString after_tick;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        before_tick = d->folder_places_label()->text();
+        ASSERT_NE(d->folders_box(), nullptr);
+        d->folders_box()->setChecked(true);
+        after_tick =
+            d->folder_places_label()->isVisible() ? d->folder_places_label()->text() : QString();
+        take_in(d);
+    }));
+    EXPECT_EQ(before_tick, QStringLiteral("フォルダーの行き先: 仕事 → 仕事・業務、メール → "
+                                          "メール・SNS、趣味 → 内容に合わせる"));
+    EXPECT_EQ(after_tick, QStringLiteral("フォルダーの行き先: 仕事 → 仕事・業務、メール → "
+                                         "メール・SNS、趣味 → 趣味"));
+    EXPECT_EQ(entries_of_user("in-work").at(0)->text("category"), "work");
+    EXPECT_EQ(entries_of_user("in-sns").at(0)->text("category"), "sns");
+    QStringList labels;
+    for (const Json& c : store().categories())
+        labels << ui::qs(entry_text(c, "label"));
+    EXPECT_EQ(labels.count(QStringLiteral("趣味")), 1);
+    EXPECT_FALSE(labels.contains(QStringLiteral("仕事")));
+    EXPECT_FALSE(labels.contains(QStringLiteral("メール")));
+}
+
 TEST_F(ForeignImportTest, TheCategoryChosenForAllIsWhereTheLoginsGo) {
     auto& w = open_window(true);
     offer_file("chrome.csv", CHROME_CSV);
