@@ -62,6 +62,13 @@ QString problem_line(imp::Source source, const imp::RowProblem& problem) {
     return QStringLiteral("  %1: %2").arg(where, qs(problem.reason));
 }
 
+// What the source's groups of entries are called: 1Password's are its tags (the first of each
+// entry's).
+QString folder_word(imp::Source source) {
+    return source == imp::Source::onepassword ? QStringLiteral("タグ")
+                                              : QStringLiteral("フォルダー");
+}
+
 QComboBox* make_combo(QWidget* parent, const QString& name) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
@@ -274,8 +281,9 @@ QWidget* ForeignImportDialog::_make_category_choice(const Json& categories) {
     for (const std::string& folder : imported_->folders)
         has_folders = has_folders || !folder.empty();
     if (has_folders) {
-        folders_box_ =
-            make_check_box(frame, QStringLiteral("フォルダーをカテゴリとして取り込む"), FONT_S, FG);
+        folders_box_ = make_check_box(
+            frame, QStringLiteral("%1をカテゴリとして取り込む").arg(folder_word(file_.source)),
+            FONT_S, FG);
         connect(folders_box_, &QCheckBox::toggled, this, [this] { _replan(); });
         column->addWidget(folders_box_);
     }
@@ -345,10 +353,10 @@ void ForeignImportDialog::_replan() {
                                : qs(entry_text(resolve_cat(all_categories, placed.key), "label"));
         places << QStringLiteral("%1 → %2").arg(qs(placed.folder), where);
     }
-    set_text(folder_places_label_,
-             places.isEmpty()
-                 ? QString()
-                 : QStringLiteral("フォルダーの行き先: %1").arg(places.join(QStringLiteral("、"))));
+    set_text(folder_places_label_, places.isEmpty() ? QString()
+                                                    : QStringLiteral("%1の行き先: %2")
+                                                          .arg(folder_word(file_.source),
+                                                               places.join(QStringLiteral("、"))));
     folder_places_label_->setVisible(!places.isEmpty());
 
     QStringList created;

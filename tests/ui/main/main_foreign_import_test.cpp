@@ -20,6 +20,7 @@
 #include "ui/main/foreign_import_dialog.h"
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/widgets/choice_buttons.h"
+#include "vault/model/categories.h"
 
 namespace kiv::test {
 namespace {
@@ -235,8 +236,7 @@ TEST_F(ForeignImportTest, FoldersGoToTheCategoryTheyArePartOfAndThePreviewSaysWh
     QString after_tick;
     ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
         before_tick = d->folder_places_label()->text();
-        ASSERT_NE(d->folders_box(), nullptr);
-        d->folders_box()->setChecked(true);
+        if (d->folders_box() != nullptr) d->folders_box()->setChecked(true);
         after_tick =
             d->folder_places_label()->isVisible() ? d->folder_places_label()->text() : QString();
         take_in(d);
@@ -253,6 +253,30 @@ TEST_F(ForeignImportTest, FoldersGoToTheCategoryTheyArePartOfAndThePreviewSaysWh
     EXPECT_EQ(labels.count(QStringLiteral("趣味")), 1);
     EXPECT_FALSE(labels.contains(QStringLiteral("仕事")));
     EXPECT_FALSE(labels.contains(QStringLiteral("メール")));
+}
+
+TEST_F(ForeignImportTest, OnePasswordTagsAreOfferedAsFoldersAre) {
+    auto& w = open_window(true);
+    offer_file("1password.csv",
+               "Title,Url,Username,Password,OTPAuth,Favorite,Archived,Tags,Notes\n"
+               "Netflix,https://www.netflix.com/,tag-family,pw,,false,false,\"家族,動画\",\n"
+               "社内,https://portal.example/,tag-work,pw,,false,false,仕事,\n");
+    QString box;
+    QString places;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        // The window is closed whatever it shows, so that a failure cannot leave it waiting.
+        if (d->folders_box() != nullptr) {
+            box = d->folders_box()->text();
+            d->folders_box()->setChecked(true);
+        }
+        places = d->folder_places_label()->text();
+        take_in(d);
+    }));
+    EXPECT_EQ(box, QStringLiteral("タグをカテゴリとして取り込む"));
+    EXPECT_EQ(places, QStringLiteral("タグの行き先: 家族 → 家族、仕事 → 仕事・業務"));
+    EXPECT_EQ(entries_of_user("tag-work").at(0)->text("category"), "work");
+    const std::string family = entries_of_user("tag-family").at(0)->text("category");
+    EXPECT_EQ(entry_text(resolve_cat(store().categories(), family), "label"), "家族");
 }
 
 TEST_F(ForeignImportTest, TheCategoryChosenForAllIsWhereTheLoginsGo) {

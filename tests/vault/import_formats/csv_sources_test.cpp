@@ -139,7 +139,7 @@ const SourceCase kSourceCases[] = {
      Source::onepassword,
      Json::array({expected_login("Netflix", "fam@example.jp", "pw",
                                  "https://www.netflix.com/\n家族共有\nタグ: 家族,動画")}),
-     {""},
+     {"家族"},  // the first tag is offered as the folder
      {}},
     {"lastpass",
      "url,username,password,totp,extra,name,grouping,fav\n"
