@@ -25,6 +25,12 @@ FieldSetForm::FieldSetForm(const std::string& mode, QWidget* parent)
         if (std::string_view(spec.key) == entry::TOTP) {
             totp_row_ = new TotpKeyRow(spec.label, this);
             e = totp_row_->field();
+            // A setup code names the service and the account: they fill the fields still empty.
+            connect(totp_row_, &TotpKeyRow::qr_key_read, this,
+                    [this](const QString& issuer, const QString& account) {
+                        fill_if_empty("site", issuer);
+                        fill_if_empty("user", account);
+                    });
             v->addWidget(totp_row_);
         } else if (spec.masked) {
             secret_row_ = new SecretFieldRow(spec.label, this);
@@ -54,6 +60,12 @@ FieldSetForm::FieldSetForm(const std::string& mode, QWidget* parent)
 
 FieldSetForm::~FieldSetForm() {
     clear_fields();
+}
+
+void FieldSetForm::fill_if_empty(const std::string& key, const QString& text) {
+    QLineEdit* e = field(key);
+    if (e != nullptr && e->text().trimmed().isEmpty() && !text.trimmed().isEmpty())
+        e->setText(text.trimmed());
 }
 
 QLineEdit* FieldSetForm::field(const std::string& key) const {

@@ -57,6 +57,9 @@ signals:
     void generate_requested();
 
 private:
+    // Puts `text` into the field of `key` when that field is empty (blanks count as empty).
+    void fill_if_empty(const std::string& key, const QString& text);
+
     std::string mode_;
     std::map<std::string, QLineEdit*> fields_;
     QLineEdit* first_field_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/common/qt_text.h"
 #include "ui/common/timer_durations.h"
 #include "ui/common/totp_code.h"
 #include "ui/entry/qr_key_menu.h"
@@ -35,7 +36,10 @@ TotpKeyRow::TotpKeyRow(const QString& label, QWidget* parent)
     connect(timer_, &QTimer::timeout, this, &TotpKeyRow::refresh);
 
     QPushButton* qr = row_->add_button(QrKeyMenu::button_text(), QrKeyMenu::button_text());
-    qr_menu_ = new QrKeyMenu(qr, [this](const QString& uri) { set_key_text(uri); });
+    qr_menu_ = new QrKeyMenu(qr, [this](const QString& uri) {
+        set_key_text(uri);
+        if (key_) emit qr_key_read(qs(key_->issuer), qs(key_->account));
+    });
 }
 
 TotpKeyRow::~TotpKeyRow() {

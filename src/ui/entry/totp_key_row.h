@@ -5,7 +5,7 @@
 // the field holds a key that can be read, the current code in FONT_MONO ("123 456") and the seconds
 // it has left, looked at again as each second of the clock begins. Where the build reads QR codes
 // the row ends with "QRコードを読み取る…", which puts the key of a setup code's image into the
-// field.
+// field and tells the issuer and account the code names.
 //
 // The read key lives in a Secret and goes as soon as the text changes, the field is emptied or
 // the row goes.
@@ -62,6 +62,9 @@ public:
 signals:
     // "コピー" with a key in the field.
     void copy_code_requested();
+    // A QR code's key was put into the field: the issuer and account its code names (either may
+    // be empty).
+    void qr_key_read(const QString& issuer, const QString& account);
 
 private:
     void read_key();

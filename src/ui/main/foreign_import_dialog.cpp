@@ -62,6 +62,13 @@ QString problem_line(imp::Source source, const imp::RowProblem& problem) {
     return QStringLiteral("  %1: %2").arg(where, qs(problem.reason));
 }
 
+// What the source's groups of entries are called: 1Password's are its tags (the first of each
+// entry's).
+QString folder_word(imp::Source source) {
+    return source == imp::Source::onepassword ? QStringLiteral("タグ")
+                                              : QStringLiteral("フォルダー");
+}
+
 QComboBox* make_combo(QWidget* parent, const QString& name) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
@@ -140,6 +147,18 @@ ForeignImportDialog::ForeignImportDialog(QWidget* parent, imp::ForeignFile file,
     body->addSpacing(4);
     counts_label_ = make_text(this, QString());
     body->addWidget(counts_label_);
+    const std::size_t hidden = imported_->hidden_fields;
+    hidden_fields_label_ = make_text(
+        this,
+        hidden == 0
+            ? QString()
+            : QStringLiteral("非表示のカスタムフィールド %1 件は、一覧に出ないよう各エントリの"
+                             "メモの末尾（「非表示のカスタムフィールド」の見出しの下）に"
+                             "入れました。")
+                  .arg(static_cast<qulonglong>(hidden)),
+        FG_DIM);
+    hidden_fields_label_->setVisible(hidden > 0);
+    body->addWidget(hidden_fields_label_);
     body->addSpacing(10);
 
     if (file_.source == imp::Source::generic_csv) {
@@ -262,11 +281,14 @@ QWidget* ForeignImportDialog::_make_category_choice(const Json& categories) {
     for (const std::string& folder : imported_->folders)
         has_folders = has_folders || !folder.empty();
     if (has_folders) {
-        folders_box_ =
-            make_check_box(frame, QStringLiteral("フォルダーをカテゴリとして取り込む"), FONT_S, FG);
+        folders_box_ = make_check_box(
+            frame, QStringLiteral("%1をカテゴリとして取り込む").arg(folder_word(file_.source)),
+            FONT_S, FG);
         connect(folders_box_, &QCheckBox::toggled, this, [this] { _replan(); });
         column->addWidget(folders_box_);
     }
+    folder_places_label_ = make_text(frame, QString(), FG_DIM);
+    column->addWidget(folder_places_label_);
     new_categories_label_ = make_text(frame, QString(), FG_DIM);
     column->addWidget(new_categories_label_);
     return frame;
@@ -323,6 +345,19 @@ void ForeignImportDialog::_replan() {
                  ? QStringLiteral("ほか %1 件").arg(static_cast<qulonglong>(total - shown))
                  : QString());
     more_label_->setVisible(total > shown);
+
+    QStringList places;
+    for (const imp::FolderPlacement& placed : plan_->folders) {
+        const QString where =
+            placed.key.empty() ? QStringLiteral("内容に合わせる")
+                               : qs(entry_text(resolve_cat(all_categories, placed.key), "label"));
+        places << QStringLiteral("%1 → %2").arg(qs(placed.folder), where);
+    }
+    set_text(folder_places_label_, places.isEmpty() ? QString()
+                                                    : QStringLiteral("%1の行き先: %2")
+                                                          .arg(folder_word(file_.source),
+                                                               places.join(QStringLiteral("、"))));
+    folder_places_label_->setVisible(!places.isEmpty());
 
     QStringList created;
     for (const Json& category : plan_->new_categories)

@@ -3,9 +3,10 @@
 // The preview of a file from another program before anything of it is taken in: what the file
 // was read as, how many entries of each kind it brings, its first rows (service, user, URL and
 // the category each goes to; never a password), the rows that could not be read with their line
-// and why, the category choice for all, and for a CSV of no known source where its columns go.
-// ask() shows it modal over the main window and waits (events keep being processed) until it has
-// closed; on "取り込む" plan() holds what to take in.
+// and why, where the fields the source hid went, the category choice for all and where each
+// folder goes, and for a CSV of no known source where its columns go. ask() shows it modal over
+// the main window and waits (events keep being processed) until it has closed; on "取り込む"
+// plan() holds what to take in.
 
 #include <QDialog>
 #include <array>
@@ -61,6 +62,8 @@ public:
 
     QLabel* source_label() const { return source_label_; }
     QLabel* counts_label() const { return counts_label_; }
+    // Where the fields the source hid went (shown only when there are any).
+    QLabel* hidden_fields_label() const { return hidden_fields_label_; }
     QTreeWidget* rows() const { return rows_; }
     QLabel* more_label() const { return more_label_; }
     QLabel* problems_title() const { return problems_title_; }
@@ -68,6 +71,8 @@ public:
     QComboBox* category_combo() const { return category_combo_; }
     QCheckBox* folders_box() const { return folders_box_; }
     QLabel* new_categories_label() const { return new_categories_label_; }
+    // Where the entries of each folder go ("仕事 → 仕事・業務"); hidden for a file without folders.
+    QLabel* folder_places_label() const { return folder_places_label_; }
     // The column choices of a CSV of no known source, in the order サービス名・URL, ユーザー名,
     // パスワード, メモ (null for the other sources). Item 0 is "（使わない）", item i + 1 column i.
     const std::array<QComboBox*, 4>& column_combos() const { return column_combos_; }
@@ -92,6 +97,7 @@ private:
 
     QLabel* source_label_ = nullptr;
     QLabel* counts_label_ = nullptr;
+    QLabel* hidden_fields_label_ = nullptr;
     QTreeWidget* rows_ = nullptr;
     QLabel* more_label_ = nullptr;
     QLabel* problems_title_ = nullptr;
@@ -99,6 +105,7 @@ private:
     QComboBox* category_combo_ = nullptr;
     QCheckBox* folders_box_ = nullptr;
     QLabel* new_categories_label_ = nullptr;
+    QLabel* folder_places_label_ = nullptr;
     std::array<QComboBox*, 4> column_combos_{};
     QPushButton* import_btn_ = nullptr;
     QPushButton* cancel_btn_ = nullptr;

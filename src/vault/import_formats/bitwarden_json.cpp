@@ -57,21 +57,44 @@ std::string bitwarden_folder(const Json& item,
     return {};
 }
 
-// Custom fields as "name: value" lines; linked fields carry no value of their own.
-void add_custom_fields(const Json& item, NoteBuilder& note) {
-    const auto it = item.find("fields");
-    if (it == item.end() || !it->is_array()) return;
-    for (const Json& field : *it) {
-        if (member_text(field, "type") == "3") continue;
-        const std::string name = text::trim(member_text(field, "name"));
-        const std::string value = member_text(field, "value");
-        if (name.empty()) {
-            note.add(value);
-        } else {
-            note.add_labelled(name, value);
+// An item's custom fields as "name: value" lines (a field without a name as its value alone),
+// the hidden ones (type 1) apart from the others; linked fields (type 3) carry no value of their
+// own.
+class CustomFields {
+public:
+    explicit CustomFields(const Json& item) {
+        const auto it = item.find("fields");
+        if (it == item.end() || !it->is_array()) return;
+        for (const Json& field : *it) {
+            const std::string type = member_text(field, "type");
+            if (type == "3") continue;
+            NoteBuilder& into = type == "1" ? hidden_ : shown_;
+            const std::string name = text::trim(member_text(field, "name"));
+            const std::string value = member_text(field, "value");
+            if (text::trim(value).empty()) continue;
+            if (type == "1") ++hidden_count_;
+            if (name.empty()) {
+                into.add(value);
+            } else {
+                into.add_labelled(name, value);
+            }
         }
     }
-}
+    // The fields shown in the source.
+    void add_shown(NoteBuilder& note) { note.add(shown_.take()); }
+    // The hidden fields below their heading; the caller adds them last.
+    void add_hidden(NoteBuilder& note) {
+        if (hidden_count_ == 0) return;
+        note.add(HIDDEN_FIELDS_HEADING);
+        note.add(hidden_.take());
+    }
+    std::size_t hidden_count() const { return hidden_count_; }
+
+private:
+    NoteBuilder shown_;
+    NoteBuilder hidden_;
+    std::size_t hidden_count_ = 0;
+};
 
 // The identity's members of those names, trimmed, the empty ones left out, joined by spaces.
 std::string joined_members(const Json& identity, std::initializer_list<const char*> keys) {
@@ -104,7 +127,7 @@ std::string item_updated(const Json& item, const std::string& now) {
     return tp ? updated_stamp(*tp) : now;
 }
 
-Json login_item(const Json& item, const std::string& updated) {
+Json login_item(const Json& item, CustomFields& fields, const std::string& updated) {
     const Json& login = member_object(item, "login");
     std::vector<std::string> uris;
     if (const auto it = login.find("uris"); it != login.end() && it->is_array()) {
@@ -121,7 +144,8 @@ Json login_item(const Json& item, const std::string& updated) {
     NoteBuilder extra;
     for (std::size_t i = 1; i < uris.size(); ++i)
         extra.add(uris[i]);
-    add_custom_fields(item, extra);
+    fields.add_shown(extra);
+    fields.add_hidden(extra);
     const std::string totp = member_text(login, "totp");
     Json record = login_record({.title = title,
                                 .url = url,
@@ -133,11 +157,12 @@ Json login_item(const Json& item, const std::string& updated) {
     return record;
 }
 
-Json note_item(const Json& item, const std::string& updated, bool identity) {
+Json note_item(const Json& item, CustomFields& fields, const std::string& updated, bool identity) {
     const Json& details = member_object(item, "identity");
     NoteBuilder extra;
     if (identity) add_identity(details, extra);
-    add_custom_fields(item, extra);
+    fields.add_shown(extra);
+    fields.add_hidden(extra);
     const std::string title = member_text(item, "name");
     const std::string notes = member_text(item, "notes");
     const std::string user = identity ? member_text(details, "username") : std::string();
@@ -146,7 +171,7 @@ Json note_item(const Json& item, const std::string& updated, bool identity) {
         std::move(extra), updated);
 }
 
-Json card_item(const Json& item, const std::string& updated) {
+Json card_item(const Json& item, CustomFields& fields, const std::string& updated) {
     const Json& card = member_object(item, "card");
     const std::string brand = member_text(card, "brand");
     const std::string number = member_text(card, "number");
@@ -160,7 +185,8 @@ Json card_item(const Json& item, const std::string& updated) {
     const std::string name = text::trim(member_text(item, "name"));
     if (name != card_display_site(text::trim(brand), text::trim(number))) note.add(name);
     note.add(member_text(item, "notes"));
-    add_custom_fields(item, note);
+    fields.add_shown(note);
+    fields.add_hidden(note);
     return card_record({.brand = brand,
                         .number = number,
                         .expiry_mm_yy = expiry,
@@ -197,21 +223,23 @@ ForeignImport map_bitwarden_json(const Json& document, std::chrono::system_clock
         }
         const std::string type = member_text(item, "type");
         const std::string updated = item_updated(item, now_stamp);
+        CustomFields fields(item);
         Json record;
         if (type == "1") {
-            record = login_item(item, updated);
+            record = login_item(item, fields, updated);
         } else if (type == "2") {
-            record = note_item(item, updated, false);
+            record = note_item(item, fields, updated, false);
         } else if (type == "3") {
-            record = card_item(item, updated);
+            record = card_item(item, fields, updated);
         } else if (type == "4") {
-            record = note_item(item, updated, true);
+            record = note_item(item, fields, updated, true);
         } else {
             out.skipped.push_back({number, "この種類の項目（type " +
                                                (type.empty() ? std::string("なし") : type) +
                                                "）は取り込めません"});
             continue;
         }
+        out.hidden_fields += fields.hidden_count();
         out.records.push_back(std::move(record));
         out.folders.push_back(bitwarden_folder(item, folders, collections));
     }

@@ -1,6 +1,7 @@
 #include "vault/import_formats/category_assignment.h"
 
 #include <unordered_map>
+#include <vector>
 
 #include "base/text.h"
 #include "vault/import_formats/login_rules.h"
@@ -17,6 +18,30 @@ constexpr std::string_view WEB_CATEGORY = "web";
 // A label or folder name as they are compared: trimmed, in lower case.
 std::string label_key(std::string_view label) {
     return text::to_lower(text::trim(label));
+}
+
+// The parts of a label separated by "・" or "／" ("仕事・業務": "仕事", "業務"), as compared;
+// nothing for a label of one part.
+std::vector<std::string> label_parts(std::string_view label) {
+    static constexpr std::string_view separators[] = {"・", "／"};
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < label.size();) {
+        std::size_t width = 0;
+        for (std::string_view sep : separators) {
+            if (label.substr(i, sep.size()) == sep) width = sep.size();
+        }
+        if (width == 0) {
+            ++i;
+            continue;
+        }
+        parts.push_back(label_key(label.substr(start, i - start)));
+        i += width;
+        start = i;
+    }
+    if (parts.empty()) return parts;
+    parts.push_back(label_key(label.substr(start)));
+    return parts;
 }
 
 bool looks_like_web_address(std::string_view raw) {
@@ -60,14 +85,16 @@ public:
         if (!categories.is_array()) return;
         for (const Json& c : categories) {
             const std::string key = entry_text(c, "key");
-            if (!key.empty()) by_label_.emplace(label_key(entry_text(c, "label")), key);
+            if (!key.empty()) add(entry_text(c, "label"), key);
         }
     }
 
+    // The category of that label, else the first with it as a part of its label.
     std::optional<std::string> find(std::string_view folder) const {
-        const auto it = by_label_.find(label_key(folder));
-        if (it == by_label_.end()) return std::nullopt;
-        return it->second;
+        const std::string wanted = label_key(folder);
+        if (const auto it = by_label_.find(wanted); it != by_label_.end()) return it->second;
+        if (const auto it = by_part_.find(wanted); it != by_part_.end()) return it->second;
+        return std::nullopt;
     }
 
     std::string make(std::string_view folder) {
@@ -79,15 +106,33 @@ public:
         const std::size_t position =
             (categories_.is_array() ? categories_.size() : 0) + new_categories_.size();
         new_categories_.push_back(category_list::make_category(key, text::trim(folder), position));
-        by_label_.emplace(label_key(folder), key);
+        add(folder, key);
         return key;
     }
 
 private:
+    // The first category of a label or part keeps it.
+    void add(std::string_view label, const std::string& key) {
+        by_label_.emplace(label_key(label), key);
+        for (std::string& part : label_parts(label)) {
+            if (!part.empty()) by_part_.emplace(std::move(part), key);
+        }
+    }
+
     const Json& categories_;
     Json& new_categories_;
     std::unordered_map<std::string, std::string> by_label_;
+    std::unordered_map<std::string, std::string> by_part_;
 };
+
+// Notes each folder once with where its entries go.
+void note_folder(std::vector<FolderPlacement>& folders, const std::string& folder,
+                 std::string key) {
+    for (const FolderPlacement& placed : folders) {
+        if (placed.folder == folder) return;
+    }
+    folders.push_back({folder, std::move(key)});
+}
 
 }  // namespace
 
@@ -111,12 +156,13 @@ CategoryPlan assign_categories(const ForeignImport& imported, const Json& catego
             key = CARD_CATEGORY;
         } else if (auto existing = folder.empty() ? std::nullopt : finder.find(folder)) {
             key = std::move(*existing);
+            note_folder(plan.folders, folder, key);
         } else if (!folder.empty() && choice.folders_as_categories) {
             key = finder.make(folder);
-        } else if (!choice.key.empty()) {
-            key = choice.key;
+            note_folder(plan.folders, folder, key);
         } else {
-            key = has_web_address(record) ? web : fallback;
+            key = !choice.key.empty() ? choice.key : has_web_address(record) ? web : fallback;
+            if (!folder.empty()) note_folder(plan.folders, folder, choice.key);
         }
         Json out = record_with_room(record.is_object() ? record.size() + 1 : 1);
         out["category"] = std::move(key);

@@ -1,11 +1,14 @@
 #pragma once
 
 // The categories imported entries land in. A source's folder or group goes to the category of
-// the same name (labels compared after trimming, letter case ignored); a folder no category has
+// the same name (labels compared after trimming, letter case ignored), else to the first whose
+// label has it as one of its parts separated by "・" or "／" ("仕事" to "仕事・業務"); a folder
+// no category has
 // becomes a new category when the user asked for that, else the entry goes where the user's
 // choice for all sends it. Cards always go to "card", since their category decides their fields.
 
 #include <string>
+#include <vector>
 
 #include "vault/import_formats/foreign_import.h"
 #include "vault/model/json_text.h"
@@ -19,9 +22,16 @@ struct CategoryChoice {
     std::string key;
 };
 
+// Where the entries of one folder go: a category's key, or "" when each goes where it fits.
+struct FolderPlacement {
+    std::string folder;  // trimmed
+    std::string key;
+};
+
 struct CategoryPlan {
-    Json records = Json::array();         // the imported records, each with `category` first
-    Json new_categories = Json::array();  // category records to append before the import
+    Json records = Json::array();          // the imported records, each with `category` first
+    Json new_categories = Json::array();   // category records to append before the import
+    std::vector<FolderPlacement> folders;  // each folder once, in the order they first come
     ~CategoryPlan();
 };
 

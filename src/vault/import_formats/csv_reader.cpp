@@ -32,6 +32,11 @@ std::string too_many_fields_reason() {
 constexpr std::string_view OPEN_QUOTE_REASON =
     "引用符（\"）で始まる項目が閉じられないままファイルが終わっています";
 
+std::string swallowed_line_reason(std::size_t opened_on) {
+    return std::to_string(opened_on) +
+           " 行目で開いたままの引用符（\"）の中に含まれてしまうため、読み込めません";
+}
+
 // One pass over the text. A record's fields are gathered in one wiped scratch text and become
 // strings of their exact size once the record is complete, so that no buffer that held a
 // password is given back unwiped while the record grows.
@@ -46,6 +51,7 @@ public:
         CsvTable table;
         while (pos_ < text_.size()) {
             const std::size_t record_line = line_;
+            const std::size_t record_start = pos_;
             start_record();
             bool closed = read_field();
             while (closed && pos_ < text_.size() && text_[pos_] == ',') {
@@ -54,6 +60,7 @@ public:
             }
             if (!closed) {
                 table.problems.push_back({record_line, std::string(OPEN_QUOTE_REASON)});
+                report_lines_taken(record_start, record_line, table.problems);
                 break;
             }
             skip_line_break();
@@ -120,6 +127,24 @@ private:
             spans_.push_back(span);
         }
         return true;
+    }
+
+    // Each line after the first of a record whose quote never closed, blank ones left out: the
+    // rows the open field took in.
+    void report_lines_taken(std::size_t start, std::size_t opened_on,
+                            std::vector<RowProblem>& problems) const {
+        std::size_t line = opened_on;
+        std::size_t at = start;
+        for (;;) {
+            const std::size_t end = text_.find_first_of("\r\n", at);
+            if (end == std::string_view::npos) return;
+            at = end +
+                 (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+            ++line;
+            const std::size_t next = std::min(text_.find_first_of("\r\n", at), text_.size());
+            if (!is_blank(text_.substr(at, next - at)))
+                problems.push_back({line, swallowed_line_reason(opened_on)});
+        }
     }
 
     void skip_line_break() {

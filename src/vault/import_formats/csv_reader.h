@@ -9,7 +9,9 @@
 //
 // A record that cannot be read is left out and reported with the line it began on: one with more
 // than MAX_CSV_FIELDS fields, or a quoted field still open at the end of the text (reading ends
-// there). The reader never fails as a whole; its work is linear in the length of the text.
+// there, and each non-blank line the open field took is reported as well, with the line the
+// quote was opened on). The reader never fails as a whole; its work is linear in the length of the
+// text.
 
 #include <cstddef>
 #include <string>

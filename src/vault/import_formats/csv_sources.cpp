@@ -51,6 +51,12 @@ std::string keepass_folder(std::string_view group) {
     return slash == std::string::npos ? std::string() : text::trim(path.substr(slash + 1));
 }
 
+// 1Password writes an item's tags in one cell separated by commas ("家族,動画"): the first is
+// offered as its folder, and all of them stay on the note.
+std::string first_tag(std::string_view tags) {
+    return text::trim(tags.substr(0, tags.find(',')));
+}
+
 MappedRow chrome_row(const CsvRow& row, const std::string& now) {
     return {login_record({.title = row.get("name"),
                           .url = row.get("url"),
@@ -118,7 +124,7 @@ MappedRow onepassword_row(const CsvRow& row, const std::string& now) {
                           .notes = row.get("Notes"),
                           .totp = row.get("OTPAuth")},
                          std::move(extra), now),
-            {}};
+            first_tag(row.get("Tags"))};
 }
 
 MappedRow lastpass_row(const CsvRow& row, const std::string& now) {

@@ -26,6 +26,34 @@ char first_visible(std::string_view text) {
     return '\0';
 }
 
+constexpr std::string_view MSG_EMPTY_FILE =
+    "ファイルが空です。何も書かれていないファイルは読み込めません。";
+constexpr std::string_view MSG_UNREADABLE_JSON =
+    "JSON ファイルですが、読み込める形式ではありません。Bitwarden の JSON（暗号化なし）"
+    "か、このプログラムのエクスポートを選んでください。";
+constexpr std::string_view MSG_NO_CSV_HEADER =
+    "CSV の見出しの行を読み取れません。1 行目に列の名前（url, username, password "
+    "など）が並んだ CSV を選んでください。";
+
+// A whole JSON value of its own: a text, a number, true, false or null (an object or a list does
+// not come here).
+bool is_json_value(std::string_view text) {
+    try {
+        Json value = json_text::parse(text, json_text::Numbers::keep_unreadable);
+        vault::wipe(value);
+        return true;
+    } catch (const json_text::ParseError&) {
+        return false;
+    }
+}
+
+// Why a text without a usable header row cannot be read, as the user is told it.
+std::string_view no_header_message(std::string_view text) {
+    if (first_visible(text) == '\0') return MSG_EMPTY_FILE;
+    if (is_json_value(text)) return MSG_UNREADABLE_JSON;
+    return MSG_NO_CSV_HEADER;
+}
+
 // A header row that can say where the columns go: two columns at least, one of them named.
 bool usable_header(const std::vector<std::string>& header) {
     if (header.size() < 2) return false;
@@ -115,9 +143,7 @@ std::optional<ForeignFile> read_foreign_text(std::string_view bytes) {
     }
     file.table = read_csv(text);
     if (file.table.records.empty() || !usable_header(file.table.records.front().fields)) {
-        throw ImportError(
-            "CSV の見出しの行を読み取れません。1 行目に列の名前（url, username, password "
-            "など）が並んだ CSV を選んでください。");
+        throw ImportError(std::string(no_header_message(text)));
     }
     file.header = file.table.records.front().fields;
     file.source = recognise_header(file.header);

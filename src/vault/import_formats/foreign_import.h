@@ -69,8 +69,8 @@ struct ForeignFile {
 // Nothing when the file is one the program's own import reads (JSON that is not Bitwarden's:
 // its exports, a list of entry records, or JSON it will refuse itself). Throws kiv::ImportError
 // with the message to show for a file too large, text that cannot be decoded, an encrypted
-// Bitwarden export, or a CSV without a usable header row; std::system_error when it cannot be
-// read.
+// Bitwarden export, an empty file, JSON that is neither an object nor a list, or a CSV without a
+// usable header row; std::system_error when it cannot be read.
 std::optional<ForeignFile> read_foreign_file(const std::filesystem::path& path);
 std::optional<ForeignFile> read_foreign_text(std::string_view bytes);
 
@@ -87,6 +87,7 @@ struct ForeignImport {
     Json records = Json::array();      // in file order
     std::vector<std::string> folders;  // one per record: its folder or group in the source, or ""
     std::vector<RowProblem> skipped;   // rows (or items) not taken, with their line (item) number
+    std::size_t hidden_fields = 0;     // fields the source hid, put last in the notes
 
     ForeignImport() = default;
     ForeignImport(ForeignImport&&) noexcept = default;

@@ -65,6 +65,31 @@ TEST_F(EntryQrKeyTest, AScreenshotOnTheClipboardGivesTheKeyThatIsSaved) {
     EXPECT_EQ(store().entries().at(0).text("totp"), std::string(totp::to_uri(*key).view()));
 }
 
+// The code's issuer and account fill サービス名 and ユーザー名 where they are empty, and leave
+// what was typed there.
+TEST_F(EntryQrKeyTest, TheCodesIssuerAndAccountFillEmptyServiceAndUserNames) {
+    const struct {
+        const char* site;
+        const char* user;
+        const char* site_after;
+        const char* user_after;
+    } cases[] = {{"", "", "Example Shop", "alice@example.com"},
+                 {"自分の店", "", "自分の店", "alice@example.com"},
+                 {"  ", "bob", "Example Shop", "bob"}};
+    open_dialog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        type("totp", QString());
+        type("site", QString::fromUtf8(c.site));
+        type("user", QString::fromUtf8(c.user));
+        QGuiApplication::clipboard()->setImage(setup_page_screenshot({qr_fixture("totp_key.png")}));
+        totp_row()->qr_menu()->clipboard_action()->trigger();
+        EXPECT_EQ(text_of("totp"), QString::fromLatin1(TOTP_URI));
+        EXPECT_EQ(text_of("site"), QString::fromUtf8(c.site_after));
+        EXPECT_EQ(text_of("user"), QString::fromUtf8(c.user_after));
+    }
+}
+
 TEST_F(EntryQrKeyTest, AnImageWithoutAKeyLeavesTheFieldAsItWas) {
     open_dialog();
     type("totp", "JBSW Y3DP EHPK 3PXP");

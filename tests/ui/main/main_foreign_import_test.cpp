@@ -20,6 +20,7 @@
 #include "ui/main/foreign_import_dialog.h"
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/widgets/choice_buttons.h"
+#include "vault/model/categories.h"
 
 namespace kiv::test {
 namespace {
@@ -192,6 +193,90 @@ TEST_F(ForeignImportTest, TakingInImportsEveryLoginInOneSaveAndOffersToDeleteThe
         EXPECT_TRUE(dialogs->of_kind(Kind::error).empty());
         window.reset();
     }
+}
+
+TEST_F(ForeignImportTest, BitwardenHiddenFieldsAreSaidToGoLastInTheNoteAndStayOutOfTheList) {
+    auto& w = open_window(true);
+    offer_file("bitwarden.json", R"({"items": [
+      {"type": 1, "name": "社内 VPN", "login": {"username": "vpn-user", "password": "pw"},
+       "fields": [{"name": "PIN", "value": "Hidden-PIN-9", "type": 1},
+                  {"name": "回復コード", "value": "Hidden-Code-7", "type": 1}]}]})");
+    QString said;
+    bool shown = false;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        said = d->hidden_fields_label()->text();
+        shown = d->hidden_fields_label()->isVisible();
+        take_in(d);
+    }));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(said, QStringLiteral("非表示のカスタムフィールド 2 件は、一覧に出ないよう各エントリの"
+                                   "メモの末尾（「非表示のカスタムフィールド」の見出しの下）に"
+                                   "入れました。"));
+    ASSERT_EQ(entries_of_user("vpn-user").size(), 1u);
+    EXPECT_NE(entries_of_user("vpn-user")[0]->text("note").find("PIN: Hidden-PIN-9"),
+              std::string::npos);  // nothing is lost
+    const auto* model = w.tree_model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString note = model->index(row, ui::EntryListModel::NOTE).data().toString();
+        EXPECT_FALSE(note.contains(QStringLiteral("Hidden-"))) << note.toStdString();
+    }
+}
+
+TEST_F(ForeignImportTest, FoldersGoToTheCategoryTheyArePartOfAndThePreviewSaysWhere) {
+    auto& w = open_window(true);
+    offer_file("bitwarden.json", R"({"folders": [{"id": "f1", "name": "仕事"},
+                                                 {"id": "f2", "name": "メール"},
+                                                 {"id": "f3", "name": "趣味"}],
+      "items": [
+        {"type": 1, "name": "a", "folderId": "f1", "login": {"username": "in-work", "password": "p"}},
+        {"type": 1, "name": "b", "folderId": "f2", "login": {"username": "in-sns", "password": "p"}},
+        {"type": 1, "name": "c", "folderId": "f3", "login": {"username": "in-new", "password": "p"}}
+      ]})");
+    QString before_tick;
+    QString after_tick;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        before_tick = d->folder_places_label()->text();
+        if (d->folders_box() != nullptr) d->folders_box()->setChecked(true);
+        after_tick =
+            d->folder_places_label()->isVisible() ? d->folder_places_label()->text() : QString();
+        take_in(d);
+    }));
+    EXPECT_EQ(before_tick, QStringLiteral("フォルダーの行き先: 仕事 → 仕事・業務、メール → "
+                                          "メール・SNS、趣味 → 内容に合わせる"));
+    EXPECT_EQ(after_tick, QStringLiteral("フォルダーの行き先: 仕事 → 仕事・業務、メール → "
+                                         "メール・SNS、趣味 → 趣味"));
+    EXPECT_EQ(entries_of_user("in-work").at(0)->text("category"), "work");
+    EXPECT_EQ(entries_of_user("in-sns").at(0)->text("category"), "sns");
+    QStringList labels;
+    for (const Json& c : store().categories())
+        labels << ui::qs(entry_text(c, "label"));
+    EXPECT_EQ(labels.count(QStringLiteral("趣味")), 1);
+    EXPECT_FALSE(labels.contains(QStringLiteral("仕事")));
+    EXPECT_FALSE(labels.contains(QStringLiteral("メール")));
+}
+
+TEST_F(ForeignImportTest, OnePasswordTagsAreOfferedAsFoldersAre) {
+    auto& w = open_window(true);
+    offer_file("1password.csv",
+               "Title,Url,Username,Password,OTPAuth,Favorite,Archived,Tags,Notes\n"
+               "Netflix,https://www.netflix.com/,tag-family,pw,,false,false,\"家族,動画\",\n"
+               "社内,https://portal.example/,tag-work,pw,,false,false,仕事,\n");
+    QString box;
+    QString places;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        // The window is closed whatever it shows, so that a failure cannot leave it waiting.
+        if (d->folders_box() != nullptr) {
+            box = d->folders_box()->text();
+            d->folders_box()->setChecked(true);
+        }
+        places = d->folder_places_label()->text();
+        take_in(d);
+    }));
+    EXPECT_EQ(box, QStringLiteral("タグをカテゴリとして取り込む"));
+    EXPECT_EQ(places, QStringLiteral("タグの行き先: 家族 → 家族、仕事 → 仕事・業務"));
+    EXPECT_EQ(entries_of_user("tag-work").at(0)->text("category"), "work");
+    const std::string family = entries_of_user("tag-family").at(0)->text("category");
+    EXPECT_EQ(entry_text(resolve_cat(store().categories(), family), "label"), "家族");
 }
 
 TEST_F(ForeignImportTest, TheCategoryChosenForAllIsWhereTheLoginsGo) {

@@ -8,6 +8,7 @@
 #include "import_test_helpers.h"
 #include "vault/import_formats/foreign_import.h"
 #include "vault/import_formats/login_rules.h"
+#include "vault/model/entries.h"
 #include "vault/transfer/export_import.h"
 
 namespace kiv::import_formats {
@@ -66,6 +67,38 @@ TEST(BitwardenJson, LoginsNotesCardsAndIdentitiesWithTheirFolders) {
     ASSERT_EQ(imported.skipped.size(), 2u);
     EXPECT_EQ(imported.skipped[0].line, 6u);
     EXPECT_EQ(imported.skipped[1].line, 7u);
+}
+
+// Hidden fields (type 1) go last in the note, under a heading long enough that the list's one-line
+// view of the note ends before their values, whatever the note held before them.
+TEST(BitwardenJson, HiddenFieldsGoBelowAHeadingTheListsViewOfTheNoteNeverReaches) {
+    const auto file = read_foreign_text(R"({"items": [
+      {"type": 1, "name": "a", "fields": [{"name": "PIN", "value": "Hidden-1", "type": 1},
+                                        {"name": "会員番号", "value": "M-1", "type": 0}],
+       "login": {"username": "u", "password": "p"}},
+      {"type": 1, "name": "b", "notes": "短いメモ",
+       "fields": [{"name": "", "value": "Hidden-2", "type": 1}], "login": {}},
+      {"type": 3, "name": "c", "card": {"number": "4111111111111111"},
+       "fields": [{"name": "暗証番号", "value": "Hidden-3", "type": 1}]},
+      {"type": 2, "name": "d", "notes": "見えるメモ"}
+    ]})");
+    ASSERT_TRUE(file);
+    const ForeignImport imported = map_foreign(*file, {}, test::import_time());
+    ASSERT_EQ(imported.records.size(), 4u);
+    const std::string heading = std::string(HIDDEN_FIELDS_HEADING);
+    const struct {
+        const char* before;  // what the note holds ahead of the hidden fields
+        const char* hidden;
+    } cases[] = {
+        {"会員番号: M-1", "PIN: Hidden-1"}, {"短いメモ", "Hidden-2"}, {"c", "暗証番号: Hidden-3"}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string note = imported.records[i]["note"].get<std::string>();
+        EXPECT_EQ(note, std::string(cases[i].before) + "\n" + heading + "\n" + cases[i].hidden);
+        const std::string shown = note_preview(Entry::from_json(imported.records[i]));
+        EXPECT_EQ(shown.find("Hidden"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(imported.records[3]["note"], "見えるメモ");
+    EXPECT_EQ(imported.hidden_fields, 3u);
 }
 
 TEST(BitwardenJson, CardExpiryFromMonthAndYear) {

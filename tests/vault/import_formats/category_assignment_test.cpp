@@ -79,5 +79,35 @@ TEST(CategoryAssignment, LabelsMatchTrimmedAndWithoutLetterCase) {
     EXPECT_EQ(keys_of(plan), (std::vector<std::string>{"k1", "misc"}));
 }
 
+// A folder that is one part of a label whose parts are separated by "・" or "／" goes to that
+// category; a label of the same name comes first, and the plan says where each folder goes.
+TEST(CategoryAssignment, AFolderGoesToTheCategoryOfWhichItIsAPart) {
+    Json categories = vault::default_categories_copy();
+    categories.push_back(Json{{"key", "k1"}, {"label", "趣味／旅行"}});
+    categories.push_back(Json{{"key", "k2"}, {"label", "仕事"}});
+    categories.push_back(Json{{"key", "k3"}, {"label", "メールマガジン"}});
+    const struct {
+        const char* folder;
+        const char* key;
+    } cases[] = {{"メール", "sns"}, {" sns ", "sns"},      {"業務", "work"}, {"旅行", "k1"},
+                 {"仕事", "k2"},    {"マガジン", "other"}, {"銀行", "bank"}, {"・", "other"}};
+    ForeignImport imported;
+    for (const auto& c : cases) {
+        imported.records.push_back(record("x"));
+        imported.folders.push_back(c.folder);
+    }
+    const CategoryPlan plan = assign_categories(imported, categories, {});
+    const auto keys = keys_of(plan);
+    ASSERT_EQ(keys.size(), std::size(cases));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(keys[i], cases[i].key) << cases[i].folder;
+    EXPECT_TRUE(plan.new_categories.empty());
+    ASSERT_EQ(plan.folders.size(), std::size(cases));
+    EXPECT_EQ(plan.folders[0].folder, "メール");
+    EXPECT_EQ(plan.folders[0].key, "sns");
+    EXPECT_EQ(plan.folders[5].folder, "マガジン");
+    EXPECT_EQ(plan.folders[5].key, "");  // no category of its own: each entry where it fits
+}
+
 }  // namespace
 }  // namespace kiv::import_formats

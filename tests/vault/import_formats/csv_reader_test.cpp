@@ -46,10 +46,10 @@ TEST(CsvReader, ReadsRecordsAsTheyWereWritten) {
          "サービス名,メモ\n社内ポータル,\"改行\nあり🔐\"\n",
          {{1, {"サービス名", "メモ"}}, {2, {"社内ポータル", "改行\nあり🔐"}}},
          {}},
-        {"quote open at the end: the record is reported with its line",
-         "a,b\n1,2\nx,\"never\nclosed\n",
+        {"quote open at the end: the record and every line it took are reported",
+         "a,b\n1,2\nx,\"never\nclosed\n\nlost,row\n",
          {{1, {"a", "b"}}, {2, {"1", "2"}}},
-         {3}},
+         {3, 4, 6}},
         {"open quote in the first field of the last line", "a\n\"", {{1, {"a"}}}, {2}},
         {"NUL bytes are ordinary",
          std::string("a\0b,c\n", 6),
@@ -72,6 +72,22 @@ TEST(CsvReader, ReadsRecordsAsTheyWereWritten) {
         }
         EXPECT_EQ(lines, c.problem_lines);
     }
+}
+
+// A quote left open takes every line after it into its field: the record is reported where it
+// began, and each line it took is listed on its own with the line the quote was opened on.
+TEST(CsvReader, AQuoteLeftOpenListsEveryLineItTook) {
+    const CsvTable table = read_csv(
+        "name,url\r\nok,https://ok.example\r\nbad,\"https://bad.example\r\nlost,https://"
+        "lost.example");
+    ASSERT_EQ(table.records.size(), 2u);
+    ASSERT_EQ(table.problems.size(), 2u);
+    EXPECT_EQ(table.problems[0].line, 3u);
+    EXPECT_EQ(table.problems[0].reason,
+              "引用符（\"）で始まる項目が閉じられないままファイルが終わっています");
+    EXPECT_EQ(table.problems[1].line, 4u);
+    EXPECT_EQ(table.problems[1].reason,
+              "3 行目で開いたままの引用符（\"）の中に含まれてしまうため、読み込めません");
 }
 
 std::string row_of_fields(std::size_t n) {

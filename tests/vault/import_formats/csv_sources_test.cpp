@@ -139,7 +139,7 @@ const SourceCase kSourceCases[] = {
      Source::onepassword,
      Json::array({expected_login("Netflix", "fam@example.jp", "pw",
                                  "https://www.netflix.com/\n家族共有\nタグ: 家族,動画")}),
-     {""},
+     {"家族"},  // the first tag is offered as the folder
      {}},
     {"lastpass",
      "url,username,password,totp,extra,name,grouping,fav\n"
@@ -205,6 +205,38 @@ TEST(ForeignImport, GenericCsvFollowsTheAssignmentGiven) {
 TEST(ForeignImport, RefusesTextWithoutAUsableHeader) {
     for (const std::string text : {"", "\n\n", "just one column\nsecond line\n", ",\n"}) {
         EXPECT_THROW(read_foreign_text(text), ImportError) << text;
+    }
+}
+
+// The message says what the file is: empty, JSON of no form the import reads, or a CSV whose first
+// line names no columns.
+TEST(ForeignImport, TheRefusalSaysWhatTheFileIs) {
+    const std::string empty = "ファイルが空です。何も書かれていないファイルは読み込めません。";
+    const std::string json =
+        "JSON ファイルですが、読み込める形式ではありません。Bitwarden の JSON（暗号化なし）"
+        "か、このプログラムのエクスポートを選んでください。";
+    const std::string csv =
+        "CSV の見出しの行を読み取れません。1 行目に列の名前（url, username, password "
+        "など）が並んだ CSV を選んでください。";
+    const struct {
+        std::string text;
+        const std::string& message;
+    } cases[] = {{"", empty},
+                 {" \r\n\t\n", empty},
+                 {"\xEF\xBB\xBF", empty},
+                 {"null", json},
+                 {"\"a string\"\n", json},
+                 {" 42 ", json},
+                 {"true", json},
+                 {"just one column\nsecond line\n", csv},
+                 {",\n", csv}};
+    for (const auto& c : cases) {
+        try {
+            read_foreign_text(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const ImportError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
     }
 }
 
