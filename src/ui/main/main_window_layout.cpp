@@ -21,6 +21,7 @@
 #include "ui/widgets/notice_bar.h"
 #include "ui/widgets/status_line.h"
 #include "ui/widgets/wrap_label.h"
+#include "ui/widgets/wrapping_row.h"
 
 namespace kiv::ui {
 
@@ -245,10 +246,12 @@ void MainWindowLayout::entry_list(QWidget* area, QWidget& window) {
 }
 
 void MainWindowLayout::footer(QWidget* area) {
-    auto* footer = new QWidget(area);
+    // The entry buttons, then the status line and the count; in a narrow window (a large scale
+    // on a small screen) the two lines go under the buttons instead of beside them.
+    auto* footer = new WrappingRow(area);
     set_background(footer, PANEL_BG);
-    auto* footer_row = new QHBoxLayout(footer);
-    footer_row->setSpacing(0);
+    footer->set_gap(14, 4);
+    QHBoxLayout* buttons = footer->first();
     widgets_.detail_btn = make_btn(footer, QStringLiteral("詳細／編集"), actions_.open_detail,
                                    ButtonStyle{.width = 11});
     widgets_.delete_btn = make_btn(footer, QStringLiteral("削除"), actions_.delete_entry,
@@ -259,14 +262,15 @@ void MainWindowLayout::footer(QWidget* area) {
     widgets_.code_btn = make_btn(footer, QStringLiteral("コードをコピー"), actions_.copy_code,
                                  ButtonStyle{.bg = ACCENT2, .width = 13});
     widgets_.code_btn->setEnabled(false);
-    footer_row->addSpacing(12);
-    footer_row->addWidget(widgets_.detail_btn);
-    footer_row->addSpacing(12);
-    footer_row->addWidget(widgets_.delete_btn);
-    footer_row->addSpacing(6);
-    footer_row->addWidget(copy_btn);
-    footer_row->addSpacing(6);
-    footer_row->addWidget(widgets_.code_btn);
+    buttons->addSpacing(12);
+    buttons->addWidget(widgets_.detail_btn);
+    buttons->addSpacing(12);
+    buttons->addWidget(widgets_.delete_btn);
+    buttons->addSpacing(6);
+    buttons->addWidget(copy_btn);
+    buttons->addSpacing(6);
+    buttons->addWidget(widgets_.code_btn);
+    buttons->addStretch(1);
     // Messages take the room the buttons and the count leave, right-aligned, broken between
     // words: two lines are kept free (the longest, a clipboard countdown, needs them in a
     // narrower window) within the height the buttons give the footer, by the row's margins.
@@ -276,15 +280,16 @@ void MainWindowLayout::footer(QWidget* area) {
     status_label->reserve_lines(2);
     const int spare = std::max(
         0, copy_btn->sizeHint().height() + 2 * 7 - status_label->minimumSizeHint().height());
-    footer_row->setContentsMargins(0, spare / 2, 0, spare - spare / 2);
+    footer->layout()->setContentsMargins(0, spare / 2, 0, spare - spare / 2);
     // Screen readers read the counts themselves (the line's name), not just what the line is.
     widgets_.count_label =
         new StatusLine(footer, 0, Qt::AlignLeft, FG_ON_DARK_DIM, QStringLiteral("件数"));
-    footer_row->addSpacing(14);
-    footer_row->addWidget(status_label, 1);
-    footer_row->addSpacing(28);
-    footer_row->addWidget(widgets_.count_label);
-    footer_row->addSpacing(14);
+    QHBoxLayout* lines = footer->second();
+    lines->addSpacing(12);
+    lines->addWidget(status_label, 1);
+    lines->addSpacing(28);
+    lines->addWidget(widgets_.count_label);
+    lines->addSpacing(14);
     area->layout()->addWidget(footer);
 }
 

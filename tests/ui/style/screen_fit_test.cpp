@@ -1,7 +1,8 @@
 // The program's windows on the screen the test program was started with: each opens within the
-// screen's available area, title bar and frame included. tests/CMakeLists.txt runs these tests
-// once per scale on a scripted 1600x1000 screen (the offscreen platform's screen configuration)
-// and names the scale it set in KIV_TEST_SCREEN_SCALE, so that a run on the wrong screen fails.
+// screen's available area, title bar and frame included, with room for all it holds.
+// tests/CMakeLists.txt runs these tests once per scale on a scripted 1600x1000 screen (the
+// offscreen platform's screen configuration) and names the scale it set in KIV_TEST_SCREEN_SCALE,
+// so that a run on the wrong screen fails.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,10 @@ protected:
             << "window " << outer.x() << "," << outer.y() << " " << outer.width() << "x"
             << outer.height() << " on " << free_area.x() << "," << free_area.y() << " "
             << free_area.width() << "x" << free_area.height();
+        // Nothing inside is cut off: the layout's least size fits the window.
+        const QSize least = w->minimumSizeHint();
+        EXPECT_LE(least.width(), w->width()) << "content " << least.width() << " wide";
+        EXPECT_LE(least.height(), w->height()) << "content " << least.height() << " tall";
     }
 
     MainWindow* main_window() {
