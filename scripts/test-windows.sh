@@ -155,6 +155,26 @@ for t in base app vault ui; do
     fi
 done
 
+step "window sizes at 100, 125, 150 and 200 %"
+# The screen-fit tests once per scale on a scripted 1600 x 1000 screen, as CTest runs them on
+# Linux. Qt splits the platform's arguments at colons, so the screen file is named by its Unix
+# path (no drive letter), which Wine opens on its drive of the file system's root.
+fit_ok=1
+for scale in 100:1.0 125:1.25 150:1.50 200:2.0; do
+    percent=${scale%%:*}
+    screen="$(realpath "$WINBUILD/tests/screen_$percent.json")"
+    if KIV_TEST_SCREEN="$screen" KIV_TEST_SCREEN_SCALE=${scale#*:} \
+        run_win "$scratch/fit-$percent.log" "$WINBUILD/tests/kiv_ui_tests.exe" --gtest_brief=1 \
+        --gtest_filter='ScreenFitTest.*' && gtest_passed "$scratch/fit-$percent.log.txt"; then
+        echo "$percent %: $(grep -E '^\[  PASSED  \]' "$scratch/fit-$percent.log.txt")" >&2
+    else
+        fit_ok=0
+        echo "$percent %:" >&2
+        tail -n 30 "$scratch/fit-$percent.log.txt" >&2
+    fi
+done
+if [ "$fit_ok" = 1 ]; then ok "window sizes"; else bad "window sizes"; fi
+
 step "benchmarks of the Windows build"
 # The key derivation and the login, under Wine beside the Linux build at the same moment: figures
 # only (the README keeps them), no time limits. The step fails when a benchmark does not run.

@@ -18,10 +18,14 @@ int FakeMainWindow::built = 0;
 void ensure_gui_app() {
     if (QApplication::instance() != nullptr) return;
     // On the offscreen platform, a screen of a desktop's size at 100 % (1920 x 1200) unless the
-    // run names a screen of its own (offscreen:configfile=...).
+    // run names a screen file of its own in KIV_TEST_SCREEN (Wine passes no QT_ variable on to
+    // a Windows program, so the screen cannot come through QT_QPA_PLATFORM there).
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KIV_TEST_DESKTOP_SCREEN);
+    if (platform.isEmpty() || platform == "offscreen") {
+        QByteArray screen = qgetenv("KIV_TEST_SCREEN");
+        if (screen.isEmpty()) screen = KIV_TEST_DESKTOP_SCREEN;
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+    }
     static int argc = 1;
     static char name[] = "kiv_ui_tests";
     static char* argv[] = {name, nullptr};
