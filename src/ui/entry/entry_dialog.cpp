@@ -509,20 +509,16 @@ bool EntryDialog::_save() {
         return false;
     }
     Json record = std::move(*built.record);
-    const std::optional<std::size_t> target = idx_ ? idx_ : written_idx_;
-    const std::size_t count_before = store.entries().size();
     QString failure;
     try {
-        store.upsert_entry(target, record);
+        store.upsert_entry(idx_, record);
     } catch (const std::exception& e) {
         failure = store_error_text(e);
-        // The store keeps the change in memory; a retry must replace that entry, not add another.
-        if (!target && store.entries().size() == count_before + 1) written_idx_ = count_before;
     }
     entry::wipe_record(record);
     if (!failure.isNull()) {
-        // The list behind shows what the store now holds; the dialog keeps everything typed.
-        if (on_save_) on_save_();
+        // The store has taken the change back, so the list behind still shows the vault file's
+        // contents; the dialog stays with everything typed, for "保存" again or "キャンセル".
         if (alive.isNull()) return false;
         dialogs().error(this, QStringLiteral("エラー"), failure);
         return false;

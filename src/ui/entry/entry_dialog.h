@@ -5,8 +5,10 @@
 // account), the note and "保存" / "キャンセル". Values typed in one set are remembered and carried
 // into another set when the category changes; closing with unsaved changes asks first; "保存"
 // checks the required fields, builds the entry record and stores it through the store, then calls
-// on_save (the main window's list refresh). It opens with the focus in the first field of the set;
-// Return in a one-line field presses "保存".
+// on_save (the main window's list refresh). When the vault file cannot be written the store keeps
+// nothing of the change: the dialog shows the reason and stays open with what was typed, so that
+// "保存" tries again and "キャンセル" (answered "いいえ") leaves the vault as the file holds it. It
+// opens with the focus in the first field of the set; Return in a one-line field presses "保存".
 //
 // The dialog takes the input grab but is not kept above its parent (no transient parent); it is
 // still the parent's child, so it goes when the parent goes (auto-lock). It shows itself and
@@ -154,9 +156,6 @@ private:
     bool pw_show_ = false;
     bool csc_show_ = false;
     entry::DirtySnapshot initial_snapshot_;
-    // Where an add whose vault write failed put the entry in memory: a retry replaces it there
-    // instead of adding it a second time.
-    std::optional<std::size_t> written_idx_;
     bool closing_ = false;
 
     QPointer<SecretCopier> copier_;

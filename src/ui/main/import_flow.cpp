@@ -180,7 +180,6 @@ std::optional<ImportCounts> ImportFlow::_take_in(const Json& imported, const Jso
 
     // 6. The import; the store writes the vault file.
     ImportCounts counts;
-    bool saved = true;
     try {
         counts = new_categories == nullptr ? store.apply_import(imported, policy)
                                            : store.apply_import(imported, policy, *new_categories);
@@ -189,17 +188,17 @@ std::optional<ImportCounts> ImportFlow::_take_in(const Json& imported, const Jso
         dialogs().error(window_, QStringLiteral("エラー"), failure_text(e));
         return std::nullopt;
     } catch (const std::exception& e) {
-        // The entries are in memory but the vault file could not be written.
+        // The vault file could not be written: the store has taken the import back, so the
+        // window still shows the file's contents, and the import can be made again.
         dialogs().error(window_, QStringLiteral("エラー"), store_error_text(e));
-        saved = false;
+        return std::nullopt;
     }
     if (window_.isNull()) return std::nullopt;
 
     // 7. New categories may have come with the entries: sidebar and list show what the store
-    // holds, also after a failed save.
+    // holds.
     window_->_rebuild_sidebar_categories();
     window_->_refresh_list();
-    if (!saved) return std::nullopt;
     return counts;
 }
 

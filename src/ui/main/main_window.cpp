@@ -399,19 +399,16 @@ void MainWindow::_delete() {
                                           QStringLiteral("「%1」を削除しますか？").arg(title));
     // The auto-lock may have fired while the question was open.
     if (!yes || !_usable() || *idx >= store.entries().size()) return;
-    QString failure;
     try {
         store.delete_entry(*idx);
     } catch (const std::exception& e) {
-        failure = failure_reason(e);
-    }
-    // The entry is gone from memory either way: the rows must match the store again before
-    // anything else is shown.
-    _refresh_list();
-    if (!failure.isNull()) {
+        // The store has taken the deletion back: the entry stays in the list, selected, so the
+        // user can try again.
         dialogs().error(this, QStringLiteral("エラー"),
-                        QStringLiteral("削除を保存できませんでした:\n%1").arg(failure));
+                        QStringLiteral("削除を保存できませんでした:\n%1").arg(failure_reason(e)));
+        return;
     }
+    _refresh_list();
 }
 
 std::optional<std::size_t> MainWindow::_selected_idx() {

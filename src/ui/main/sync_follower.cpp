@@ -143,7 +143,8 @@ void SyncFollower::_take_in_file_changes() {
     try {
         outcome = store_.merge_file_changes();
     } catch (const std::exception& e) {
-        // What was merged stays in memory: the rows follow it before the box.
+        // The store has taken the merge back and takes the file in again at the next look; the
+        // rows show what it holds before the box.
         _show_merged(QString());
         dialogs().error(&window_, QStringLiteral("エラー"),
                         QStringLiteral("他のパソコンでの変更を保存できませんでした:\n%1")

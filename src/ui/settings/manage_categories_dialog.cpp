@@ -150,11 +150,27 @@ void ManageCategoriesDialog::_emit_done() {
 }
 
 void ManageCategoriesDialog::_write_failed(const std::exception& e) {
-    // The store made the change in memory before the write failed: the list and the main window
-    // show it, and the next successful save writes it.
-    _reload_list();
-    _emit_done();
+    // The store has taken the change back: the list, its selection and the main window stay as
+    // they are, and so does the vault file.
     dialogs().error(this, QStringLiteral("エラー"), store_error_text(e));
+}
+
+bool ManageCategoriesDialog::_ask_label_and_save(
+    const QString& title, QString typed, const std::function<bool(const std::string&)>& save) {
+    QPointer<ManageCategoriesDialog> self(this);
+    for (;;) {
+        const auto text =
+            dialogs().ask_text(this, title, QStringLiteral("新しいカテゴリ名:"), typed);
+        if (!self || !text || text->trimmed().isEmpty()) return false;
+        try {
+            return save(utf8(text->trimmed()));
+        } catch (const std::exception& e) {
+            _write_failed(e);
+        }
+        if (!self) return false;
+        // Asked again with the name as typed: "OK" tries once more, "キャンセル" gives up.
+        typed = *text;
+    }
 }
 
 void ManageCategoriesDialog::_move_up() {
@@ -183,15 +199,10 @@ void ManageCategoriesDialog::_move(int delta) {
 }
 
 void ManageCategoriesDialog::_add() {
-    const auto text = dialogs().ask_text(this, QStringLiteral("カテゴリを追加"),
-                                         QStringLiteral("新しいカテゴリ名:"));
-    if (!text || text->trimmed().isEmpty()) return;
-    try {
-        if (!store.add_category(utf8(text->trimmed()))) return;
-    } catch (const std::exception& e) {
-        _write_failed(e);
-        return;
-    }
+    const bool added =
+        _ask_label_and_save(QStringLiteral("カテゴリを追加"), QString(),
+                            [this](const std::string& label) { return store.add_category(label); });
+    if (!added) return;
     _reload_list();
     _emit_done();
 }
@@ -203,15 +214,10 @@ void ManageCategoriesDialog::_rename() {
     for (const Json& c : store.categories()) {
         if (member(c, "key") == *key) current = qs(member(c, "label"));
     }
-    const auto text = dialogs().ask_text(this, QStringLiteral("名称の変更"),
-                                         QStringLiteral("新しいカテゴリ名:"), current);
-    if (!text || text->trimmed().isEmpty()) return;
-    try {
-        if (!store.rename_category(*key, utf8(text->trimmed()))) return;
-    } catch (const std::exception& e) {
-        _write_failed(e);
-        return;
-    }
+    const bool renamed = _ask_label_and_save(
+        QStringLiteral("名称の変更"), current,
+        [this, &key](const std::string& label) { return store.rename_category(*key, label); });
+    if (!renamed) return;
     _reload_list();
     _emit_done();
 }

@@ -58,8 +58,13 @@ private:
     void _build();
     void _center_on(QWidget* parent);
     void _move(int delta);
-    // Shows a failed write; the change stays in memory, so the views follow it.
+    // Shows a failed write; the store has taken the change back, so the views stay as they are.
     void _write_failed(const std::exception& e);
+    // Asks for a category name (`typed` filled in) and passes it to `save`; after a failed write
+    // asks again with the name as typed, until it is saved or the user cancels. True when `save`
+    // changed something.
+    bool _ask_label_and_save(const QString& title, QString typed,
+                             const std::function<bool(const std::string&)>& save);
 
     std::function<void()> on_done_;
     std::vector<std::string> keys_order_;

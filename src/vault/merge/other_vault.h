@@ -40,7 +40,8 @@ struct OtherVaultAnswer {
 using OtherVaultResolver = std::function<OtherVaultAnswer(const OtherVaultQuestion&)>;
 
 // Thrown by a save when the vault file now holds a vault under another data key and the owner
-// chose not to write (cancel, or no resolver). Nothing was written; the change stays in memory.
+// chose not to write (cancel, or no resolver). Nothing was written, and the store is as it was
+// before the operation that saved.
 struct OtherVaultNotMerged : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -53,7 +54,7 @@ struct BackupsUnavailable : std::runtime_error {
 
 // Thrown by a save that found the vault file unreadable or not a whole vault (a sync client
 // still writing it, another program holding it) however long it waited: nothing was written,
-// the change stays in memory and the next save tries again.
+// and the store is as it was before the operation that saved (the user may try it again).
 struct VaultFileBusy : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -192,6 +192,13 @@ void KeyRing::take_data_key(KeyRing&& other) {
     dek_ = std::move(other.dek_);
 }
 
+KeyRing KeyRing::copy() const {
+    KeyRing keys;
+    if (dek_) keys.hold(dek_->copy());
+    keys.members_ = members_;
+    return keys;
+}
+
 // --- the key members ---
 
 void KeyRing::take_master_members(const KeyMembers& from) {

@@ -72,6 +72,10 @@ public:
     void forget_data_key();
     // The data key and cipher of `other` in place of these (a vault set up anew elsewhere).
     void take_data_key(KeyRing&& other);
+    // A second key ring with the same data key and members (the state a failed change goes back
+    // to). Explicit, as Secret's copies are: the data key then lives in one more place, which the
+    // caller keeps as short-lived as it can.
+    KeyRing copy() const;
 
     // --- the key members ---
     const KeyMembers& members() const { return members_; }

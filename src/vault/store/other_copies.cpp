@@ -61,10 +61,15 @@ OtherCopies::Trail OtherCopies::take_trail() {
     return trail;
 }
 
-std::optional<merge::VersionInfo> OtherCopies::take_exact() {
-    std::optional<merge::VersionInfo> exact = std::move(trail_.exact);
-    trail_.exact.reset();
-    return exact;
+OtherCopies::Trail OtherCopies::copy_trail() const {
+    Trail trail;
+    trail.lineage = trail_.lineage;
+    trail.exact = trail_.exact;
+    trail.master = trail_.master;
+    trail.recovery = trail_.recovery;
+    trail.known = trail_.known;
+    if (trail_.seen) trail.seen = std::make_unique<SeenFile>(*trail_.seen);
+    return trail;
 }
 
 void OtherCopies::loaded(const Json& raw, merge::VersionInfo version) {

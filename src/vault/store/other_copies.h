@@ -84,14 +84,14 @@ public:
     // --- the trail ---
     // Moves the trail out, leaving none (nothing read yet).
     Trail take_trail();
+    // The trail as it is (the files it holds are shared, not copied), to put back after a failed
+    // change.
+    Trail copy_trail() const;
     void put_trail(Trail&& trail) { trail_ = std::move(trail); }
     // Nothing read yet (a lock).
     void forget() { trail_ = Trail{}; }
     // The contents in memory are no longer exactly the version they were read or written as.
     void changed() { trail_.exact.reset(); }
-    // The exact version, taken out (the contents are then changed) and put back.
-    std::optional<merge::VersionInfo> take_exact();
-    void put_exact(std::optional<merge::VersionInfo> exact) { trail_.exact = std::move(exact); }
     // Contents loaded from a vault file (`raw`) as `version`; the trail starts anew.
     void loaded(const Json& raw, merge::VersionInfo version);
     // The vault file as read or written (`ours`: by the store); the exact version's is kept as

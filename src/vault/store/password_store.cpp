@@ -88,6 +88,15 @@ PasswordStore::State PasswordStore::_take_state() {
     return state;
 }
 
+PasswordStore::State PasswordStore::_copy_state() const {
+    State state;
+    state.keys = keys_.copy();
+    state.entries = entries_;
+    state.categories = categories_;
+    state.trail = copies_.copy_trail();
+    return state;
+}
+
 void PasswordStore::_put_state(State&& state) {
     _wipe_data();
     keys_ = std::exchange(state.keys, KeyRing{});
@@ -96,6 +105,17 @@ void PasswordStore::_put_state(State&& state) {
     state.entries.clear();
     state.categories = Json::array();
     copies_.put_trail(std::move(state.trail));
+}
+
+void PasswordStore::_all_or_nothing(const std::function<void()>& step) {
+    _require_unlocked();
+    State before = _copy_state();
+    try {
+        step();
+    } catch (...) {
+        _put_state(std::move(before));
+        throw;
+    }
 }
 
 void PasswordStore::_require_unlocked() const {
@@ -185,36 +205,36 @@ void PasswordStore::_upgrade_legacy_format(const Secret& master_kek) {
     pending_recovery_code = std::move(code);
 }
 
-void PasswordStore::_save_key_change(const std::function<void()>& change) {
-    _require_unlocked();
-    KeyMembers previous = keys_.members();
-    try {
-        change();
-        _changed();
-        _save_file();
-    } catch (...) {
-        keys_.put_members(std::move(previous));
-        throw;
-    }
-}
-
 std::optional<Secret> PasswordStore::set_new_master_password(std::string_view new_master) {
     std::optional<Secret> code;
-    _save_key_change([&] { code = keys_.wrap_for_new_master(new_master, has_recovery_code()); });
+    _all_or_nothing([&] {
+        code = keys_.wrap_for_new_master(new_master, has_recovery_code());
+        _save_changes();
+    });
     return code;
 }
 
 Secret PasswordStore::enable_recovery() {
     Secret code;
-    _save_key_change([&] { code = keys_.issue_recovery_code(); });
+    _all_or_nothing([&] {
+        code = keys_.issue_recovery_code();
+        _save_changes();
+    });
     return code;
 }
 
 void PasswordStore::disable_recovery() {
-    _save_key_change([&] { keys_.withdraw_recovery_code(); });
+    _all_or_nothing([&] {
+        keys_.withdraw_recovery_code();
+        _save_changes();
+    });
 }
 
 void PasswordStore::save() {
+    _all_or_nothing([&] { _save_changes(); });
+}
+
+void PasswordStore::_save_changes() {
     _changed();
     _save_file();
 }
@@ -269,43 +289,43 @@ std::string fallback_category_key(const PasswordStore& store) {
 // --- entries and categories (the rules live in entries.cpp and categories.cpp) ---
 
 void PasswordStore::upsert_entry(std::optional<std::size_t> idx, const Json& data) {
-    _require_unlocked();
-    entry_list::upsert(entries_, idx, data, Clock::now_local(ENTRY_UPDATED_PATTERN));
-    save();
+    _all_or_nothing([&] {
+        entry_list::upsert(entries_, idx, data, Clock::now_local(ENTRY_UPDATED_PATTERN));
+        _save_changes();
+    });
 }
 
 void PasswordStore::delete_entry(std::size_t idx) {
-    _require_unlocked();
-    entry_list::erase(entries_, idx);
-    save();
+    _all_or_nothing([&] {
+        entry_list::erase(entries_, idx);
+        _save_changes();
+    });
+}
+
+bool PasswordStore::_change_categories(const std::function<bool()>& change) {
+    bool changed = false;
+    _all_or_nothing([&] {
+        changed = change();
+        if (changed) _save_changes();
+    });
+    return changed;
 }
 
 bool PasswordStore::add_category(std::string_view label) {
-    _require_unlocked();
-    if (!category_list::add(categories_, label)) return false;
-    save();
-    return true;
+    return _change_categories([&] { return category_list::add(categories_, label); });
 }
 
 bool PasswordStore::rename_category(std::string_view key, std::string_view new_label) {
-    _require_unlocked();
-    if (!category_list::rename(categories_, key, new_label)) return false;
-    save();
-    return true;
+    return _change_categories([&] { return category_list::rename(categories_, key, new_label); });
 }
 
 bool PasswordStore::delete_category(std::string_view key, std::string_view move_to) {
-    _require_unlocked();
-    if (!category_list::remove(categories_, entries_, key, move_to)) return false;
-    save();
-    return true;
+    return _change_categories(
+        [&] { return category_list::remove(categories_, entries_, key, move_to); });
 }
 
 bool PasswordStore::move_category(std::string_view key, int delta) {
-    _require_unlocked();
-    if (!category_list::move(categories_, key, delta)) return false;
-    save();
-    return true;
+    return _change_categories([&] { return category_list::move(categories_, key, delta); });
 }
 
 void PasswordStore::ensure_category_key(std::string_view key) {

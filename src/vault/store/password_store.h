@@ -9,8 +9,9 @@
 // and takes in other copies, password_store_transfer.cpp exports and imports.
 //
 // Errors: login / unlock_with_recovery_code / category operations answer false; operations that
-// write pass the write error on as an exception (std::system_error or std::runtime_error) after
-// the change is made in memory.
+// write pass the write error on as an exception (std::system_error or std::runtime_error, such as
+// merge::VaultFileBusy) after putting the store back as it was before the operation: a change
+// that could not be written is not kept, so no later save writes it.
 
 #include <chrono>
 #include <cstddef>
@@ -56,6 +57,7 @@ public:
     bool recovery_available() const;
     Secret enable_recovery();
     void disable_recovery();
+    // Writes the contents as they are (taking in what another copy wrote first).
     void save();
     void lock();
     bool is_unlocked() const { return keys_.is_open(); }
@@ -147,20 +149,28 @@ private:
     static std::pair<std::string, std::string> _dup_key(const Json& e);
 
     // --- state handling ---
-    // Moves every field out into a State, leaving the store locked and empty; _put_state wipes
-    // what the store holds now and moves the State back in.
+    // Moves every field out into a State, leaving the store locked and empty; _copy_state copies
+    // them; _put_state wipes what the store holds now and moves the State back in.
     State _take_state();
+    State _copy_state() const;
     void _put_state(State&& state);
+    // Runs `step` (a change and its write) as one: when it throws, the store is put back exactly
+    // as it was before (contents, keys, the vault file as last seen) and the error passes on.
+    // The copy kept meanwhile holds secrets; it goes, wiped, when the step ends.
+    void _all_or_nothing(const std::function<void()>& step);
     void _require_unlocked() const;
     void _wipe_data();
     // The store in the state of an unlocked vault file: a failure puts the state before back.
     bool _take_unlocked(KeyUnlock&& unlock);
     void _load_file_entries(const Json& raw, const std::optional<std::string>& token);
     void _upgrade_legacy_format(const Secret& master_kek);
-    // Changes the key members (`change`) and saves; a failed save puts the members back.
-    void _save_key_change(const std::function<void()>& change);
     // The contents in memory are no longer exactly the version they were read or written as.
     void _changed();
+    // Writes the contents as a new version (within a step of _all_or_nothing).
+    void _save_changes();
+    // A category operation: `change` answers whether it changed anything; when it did, the
+    // change is saved, all or nothing.
+    bool _change_categories(const std::function<bool()>& change);
     // The store's contents and keys for the other-copy logic.
     VaultInMemory _in_memory() { return {entries_, categories_, keys_}; }
 
@@ -172,6 +182,9 @@ private:
     // earlier file when that file was not this store's), unless the vault file no longer holds
     // what `expected` saw (then nothing is written and the answer is false).
     bool _write_file(const OtherCopies::FileLook& expected);
+    // The restore of a backup's vault file (`bytes`) after taking in what the vault file holds,
+    // within a step of _all_or_nothing.
+    void _restore_from_bytes(const std::string& bytes);
 
     KeyRing keys_;
     EntryList entries_;

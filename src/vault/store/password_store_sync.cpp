@@ -149,13 +149,17 @@ merge::MergeOutcome PasswordStore::merge_file_changes() {
     FileLook look = copies_.look();
     // Gone, or not (yet) a whole vault file: nothing to take in now.
     if (look.kind != FileLook::Kind::changed) return {};
-    bool file_holds_state = false;
-    merge::MergeOutcome outcome = copies_.merge_other_bytes(
-        _in_memory(), look.bytes, app::DATA_FILE, false, false, file_holds_state);
-    if (!outcome.cancelled && !outcome.use_other && !file_holds_state) {
-        _save_file();
-        outcome.written = true;
-    }
+    merge::MergeOutcome outcome;
+    // A merge whose write fails is taken back; the next look takes the file in again.
+    _all_or_nothing([&] {
+        bool file_holds_state = false;
+        outcome = copies_.merge_other_bytes(_in_memory(), look.bytes, app::DATA_FILE, false, false,
+                                            file_holds_state);
+        if (!outcome.cancelled && !outcome.use_other && !file_holds_state) {
+            _save_file();
+            outcome.written = true;
+        }
+    });
     copies_.report(outcome);
     return outcome;
 }
@@ -163,16 +167,19 @@ merge::MergeOutcome PasswordStore::merge_file_changes() {
 merge::MergeOutcome PasswordStore::merge_conflict_copy(const std::filesystem::path& copy) {
     _require_unlocked();
     const std::string bytes = files::read_all(copy);
-    bool nothing_new = false;
-    merge::MergeOutcome outcome =
-        copies_.merge_other_bytes(_in_memory(), bytes, copy, true, false, nothing_new);
+    merge::MergeOutcome outcome;
+    _all_or_nothing([&] {
+        bool nothing_new = false;
+        outcome = copies_.merge_other_bytes(_in_memory(), bytes, copy, true, false, nothing_new);
+        if (outcome.cancelled) return;
+        // Also a copy whose contents were all here already: the vault file then names it among
+        // the versions it grew from, and no PC merges it again.
+        if (!nothing_new && !outcome.kept_mine) {
+            _save_file();
+            outcome.written = true;
+        }
+    });
     if (outcome.cancelled) return outcome;
-    // Also a copy whose contents were all here already: the vault file then names it among the
-    // versions it grew from, and no PC merges it again.
-    if (!nothing_new && !outcome.kept_mine) {
-        _save_file();
-        outcome.written = true;
-    }
     // Taken in (or holding nothing new): it has done its work beside the vault file.
     backups::move_into_backup_folder(copy);
     copies_.report(outcome);
@@ -183,6 +190,12 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
     _require_unlocked();
     // Read first: taking in the file's changes writes, and its backup may prune this very file.
     const std::string bytes = files::read_all(backup);
+    // The backup's contents and keys in place of the store's, as one change: a failure anywhere
+    // puts the store's own back.
+    _all_or_nothing([&] { _restore_from_bytes(bytes); });
+}
+
+void PasswordStore::_restore_from_bytes(const std::string& bytes) {
     // What the vault file holds that this store has not read yet goes into the history first:
     // the restore is then a change on top of it, not a version beside it. It is merged in memory
     // only; the restore's own write is the one write.
@@ -217,26 +230,14 @@ void PasswordStore::restore_backup(const std::filesystem::path& backup) {
         throw vault::VaultFileError(
             "このバックアップはこの保管庫のものではありません。何も変更していません。");
     }
-    // The backup's contents and keys in place of the store's, as one change; a failed write puts
-    // the store's own back.
-    KeyMembers previous_keys = keys_.members();
-    std::optional<merge::VersionInfo> previous_exact = copies_.take_exact();
     entries_.swap(entries);
     std::swap(categories_, categories);
     keys_.put_members(std::move(keys));
     _changed();
-    try {
-        _save_file(/*over_unreadable=*/true);
-    } catch (...) {
-        entries_.swap(entries);
-        std::swap(categories_, categories);
-        keys_.put_members(std::move(previous_keys));
-        copies_.put_exact(std::move(previous_exact));
-        vault::wipe(categories);
-        throw;
-    }
+    // The store's own lists are kept by the caller's copy until the write went through.
     EntryList().swap(entries);
     vault::wipe(categories);
+    _save_file(/*over_unreadable=*/true);
 }
 
 }  // namespace kiv

@@ -36,26 +36,20 @@ std::vector<std::pair<Json, std::size_t>> PasswordStore::find_duplicates(
 }
 
 ImportCounts PasswordStore::apply_import(const Json& imported, DuplicateChoice on_duplicate) {
-    _require_unlocked();
-    const ImportCounts counts =
-        export_import::apply_import(entries_, categories_, imported, on_duplicate);
-    _migrate_entry_categories();
-    save();
-    return counts;
+    return apply_import(imported, on_duplicate, Json::array());
 }
 
 ImportCounts PasswordStore::apply_import(const Json& imported, DuplicateChoice on_duplicate,
                                          const Json& new_categories) {
-    _require_unlocked();
-    export_import::validate_import_list(imported);
-    Json categories = categories_;
-    for (const Json& category : new_categories)
-        categories.push_back(category);
-    const ImportCounts counts =
-        export_import::apply_import(entries_, categories, imported, on_duplicate);
-    categories_ = std::move(categories);
-    _migrate_entry_categories();
-    save();
+    ImportCounts counts;
+    _all_or_nothing([&] {
+        export_import::validate_import_list(imported);
+        for (const Json& category : new_categories)
+            categories_.push_back(category);
+        counts = export_import::apply_import(entries_, categories_, imported, on_duplicate);
+        _migrate_entry_categories();
+        _save_changes();
+    });
     return counts;
 }
 

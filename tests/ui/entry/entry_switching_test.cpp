@@ -462,7 +462,7 @@ TEST_F(EntrySwitchingTest, EntryWithoutACategoryOpensInTheFallback) {
     EXPECT_EQ(text_of("site"), "nocat");
 }
 
-TEST_F(EntrySwitchingTest, FailedVaultWriteShowsTheReasonKeepsTheDialogAndAddsOnce) {
+TEST_F(EntrySwitchingTest, FailedVaultWriteShowsTheReasonKeepsTheDialogAndARetrySaves) {
     auto& d = open_dialog("add", std::nullopt, "web");
     type("site", "s");
     type("user", "u");
@@ -481,21 +481,67 @@ TEST_F(EntrySwitchingTest, FailedVaultWriteShowsTheReasonKeepsTheDialogAndAddsOn
     EXPECT_EQ(text_of("password"), "p");
     EXPECT_EQ(EntryDialogPeer::_get_note(d), "memo");
     EXPECT_EQ(d.cat_var(), "web");
-    // The store keeps the entry in memory; on_save lets the list behind show it.
-    ASSERT_EQ(store().entries().size(), 1u);
-    EXPECT_EQ(saves, 1);
+    // The store has taken the entry back: nothing for the list behind to show.
+    EXPECT_TRUE(store().entries().empty());
+    EXPECT_EQ(saves, 0);
 
-    // Once the vault can be written again, a retry stores the entry once, not twice.
+    // Once the vault can be written again, "保存" stores the entry once.
     app::DATA_FILE = shared_vault_path();
     type("user", "u2");
-    ASSERT_TRUE(EntryDialogPeer::_save(d));
+    QTest::mouseClick(d.save_button(), Qt::LeftButton);
     EXPECT_TRUE(dialog_gone());
     ASSERT_EQ(store().entries().size(), 1u);
     EXPECT_EQ(store().entries()[0].value("user"), "u2");
-    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(saves, 1);
     PasswordStore other;
     ASSERT_TRUE(other.login(MASTER));
     EXPECT_EQ(other.entries().size(), 1u);
+}
+
+// An edit whose "保存" failed, closed with "キャンセル" and "いいえ": the list shows what the vault
+// file holds all along, the file is untouched, a later save of another change writes none of the
+// edit, and a lock loses nothing the file holds.
+TEST_F(EntrySwitchingTest, NoAfterAFailedSaveLeavesTheListAsTheFileHoldsIt) {
+    load_lists(store(), Json::array({standard_entry("web", "kept", "u", "pw-kept"),
+                                     standard_entry("web", "other", "u")}));
+    store().save();
+    auto& w = open_window(/*show=*/true);
+    select_row(w, 0);
+    MainWindowPeer::open_detail(w);
+    dlg = find_top_level<ui::EntryDialog>();
+    ASSERT_FALSE(dlg.isNull());
+    type("site", "declined");
+    const std::string file_before = read_file(shared_vault_path());
+    // The vault's folder refuses the write.
+    std::filesystem::path blocker = shared_vault_path();
+    blocker += ".tmp";
+    std::filesystem::create_directories(blocker);
+    QTest::mouseClick(dlg->save_button(), Qt::LeftButton);
+    ASSERT_EQ(dialogs->of_kind(Kind::error).size(), 1u);
+    ASSERT_FALSE(dialog_gone());
+    EXPECT_EQ(text_of("site"), "declined");
+    EXPECT_EQ(column_texts(w, 1), (std::vector<QString>{"kept", "other"}));
+
+    dialogs->yes_no_cancel_answers = {YesNoCancel::no};
+    QTest::mouseClick(dlg->cancel_button(), Qt::LeftButton);
+    const auto asked = dialogs->of_kind(Kind::yes_no_cancel);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, QStringLiteral("保存されていない変更があります。保存しますか？"));
+    EXPECT_TRUE(dialog_gone());
+    EXPECT_EQ(column_texts(w, 1), (std::vector<QString>{"kept", "other"}));
+    std::filesystem::remove_all(blocker);
+    EXPECT_EQ(read_file(shared_vault_path()), file_before);
+
+    // Another change saved afterwards writes the list as shown, without the declined edit.
+    select_row(w, 1);
+    dialogs->yes_no_answers.push_back(true);
+    MainWindowPeer::delete_entry(w);
+    EXPECT_EQ(column_texts(w, 1), (std::vector<QString>{"kept"}));
+    w._auto_lock();
+    ASSERT_TRUE(store().login(MASTER));
+    ASSERT_EQ(store().entries().size(), 1u);
+    EXPECT_EQ(store().entries()[0].text("site"), "kept");
+    EXPECT_EQ(store().entries()[0].text("password"), "pw-kept");
 }
 
 TEST_F(EntrySwitchingTest, TypedTextsAreEmptiedWhenTheDialogCloses) {

@@ -356,11 +356,11 @@ TEST_F(MainListTest, NothingSelectedShowsTheBoxAndDoesNothingElse) {
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 }
 
-TEST_F(MainListTest, DeleteWhoseSaveFailsReportsAndRefreshes) {
+TEST_F(MainListTest, ADeleteWhoseSaveFailsKeepsTheEntryListedAndSelected) {
     load_lists(store(),
                Json::array({standard_entry("web", "a", "u"), standard_entry("web", "b", "u"),
                             standard_entry("web", "c", "u")}));
-    auto& w = open_window();
+    auto& w = open_window(/*show=*/true);
     TempDir dir;
     app::DATA_FILE = dir / "no-such-folder" / "vault.dat";  // the write cannot succeed
     select_row(w, 1);
@@ -369,12 +369,21 @@ TEST_F(MainListTest, DeleteWhoseSaveFailsReportsAndRefreshes) {
     const auto errors = dialogs->of_kind(Kind::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, QStringLiteral("エラー"));
-    EXPECT_FALSE(errors[0].text.isEmpty());
-    // The entry is gone from memory; the rows match the store again.
-    ASSERT_EQ(store().entries().size(), 2u);
-    EXPECT_EQ(shown_indexes(w), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("削除を保存できませんでした:\n")));
+    // The store has taken the deletion back: the entry is still listed and still selected.
+    ASSERT_EQ(store().entries().size(), 3u);
+    EXPECT_EQ(column_texts(w, 1), (std::vector<QString>{"a", "b", "c"}));
+    EXPECT_EQ(w.count_label()->text(), QStringLiteral("3 件表示 / 合計 3 件"));
+    const QModelIndexList selected = w.tree()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 1);
+
+    // Once the file can be written, deleting it again works.
+    app::DATA_FILE = shared_vault_path();
+    dialogs->yes_no_answers.push_back(true);
+    MainWindowPeer::delete_entry(w);
     EXPECT_EQ(column_texts(w, 1), (std::vector<QString>{"a", "c"}));
-    EXPECT_EQ(w.count_label()->text(), QStringLiteral("2 件表示 / 合計 2 件"));
+    EXPECT_EQ(dialogs->of_kind(Kind::error).size(), 1u);
 }
 
 TEST_F(MainListTest, StatusClearsAfterItsTimeAndANewerMessageGetsItsFullTime) {

@@ -320,21 +320,48 @@ TEST_F(ManageCategoriesTest, TheLastCategoryCannotBeDeleted) {
     EXPECT_EQ(store.categories().size(), 1u);
 }
 
-TEST_F(ManageCategoriesTest, AFailedWriteIsReportedAndTheListFollowsTheStore) {
+// A change whose write fails is reported and taken back: the list, its selection, the main
+// window and the vault file stay as they were. The name prompt comes back with the name typed,
+// for another try or "キャンセル".
+TEST_F(ManageCategoriesTest, AFailedWriteIsReportedTakenBackAndTheNameAskedAgain) {
     open();
+    const std::vector<QString> before = rows();
     break_saves();
-    dialogs->text_answers = {QStringLiteral("New")};
+    dialogs->text_answers = {QStringLiteral("New"), std::nullopt};
     click(QStringLiteral("新規作成"));
-    ASSERT_EQ(dialogs->calls.size(), 2u);
+    ASSERT_EQ(dialogs->calls.size(), 3u);
     EXPECT_EQ(dialogs->calls[1].kind, DialogCall::Kind::error);
     EXPECT_EQ(dialogs->calls[1].title, QStringLiteral("エラー"));
-    EXPECT_EQ(store.categories().size(), 4u);  // kept in memory, written by the next save
-    EXPECT_EQ(rows().size(), 4u);
-    EXPECT_EQ(done, 1);
+    EXPECT_EQ(dialogs->calls[2].kind, DialogCall::Kind::text);
+    EXPECT_EQ(dialogs->calls[2].title, QStringLiteral("カテゴリを追加"));
+    EXPECT_EQ(dialogs->calls[2].initial, QStringLiteral("New"));
+    EXPECT_EQ(store.categories().size(), 3u);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(done, 0);
+
+    // A rename that fails, then succeeds on the second try with the name as typed.
+    select(1);
+    dialogs->calls.clear();
+    dialogs->text_answers = {QStringLiteral("Beta 2")};
+    click(QStringLiteral("名称変更"));
+    ASSERT_GE(dialogs->calls.size(), 3u);
+    EXPECT_EQ(dialogs->calls[2].initial, QStringLiteral("Beta 2"));
+    EXPECT_EQ(store.categories()[1]["label"], "Beta");
+    EXPECT_EQ(selected_row(), 1);
+
+    // A move that fails keeps the selection where it was.
+    dialogs->calls.clear();
+    click(QStringLiteral("↓下へ"));
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].kind, DialogCall::Kind::error);
+    EXPECT_EQ(keys(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(selected_row(), 1);
+    EXPECT_EQ(done, 0);
+
     repair_saves();
-    select(0);
     click(QStringLiteral("↓下へ"));  // the dialog is still usable
-    EXPECT_EQ(saved_keys().size(), 4u);
+    EXPECT_EQ(saved_keys(), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(done, 1);
 }
 
 TEST_F(ManageCategoriesTest, CloseAndEscapeOnlyCloseTheDialog) {

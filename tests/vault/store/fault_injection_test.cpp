@@ -1,7 +1,7 @@
 // Faults on every write path of the vault subsystem: a full disk, a read-only file system, a
 // folder that vanished, a refused rename and failing writes or flushes. Whatever happens, the
 // error reaches the caller with the system's reason, the file keeps its last good content, the
-// store keeps the change in memory, and the next write works once the fault is gone.
+// store holds what it held before the write, and the next write works once the fault is gone.
 //
 // The disk faults use a tiny tmpfs mounted for the test (root only; skipped otherwise); the
 // faults no real file system produces on demand go through the file layer's injector.

@@ -247,15 +247,18 @@ TEST_F(StoreEntriesTest, ImportCreatesCategoriesAndAFailedSaveReachesTheCaller) 
         json_text::parse(R"([{"category": "c_0123456789", "site": "n", "user": "u"},)"
                          R"( {"site": "no category", "user": "u"}])");
     const std::string bytes = vault_.bytes();
+    const Json categories = store_.categories();
     vault_.block_saves();
     EXPECT_ANY_THROW(store_.apply_import(imported));
     EXPECT_EQ(vault_.bytes(), bytes);
-    // The change stays in memory, as with every failed save.
+    // Taken back, as every change whose save failed: the store holds what the file holds.
+    EXPECT_EQ(store_.entries().size(), 3u);
+    EXPECT_EQ(store_.categories(), categories);
+    vault_.unblock_saves();
+    store_.apply_import(imported);
     ASSERT_EQ(store_.entries().size(), 5u);
     EXPECT_EQ(store_.entries()[4].value("category"), "other");
     EXPECT_EQ(store_.categories().back()["label"], "c_0123456789");
-    vault_.unblock_saves();
-    store_.save();
     expect_file_mirrors_store();
 }
 

@@ -170,10 +170,10 @@ TEST_F(StoreOtherCopyTest, AVaultSetUpElsewhereIsNeverWrittenOverWithoutTheOwner
     const std::string theirs = vault_set_up_elsewhere({"theirs"});
     vault_.write_bytes(theirs);
 
-    // No resolver: nothing is written, the change stays in memory.
+    // No resolver: nothing is written, and the change is taken back.
     EXPECT_THROW(store_.upsert_entry(std::nullopt, record("mine 2")), merge::OtherVaultNotMerged);
     EXPECT_EQ(vault_.bytes(), theirs);
-    EXPECT_EQ(sites_of(store_), (std::vector<std::string>{"mine", "mine 2"}));
+    EXPECT_EQ(sites_of(store_), (std::vector<std::string>{"mine"}));
 
     // Cancel: the same.
     install({{merge::OtherVaultChoice::cancel, ""}});
@@ -250,8 +250,8 @@ TEST_F(StoreOtherCopyTest, ACopyNamedLikeAGenerationIsKeptUnderAnotherName) {
 }
 
 // A sync client still writing the file in place (or another program holding it): the watcher
-// leaves it alone, a save waits and then refuses without writing over it, and the change waits in
-// memory for the file to be whole again.
+// leaves it alone, a save waits and then refuses without writing over it, and the change is taken
+// back; made again once the file is whole, it is saved.
 TEST_F(StoreOtherCopyTest, AFileThatIsNotAWholeVaultIsNeverWrittenOverNorKeptAsABackup) {
     store_.set_settle_time(std::chrono::milliseconds(0), 3);
     const std::string whole = vault_.bytes();
@@ -265,11 +265,11 @@ TEST_F(StoreOtherCopyTest, AFileThatIsNotAWholeVaultIsNeverWrittenOverNorKeptAsA
     EXPECT_THROW(store_.upsert_entry(std::nullopt, record("mine 2")), merge::VaultFileBusy);
     EXPECT_EQ(vault_.bytes(), torn);
     EXPECT_FALSE(kept_in_backups(torn));
-    EXPECT_EQ(sites_of(store_), (std::vector<std::string>{"mine", "mine 2"}));
+    EXPECT_EQ(sites_of(store_), (std::vector<std::string>{"mine"}));
 
-    // The write finished: the next save goes through with the change.
+    // The write finished: the change made again goes through.
     vault_.write_bytes(whole);
-    store_.save();
+    store_.upsert_entry(std::nullopt, record("mine 2"));
     PasswordStore reopened;
     ASSERT_TRUE(reopened.login(test::VaultKeys::get().master));
     EXPECT_EQ(sites_of(reopened), (std::vector<std::string>{"mine", "mine 2"}));

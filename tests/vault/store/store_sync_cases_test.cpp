@@ -400,7 +400,7 @@ TEST(StoreSyncCases, TheOldestBackupRestoresWhileAChangeWaitsInTheFile) {
 
 // A file briefly gone, empty or cut short while a save of B writes (a sync client replacing it,
 // or still writing it) is waited for and, when it stays so, not written over: the save throws
-// and the change waits in memory. Once A's whole file is there, the next save merges it.
+// and the change is taken back. Once A's whole file is there, the change made again merges it.
 TEST(StoreSyncCases, AFileAbsentOrNotWholeAtTheRenameIsNeverWrittenOver) {
     enum class State { absent, empty, cut_short };
     for (const State state : {State::absent, State::empty, State::cut_short}) {
@@ -436,11 +436,10 @@ TEST(StoreSyncCases, AFileAbsentOrNotWholeAtTheRenameIsNeverWrittenOver) {
         } else {
             EXPECT_TRUE(test::read_file(b_file) == *left) << "written over";
         }
-        EXPECT_TRUE(holds(held(pcs.b().store), "n2=b"));
+        EXPECT_FALSE(holds(held(pcs.b().store), "n2=b"));
 
         SyncedPcs::deliver(pcs.b(), theirs);
-        app::DATA_FILE = b_file;
-        pcs.b().store.save();
+        pcs.change(pcs.b(), add("n2", "b"));
         EXPECT_EQ(held_in_file(b_file), held(pcs.b().store));
         EXPECT_TRUE(holds(held(pcs.b().store), "n1=a"));
         EXPECT_TRUE(holds(held(pcs.b().store), "n2=b"));
@@ -448,7 +447,8 @@ TEST(StoreSyncCases, AFileAbsentOrNotWholeAtTheRenameIsNeverWrittenOver) {
 }
 
 // A sync client writing B's file in place, slowly: a save of B meets the first half. It is not
-// written over and not kept as a backup generation; when the rest arrives, the next save merges.
+// written over and not kept as a backup generation; when the rest arrives, the change made again
+// merges.
 TEST(StoreSyncCases, AHalfWrittenFileIsNeitherWrittenOverNorKeptAsABackup) {
     sync_cases::SyncedPcs pcs;
     pcs.change(pcs.b(), add("n0", "b"));  // B has saved before: its backups are in use
@@ -459,6 +459,7 @@ TEST(StoreSyncCases, AHalfWrittenFileIsNeitherWrittenOverNorKeptAsABackup) {
 
     EXPECT_THROW(pcs.change(pcs.b(), add("n2", "b")), merge::VaultFileBusy);
     EXPECT_TRUE(test::read_file(pcs.b().file) == half) << "written over by the save";
+    EXPECT_FALSE(holds(held(pcs.b().store), "n2=b"));
     const merge::MergeOutcome looked = pcs.take_in(pcs.b());
     EXPECT_FALSE(looked.written);
     EXPECT_TRUE(test::read_file(pcs.b().file) == half) << "written over by the watcher";
@@ -469,8 +470,7 @@ TEST(StoreSyncCases, AHalfWrittenFileIsNeitherWrittenOverNorKeptAsABackup) {
         EXPECT_TRUE(opens_as_vault(path)) << label;
 
     files::write_in_place(pcs.b().file, theirs, true);
-    app::DATA_FILE = pcs.b().file;
-    pcs.b().store.save();
+    pcs.change(pcs.b(), add("n2", "b"));
     for (const char* e : {"n0=b", "n1=a", "n2=b"})
         EXPECT_TRUE(holds(held(pcs.b().store), e)) << e;
     EXPECT_EQ(held_in_file(pcs.b().file), held(pcs.b().store));

@@ -416,8 +416,6 @@ private:
         std::string name;
         fs::path file;
         std::unique_ptr<PasswordStore> store;
-        // A save found the file busy: the change waits in memory for a later save.
-        bool unsaved = false;
         // The versions this PC's store wrote, oldest first.
         std::vector<std::string> saved;
         // The whole bytes of a file the sync client is still writing (or replacing), and what
@@ -494,7 +492,15 @@ private:
         made_by_[token] = by;
         return token;
     }
-    void kill(const std::string& token) { live_.erase(token); }
+    // True when the token was live.
+    bool kill(const std::string& token) { return live_.erase(token) > 0; }
+    // A change that was not saved took nothing away: the tokens it was to remove that were live
+    // are live again, and those it was to bring never existed.
+    void undo(const std::set<std::string>& removed, const std::set<std::string>& brought) {
+        live_.insert(removed.begin(), removed.end());
+        for (const std::string& t : brought)
+            live_.erase(t);
+    }
 
     // KIV_SYNC_MODEL_TRACE: what each PC holds after each step, to read a replayed round.
     void trace(const std::string& what) const {
@@ -599,7 +605,8 @@ private:
     }
 
     // Runs a store call of `pc`; false when it met a half-written file. A save that meets one
-    // throws VaultFileBusy and keeps the change in memory; any other exception is a failure.
+    // throws VaultFileBusy and the store takes the change back; any other exception is a
+    // failure.
     template <class F>
     bool store_call(Pc& pc, F&& f) {
         app::DATA_FILE = pc.file;
@@ -611,19 +618,12 @@ private:
                 fail("busy",
                      pc.name + " found its whole file busy at " + where() + ": " + e.what());
             }
-            pc.unsaved = true;
             return false;
         } catch (const ModelFailure&) {
             throw;
         } catch (const std::exception& e) {
             fail("exception", pc.name + " at " + where() + ": " + e.what());
         }
-    }
-
-    // The same for a call that saves: once it went through, nothing waits to be saved.
-    template <class F>
-    void saving_call(Pc& pc, F&& f) {
-        if (store_call(pc, f)) pc.unsaved = false;
     }
 
     std::vector<std::string> category_keys(const PasswordStore& store) const {
@@ -646,7 +646,8 @@ private:
                                   {"user", "u"},
                                   {"password", new_token(by)},
                                   {"note", new_token(by)}};
-                saving_call(pc, [&] { store.upsert_entry(std::nullopt, record); });
+                if (!store_call(pc, [&] { store.upsert_entry(std::nullopt, record); }))
+                    undo({}, tokens_of(Json::array({record})));
                 return;
             }
             case Kind::edit_password:
@@ -655,24 +656,30 @@ private:
                 const std::size_t i = s.n % count;
                 const char* field = s.kind == Kind::edit_password ? "password" : "note";
                 Json record = store.entries()[i].to_json();
-                if (record.contains(field) && is_token(record[field])) {
-                    kill(record[field].get<std::string>());
+                std::set<std::string> removed;
+                if (record.contains(field) && is_token(record[field]) &&
+                    kill(record[field].get<std::string>())) {
+                    removed.insert(record[field].get<std::string>());
                 }
                 record[field] = new_token(by);
-                saving_call(pc, [&] { store.upsert_entry(i, record); });
+                if (!store_call(pc, [&] { store.upsert_entry(i, record); }))
+                    undo(removed, {record[field].get<std::string>()});
                 return;
             }
             case Kind::delete_entry: {
                 if (count == 0) return;
                 const std::size_t i = s.n % count;
-                for (const std::string& t : tokens_of(Json::array({store.entries()[i].to_json()})))
-                    kill(t);
-                saving_call(pc, [&] { store.delete_entry(i); });
+                std::set<std::string> removed;
+                for (const std::string& t :
+                     tokens_of(Json::array({store.entries()[i].to_json()}))) {
+                    if (kill(t)) removed.insert(t);
+                }
+                if (!store_call(pc, [&] { store.delete_entry(i); })) undo(removed, {});
                 return;
             }
             case Kind::add_category: {
                 const std::string label = "cat-" + std::to_string(next_label_++);
-                saving_call(pc, [&] {
+                store_call(pc, [&] {
                     if (!store.add_category(label)) fail("category", "adding " + label);
                 });
                 // Found by its label: the save may have taken in other PCs' categories too.
@@ -684,7 +691,7 @@ private:
             case Kind::rename_category: {
                 const std::vector<std::string> keys = category_keys(store);
                 const std::string label = "cat-" + std::to_string(next_label_++);
-                saving_call(pc, [&] { store.rename_category(keys[s.n % keys.size()], label); });
+                store_call(pc, [&] { store.rename_category(keys[s.n % keys.size()], label); });
                 return;
             }
             case Kind::change_master: {
@@ -693,7 +700,8 @@ private:
                 if (pc.slow || vanish_armed(pc)) return;
                 const std::string password = "master " + std::to_string(next_label_++);
                 std::optional<Secret> code;
-                saving_call(pc, [&] { code = store.set_new_master_password(password); });
+                if (!store_call(pc, [&] { code = store.set_new_master_password(password); }))
+                    return;
                 const std::string bytes = read(pc.file);
                 master_ = {member_text(bytes, "salt"), password};
                 master_changed_ = true;
@@ -705,13 +713,13 @@ private:
             case Kind::enable_recovery: {
                 if (pc.slow || vanish_armed(pc)) return;
                 std::optional<Secret> code;
-                saving_call(pc, [&] { code = store.enable_recovery(); });
+                if (!store_call(pc, [&] { code = store.enable_recovery(); })) return;
                 note_recovery(pc, read(pc.file), std::string(code->view()));
                 return;
             }
             case Kind::disable_recovery: {
                 if (pc.slow || vanish_armed(pc) || !store.has_recovery_code()) return;
-                saving_call(pc, [&] { store.disable_recovery(); });
+                if (!store_call(pc, [&] { store.disable_recovery(); })) return;
                 recovery_ = {"", ""};
                 recovery_changed_ = true;
                 if (!member_text(read(pc.file), "recovery_salt").empty())
@@ -722,16 +730,14 @@ private:
                 restore(pc, s.n);
                 return;
             case Kind::take_in_file:
-                store_call(pc, [&] {
-                    if (store.merge_file_changes().written) pc.unsaved = false;
-                });
+                store_call(pc, [&] { store.merge_file_changes(); });
                 return;
             case Kind::take_in_copies:
                 take_in_copies(pc);
                 return;
             case Kind::save_again:
-                if (!pc.unsaved) return;
-                saving_call(pc, [&] { store.save(); });
+                // What the PC holds, written again (nothing of a failed change is left to write).
+                store_call(pc, [&] { store.save(); });
                 return;
             default:
                 sync(s);
@@ -748,9 +754,8 @@ private:
 
     void take_in_copies(Pc& pc) {
         for (const merge::ConflictCopy& copy : merge::find_conflict_copies(pc.file)) {
-            const bool went_through = store_call(pc, [&] {
-                if (pc.store->merge_conflict_copy(copy.path).written) pc.unsaved = false;
-            });
+            const bool went_through =
+                store_call(pc, [&] { pc.store->merge_conflict_copy(copy.path); });
             if (!went_through) return;
         }
     }
@@ -761,11 +766,7 @@ private:
         if (pc.slow || vanish_armed(pc)) return;
         // The restore takes in what the file holds first (a file swapped in at that write's
         // rename included): that is the PC's own to remove then. Taken in here, the model sees it.
-        if (!store_call(pc, [&] {
-                if (pc.store->merge_file_changes().written) pc.unsaved = false;
-            })) {
-            return;
-        }
+        if (!store_call(pc, [&] { pc.store->merge_file_changes(); })) return;
         app::DATA_FILE = pc.file;
         if (std::getenv("KIV_SYNC_MODEL_TRACE") != nullptr) trace("restore: took in first");
         std::vector<fs::path> fitting;
@@ -791,7 +792,7 @@ private:
             before.merge(tokens_of(pending.entries));
             keys_before.merge(category_keys_of(pending.categories));
         }
-        saving_call(pc, [&] { pc.store->restore_backup(backup); });
+        if (!store_call(pc, [&] { pc.store->restore_backup(backup); })) return;
         const std::set<std::string> after = tokens_of(contents_of(*pc.store).entries);
         for (const std::string& t : before) {
             if (!after.contains(t)) kill(t);
@@ -904,10 +905,6 @@ private:
             finish_slow_write(pc);
         while (!late_.empty())
             deliver_first_late();
-        note_file_changes(nullptr);
-        for (Pc& pc : pcs_) {
-            if (pc.unsaved) saving_call(pc, [&] { pc.store->save(); });
-        }
         note_file_changes(nullptr);
         const int passes = 4 + 3 * config_.pcs;
         for (int pass = 0; pass < passes; ++pass) {
