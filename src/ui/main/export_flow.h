@@ -45,8 +45,9 @@ private:
     // Asks for the export password a second time; false (after saying so, when the two differ)
     // unless the same password was typed again. The second one is wiped before it returns.
     bool _confirm_password(const Secret& password);
-    // The warning before a file without encryption: true to go on.
-    bool _confirm_plain();
+    // The warning before a file without encryption: true to go on. The CSV's also says to read
+    // the file into a browser rather than open it in a spreadsheet.
+    bool _confirm_plain(bool csv);
     // Asks for the target file (starting in transfer_folder()) (a CSV file when `csv`, else JSON);
     // nothing when cancelled or refused (the vault file itself).
     std::optional<QString> _ask_target(const QString& title, const QString& proposed_name,

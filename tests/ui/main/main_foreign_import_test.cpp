@@ -20,6 +20,7 @@
 #include "ui/main/foreign_import_dialog.h"
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/widgets/choice_buttons.h"
+#include "vault/import_formats/foreign_import.h"
 #include "vault/model/categories.h"
 
 namespace kiv::test {
@@ -424,6 +425,68 @@ TEST_F(ForeignImportTest, CsvExportWarnsWritesLoginsAndSaysHowManyWereLeftOut) {
     EXPECT_EQ(written.rfind("name,url,username,password,note\r\n", 0), 0u);
     EXPECT_NE(written.find("bob"), std::string::npos);
     EXPECT_EQ(written.find("4111111111111111"), std::string::npos);
+}
+
+// Only the CSV export's warning says how to open its file: a spreadsheet may run the cells that
+// begin with = + - @ as formulas, and Excel shows Japanese only through its text import. The
+// file itself keeps those cells as they are, with no byte-order mark, so browsers read them
+// back unchanged.
+TEST_F(ForeignImportTest, OnlyTheCsvWarningTellsOfSpreadsheetsAndItsCellsStayAsTheyAre) {
+    load_lists(store(),
+               Json::array({standard_entry("web", "https://a.example/", "+81 90", "=1+1", "-memo"),
+                            standard_entry("web", "Chat", "@me", "@x")}));
+    auto& w = open_window(true);
+    const QStringList spreadsheet_points{QStringLiteral("ブラウザのインポート"),
+                                         QStringLiteral("表計算ソフト"),
+                                         QStringLiteral("= + - @ で始まるセル"),
+                                         QStringLiteral("数式"),
+                                         QStringLiteral("Excel"),
+                                         QStringLiteral("「データ → テキストまたは CSV から」")};
+    struct Case {
+        const char* name;
+        QPushButton* (ui::ExportFormatDialog::*button)() const;
+        std::string file;
+        bool csv;
+    };
+    const Case cases[] = {{"csv", &ui::ExportFormatDialog::csv_button, "out.csv", true},
+                          {"plain json", &ui::ExportFormatDialog::plain_button, "out.json", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->calls.clear();
+        dialogs->yes_no_answers.push_back(true);
+        dialogs->save_answers.push_back(ui::qpath(dir.path() / c.file));
+        when_up<ui::ExportFormatDialog>([&c](ui::ExportFormatDialog* d) {
+            QTest::mouseClick((d->*c.button)(), Qt::LeftButton);
+        });
+        QTest::mouseClick(w.export_button(), Qt::LeftButton);
+        ASSERT_FALSE(dialogs->calls.empty());
+        ASSERT_EQ(dialogs->calls[0].kind, Kind::yes_no);
+        const QString warning = dialogs->calls[0].text;
+        EXPECT_TRUE(warning.contains(
+            QStringLiteral("クラウドストレージやメール添付での送信は避けてください。")));
+        EXPECT_TRUE(warning.endsWith(QStringLiteral("本当に平文で保存しますか？")));
+        for (const QString& point : spreadsheet_points) {
+            EXPECT_EQ(warning.contains(point), c.csv) << point.toStdString() << "\n"
+                                                      << warning.toStdString();
+        }
+        ASSERT_EQ(dialogs->of_kind(Kind::info).size(), 1u);
+    }
+
+    const std::string written = read_file(dir.path() / "out.csv");
+    EXPECT_EQ(written,
+              "name,url,username,password,note\r\n"
+              "https://a.example/,https://a.example/,+81 90,=1+1,-memo\r\n"
+              "Chat,,@me,@x,\r\n");
+    const auto back = import_formats::read_foreign_text(written);
+    ASSERT_TRUE(back);
+    const import_formats::ForeignImport read =
+        import_formats::map_foreign(*back, {}, std::chrono::system_clock::now());
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_EQ(read.records[0]["user"], "+81 90");
+    EXPECT_EQ(read.records[0]["password"], "=1+1");
+    EXPECT_EQ(read.records[0]["note"], "-memo");
+    EXPECT_EQ(read.records[1]["user"], "@me");
+    EXPECT_EQ(read.records[1]["password"], "@x");
 }
 
 }  // namespace
