@@ -71,7 +71,8 @@ void ExportFlow::_export_encrypted() {
     if (!_confirm_password(*password)) return;
 
     const std::optional<QString> path =
-        _ask_target(QStringLiteral("エクスポート先"), QStringLiteral("passwords_backup.json"));
+        _ask_target(QStringLiteral("エクスポート先"), QStringLiteral("passwords_backup.json"),
+                    Target::encrypted);
     if (!path || !_usable()) return;  // the password is wiped on the way out
 
     _write_and_report([&] {
@@ -110,8 +111,9 @@ void ExportFlow::_export_plain() {
     if (!_usable()) return;
     if (!_confirm_plain(/*csv=*/false) || !_usable()) return;
 
-    const std::optional<QString> path = _ask_target(QStringLiteral("エクスポート先（平文）"),
-                                                    QStringLiteral("passwords_backup_plain.json"));
+    const std::optional<QString> path =
+        _ask_target(QStringLiteral("エクスポート先（平文）"),
+                    QStringLiteral("passwords_backup_plain.json"), Target::plain);
     if (!path || !_usable()) return;
 
     _write_and_report([&] {
@@ -129,7 +131,7 @@ void ExportFlow::_export_csv() {
 
     const std::optional<QString> path =
         _ask_target(QStringLiteral("エクスポート先（CSV）"), QStringLiteral("passwords_export.csv"),
-                    /*csv=*/true);
+                    Target::csv);
     if (!path || !_usable()) return;
 
     _write_and_report([&] {
@@ -166,10 +168,12 @@ bool ExportFlow::_confirm_password(const Secret& password) {
 }
 
 std::optional<QString> ExportFlow::_ask_target(const QString& title, const QString& proposed_name,
-                                               bool csv) {
+                                               Target kind) {
+    const bool csv = kind == Target::csv;
     FileDialogRequest request;
     request.title = title;
-    request.initial_dir = transfer_folder();
+    // A file without encryption stays out of the vault's folder, which is often a synced one.
+    request.initial_dir = kind == Target::encrypted ? transfer_folder() : plain_export_folder();
     request.initial_file = proposed_name;
     request.default_extension = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
     request.types = {csv ? FileType{QStringLiteral("CSVファイル"), QStringLiteral("*.csv")}
