@@ -44,15 +44,16 @@ ImportCounts PasswordStore::apply_import(const Json& imported, DuplicateChoice o
     return counts;
 }
 
-ImportCounts PasswordStore::apply_import(const Json& imported, DuplicateChoice on_duplicate,
-                                         const Json& new_categories) {
+ImportCounts PasswordStore::apply_import(
+    const Json& imported, DuplicateChoice on_duplicate, const Json& new_categories,
+    const std::vector<export_import::CarriedMembers>& carried) {
     _require_unlocked();
     export_import::validate_import_list(imported);
     Json categories = categories_;
     for (const Json& category : new_categories)
         categories.push_back(category);
     const ImportCounts counts =
-        export_import::apply_import(entries_, categories, imported, on_duplicate);
+        export_import::apply_import(entries_, categories, imported, on_duplicate, carried);
     categories_ = std::move(categories);
     _migrate_entry_categories();
     save();
