@@ -71,7 +71,8 @@ void ExportFlow::_export_encrypted() {
     if (!_confirm_password(*password)) return;
 
     const std::optional<QString> path =
-        _ask_target(QStringLiteral("エクスポート先"), QStringLiteral("passwords_backup.json"));
+        _ask_target(QStringLiteral("エクスポート先"), QStringLiteral("passwords_backup.json"),
+                    Target::encrypted);
     if (!path || !_usable()) return;  // the password is wiped on the way out
 
     _write_and_report([&] {
@@ -86,23 +87,33 @@ void ExportFlow::_export_encrypted() {
     });
 }
 
-bool ExportFlow::_confirm_plain() {
-    return dialogs().ask_yes_no(
-        window_, QStringLiteral("確認"),
-        QStringLiteral("平文（暗号化なし）で保存すると、このファイルを開いた人は\n"
-                       "すべてのIDとパスワードを読むことができます。\n\n"
-                       "保存先の管理に十分注意してください。\n"
-                       "クラウドストレージやメール添付での送信は避けてください。\n\n"
-                       "本当に平文で保存しますか？"),
-        QuestionIcon::warning);
+bool ExportFlow::_confirm_plain(bool csv) {
+    QString text = QStringLiteral(
+        "平文（暗号化なし）で保存すると、このファイルを開いた人は\n"
+        "すべてのIDとパスワードを読むことができます。\n\n"
+        "保存先の管理に十分注意してください。\n"
+        "クラウドストレージやメール添付での送信は避けてください。\n\n");
+    if (csv) {
+        // The cells are written as they are, since browsers read them back so; a spreadsheet
+        // that opens the file runs those beginning with = + - @ as formulas.
+        text += QStringLiteral(
+            "このCSVファイルは、ブラウザのインポートで読み込んでください。\n"
+            "表計算ソフトで直接開くと、= + - @ で始まるセルが\n"
+            "数式として実行されることがあります。\n"
+            "Excel で中身を見るときは「データ → テキストまたは CSV から」で\n"
+            "読み込んでください（日本語を正しく表示するために必要です）。\n\n");
+    }
+    text += QStringLiteral("本当に平文で保存しますか？");
+    return dialogs().ask_yes_no(window_, QStringLiteral("確認"), text, QuestionIcon::warning);
 }
 
 void ExportFlow::_export_plain() {
     if (!_usable()) return;
-    if (!_confirm_plain() || !_usable()) return;
+    if (!_confirm_plain(/*csv=*/false) || !_usable()) return;
 
-    const std::optional<QString> path = _ask_target(QStringLiteral("エクスポート先（平文）"),
-                                                    QStringLiteral("passwords_backup_plain.json"));
+    const std::optional<QString> path =
+        _ask_target(QStringLiteral("エクスポート先（平文）"),
+                    QStringLiteral("passwords_backup_plain.json"), Target::plain);
     if (!path || !_usable()) return;
 
     _write_and_report([&] {
@@ -116,11 +127,11 @@ void ExportFlow::_export_plain() {
 
 void ExportFlow::_export_csv() {
     if (!_usable()) return;
-    if (!_confirm_plain() || !_usable()) return;
+    if (!_confirm_plain(/*csv=*/true) || !_usable()) return;
 
     const std::optional<QString> path =
         _ask_target(QStringLiteral("エクスポート先（CSV）"), QStringLiteral("passwords_export.csv"),
-                    /*csv=*/true);
+                    Target::csv);
     if (!path || !_usable()) return;
 
     _write_and_report([&] {
@@ -157,10 +168,12 @@ bool ExportFlow::_confirm_password(const Secret& password) {
 }
 
 std::optional<QString> ExportFlow::_ask_target(const QString& title, const QString& proposed_name,
-                                               bool csv) {
+                                               Target kind) {
+    const bool csv = kind == Target::csv;
     FileDialogRequest request;
     request.title = title;
-    request.initial_dir = transfer_folder();
+    // A file without encryption stays out of the vault's folder, which is often a synced one.
+    request.initial_dir = kind == Target::encrypted ? transfer_folder() : plain_export_folder();
     request.initial_file = proposed_name;
     request.default_extension = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
     request.types = {csv ? FileType{QStringLiteral("CSVファイル"), QStringLiteral("*.csv")}

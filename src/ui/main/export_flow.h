@@ -45,12 +45,16 @@ private:
     // Asks for the export password a second time; false (after saying so, when the two differ)
     // unless the same password was typed again. The second one is wiped before it returns.
     bool _confirm_password(const Secret& password);
-    // The warning before a file without encryption: true to go on.
-    bool _confirm_plain();
-    // Asks for the target file (starting in transfer_folder()) (a CSV file when `csv`, else JSON);
-    // nothing when cancelled or refused (the vault file itself).
+    // The warning before a file without encryption: true to go on. The CSV's also says to read
+    // the file into a browser rather than open it in a spreadsheet.
+    bool _confirm_plain(bool csv);
+    // What the export writes: which file the save dialog asks for, and where it starts.
+    enum class Target { encrypted, plain, csv };
+    // Asks for the target file: a CSV file for Target::csv, else JSON, starting in the vault's
+    // folder for the encrypted file and apart from it for the others (transfer_folder.h); nothing
+    // when cancelled or refused (the vault file itself).
     std::optional<QString> _ask_target(const QString& title, const QString& proposed_name,
-                                       bool csv = false);
+                                       Target kind);
     // Runs `write`; "完了" with the text it answers when it returned, "エラー" with the reason
     // otherwise.
     void _write_and_report(const std::function<QString()>& write);

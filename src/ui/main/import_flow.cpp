@@ -157,13 +157,15 @@ void ImportFlow::_import_foreign(const std::filesystem::path& file,
         if (!_usable()) return;
     }
 
-    const auto counts = _take_in(plan->records, &plan->new_categories);
+    const auto counts = _take_in(plan->records, &plan->new_categories, plan->carried);
     plan.reset();  // wiped
     if (!counts || window_.isNull()) return;
     _offer_deletion(file, source, *counts);
 }
 
-std::optional<ImportCounts> ImportFlow::_take_in(const Json& imported, const Json* new_categories) {
+std::optional<ImportCounts> ImportFlow::_take_in(
+    const Json& imported, const Json* new_categories,
+    const std::vector<export_import::CarriedMembers>& carried) {
     PasswordStore& store = window_->store;
 
     // 5. Duplicates and the policy for all of them.
@@ -181,8 +183,9 @@ std::optional<ImportCounts> ImportFlow::_take_in(const Json& imported, const Jso
     // 6. The import; the store writes the vault file.
     ImportCounts counts;
     try {
-        counts = new_categories == nullptr ? store.apply_import(imported, policy)
-                                           : store.apply_import(imported, policy, *new_categories);
+        counts = new_categories == nullptr
+                     ? store.apply_import(imported, policy)
+                     : store.apply_import(imported, policy, *new_categories, carried);
     } catch (const ImportError& e) {
         // Refused before anything was taken in: the store and the vault file are unchanged.
         dialogs().error(window_, QStringLiteral("エラー"), failure_text(e));

@@ -41,10 +41,12 @@ private:
     bool _usable() const;
     // The preview of a file of another program, then the import of what it shows.
     void _import_foreign(const std::filesystem::path& file, import_formats::ForeignFile foreign);
-    // The duplicate question, the store's import (with the categories to create first, when
-    // given), the sidebar and the list rebuilt: the three counts once the vault file is written,
-    // nothing after a cancel or a failure (reported here).
-    std::optional<ImportCounts> _take_in(const Json& imported, const Json* new_categories);
+    // The duplicate question, the store's import (with the categories to create first, and the
+    // members each entry's file carries, when given), the sidebar and the list rebuilt: the three
+    // counts once the vault file is written, nothing after a cancel or a failure (reported here).
+    std::optional<ImportCounts> _take_in(
+        const Json& imported, const Json* new_categories,
+        const std::vector<export_import::CarriedMembers>& carried = {});
     // After a foreign file was taken in: the result and the offer to delete the file.
     void _offer_deletion(const std::filesystem::path& file, import_formats::Source source,
                          const ImportCounts& counts);

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "vault/import_formats/login_rules.h"
 #include "vault/model/entries.h"
+#include "vault/totp/totp.h"
 #include "vault/transfer/export_import.h"
 
 namespace kiv::import_formats {
@@ -195,6 +196,24 @@ Json card_item(const Json& item, CustomFields& fields, const std::string& update
                        note.take(), updated);
 }
 
+// The members an item of each kind carries (export_import::CarriedMembers): a login all of its
+// own, a card its card's members, a note its title and text, an identity those and its user.
+const export_import::CarriedMembers& carried_by_login() {
+    static const export_import::CarriedMembers members{"site", "user", "password", "note",
+                                                       std::string(totp::MEMBER)};
+    return members;
+}
+const export_import::CarriedMembers& carried_by_card() {
+    static const export_import::CarriedMembers members{
+        "card_brand", "card_number", "expiry_mm_yy", "cardholder", "csc", "note", "site", "user"};
+    return members;
+}
+const export_import::CarriedMembers& carried_by_note(bool identity) {
+    static const export_import::CarriedMembers note{"site", "note"};
+    static const export_import::CarriedMembers with_user{"site", "user", "note"};
+    return identity ? with_user : note;
+}
+
 }  // namespace
 
 bool is_bitwarden_document(const Json& document) {
@@ -225,14 +244,19 @@ ForeignImport map_bitwarden_json(const Json& document, std::chrono::system_clock
         const std::string updated = item_updated(item, now_stamp);
         CustomFields fields(item);
         Json record;
+        const export_import::CarriedMembers* carried = nullptr;
         if (type == "1") {
             record = login_item(item, fields, updated);
+            carried = &carried_by_login();
         } else if (type == "2") {
             record = note_item(item, fields, updated, false);
+            carried = &carried_by_note(false);
         } else if (type == "3") {
             record = card_item(item, fields, updated);
+            carried = &carried_by_card();
         } else if (type == "4") {
             record = note_item(item, fields, updated, true);
+            carried = &carried_by_note(true);
         } else {
             out.skipped.push_back({number, "この種類の項目（type " +
                                                (type.empty() ? std::string("なし") : type) +
@@ -242,6 +266,7 @@ ForeignImport map_bitwarden_json(const Json& document, std::chrono::system_clock
         out.hidden_fields += fields.hidden_count();
         out.records.push_back(std::move(record));
         out.folders.push_back(bitwarden_folder(item, folders, collections));
+        out.carried.push_back(*carried);
     }
     return out;
 }

@@ -147,11 +147,13 @@ CategoryPlan assign_categories(const ForeignImport& imported, const Json& catego
     const std::string fallback = category_list::fallback_key(categories);
     const std::string web =
         category_list::contains(categories, WEB_CATEGORY) ? std::string(WEB_CATEGORY) : fallback;
+    const bool carries = imported.carried.size() == imported.records.size();
     for (std::size_t i = 0; i < imported.records.size(); ++i) {
         const Json& record = imported.records[i];
         const std::string folder =
             i < imported.folders.size() ? text::trim(imported.folders[i]) : std::string();
         std::string key;
+        bool assigned = true;  // not only guessed from the record
         if (is_card(record)) {
             key = CARD_CATEGORY;
         } else if (auto existing = folder.empty() ? std::nullopt : finder.find(folder)) {
@@ -162,6 +164,7 @@ CategoryPlan assign_categories(const ForeignImport& imported, const Json& catego
             note_folder(plan.folders, folder, key);
         } else {
             key = !choice.key.empty() ? choice.key : has_web_address(record) ? web : fallback;
+            assigned = !choice.key.empty();
             if (!folder.empty()) note_folder(plan.folders, folder, choice.key);
         }
         Json out = record_with_room(record.is_object() ? record.size() + 1 : 1);
@@ -172,6 +175,10 @@ CategoryPlan assign_categories(const ForeignImport& imported, const Json& catego
             }
         }
         plan.records.push_back(std::move(out));
+        if (carries) {
+            plan.carried.push_back(imported.carried[i]);
+            if (assigned) plan.carried.back().emplace_back("category");
+        }
     }
     return plan;
 }

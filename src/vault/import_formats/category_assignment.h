@@ -12,6 +12,7 @@
 
 #include "vault/import_formats/foreign_import.h"
 #include "vault/model/json_text.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::import_formats {
 
@@ -32,6 +33,10 @@ struct CategoryPlan {
     Json records = Json::array();          // the imported records, each with `category` first
     Json new_categories = Json::array();   // category records to append before the import
     std::vector<FolderPlacement> folders;  // each folder once, in the order they first come
+    // One per record when the import gave them (ForeignImport::carried): the members the file
+    // carries, with `category` where it was assigned (a card's, a folder's, the one chosen for
+    // all) and not only guessed from the record. Empty otherwise.
+    std::vector<export_import::CarriedMembers> carried;
     ~CategoryPlan();
 };
 

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "vault/import_formats/login_rules.h"
 #include "vault/import_formats/source_recognition.h"
+#include "vault/totp/totp.h"
 
 namespace kiv::import_formats {
 namespace {
@@ -197,6 +198,27 @@ std::optional<std::string> row_problem(const CsvRecord& record, std::size_t head
     return std::nullopt;
 }
 
+// The members each row of the file carries: those its columns hold. The two-step key is named
+// for every source with such a column; a row without one has no `totp`, and an overwrite leaves
+// alone what a record does not have.
+export_import::CarriedMembers carried_by_columns(Source source, const HeaderIndex& index,
+                                                 const ColumnAssignment& columns) {
+    export_import::CarriedMembers carried;
+    if (source == Source::generic_csv) {
+        if (columns.site) carried.emplace_back("site");
+        if (columns.user) carried.emplace_back("user");
+        if (columns.password) carried.emplace_back("password");
+        if (columns.note) carried.emplace_back("note");
+        return carried;
+    }
+    carried = {"site", "user", "password"};
+    // Firefox writes no notes, and Chrome's note column came in a later version.
+    const bool notes = source != Source::firefox && (source != Source::chrome || index.has("note"));
+    if (notes) carried.emplace_back("note");
+    if (source != Source::chrome && source != Source::firefox) carried.emplace_back(totp::MEMBER);
+    return carried;
+}
+
 bool record_is_empty(const Json& record) {
     for (auto key : {"site", "user", "password", "note"}) {
         if (!blank(record[key].get_ref<const std::string&>())) return false;
@@ -214,6 +236,7 @@ ForeignImport map_csv(const ForeignFile& file, const ColumnAssignment& columns,
     if (records.empty()) return out;
     const HeaderIndex index(file.header);
     const RowMapper mapper = mapper_of(file.source, columns);
+    const export_import::CarriedMembers carried = carried_by_columns(file.source, index, columns);
     const std::string now_stamp = updated_stamp(now);
     // Problems the reader found, and the rows taken or not, in line order.
     std::size_t problem = 0;
@@ -235,6 +258,7 @@ ForeignImport map_csv(const ForeignFile& file, const ColumnAssignment& columns,
         }
         out.records.push_back(std::move(mapped.record));
         out.folders.push_back(std::move(mapped.folder));
+        out.carried.push_back(carried);
     }
     report_problems_before(static_cast<std::size_t>(-1));
     return out;

@@ -20,6 +20,7 @@
 #include "vault/import_formats/csv_reader.h"
 #include "vault/import_formats/text_decoding.h"
 #include "vault/model/json_text.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::import_formats {
 
@@ -81,13 +82,17 @@ ColumnAssignment guess_columns(const std::vector<std::string>& header);
 // The file's entries. Logins are records of the standard set in its member order without
 // `category` (`site`, `user`, `password`, `note`, `updated`), cards of the card set likewise.
 // `columns` is used for generic_csv only. `updated` is the source's last-change time where it has
-// one, else `now`, in local time as the store writes it.
+// one, else `now`, in local time as the store writes it. `carried` names, for each record, the
+// members the file carries: what an overwrite of an existing entry may change (a browser's CSV
+// has no note column in some versions, and no file of another program carries a category).
 struct ForeignImport {
     Source source = Source::generic_csv;
     Json records = Json::array();      // in file order
     std::vector<std::string> folders;  // one per record: its folder or group in the source, or ""
     std::vector<RowProblem> skipped;   // rows (or items) not taken, with their line (item) number
     std::size_t hidden_fields = 0;     // fields the source hid, put last in the notes
+    // One per record: the members the file carries.
+    std::vector<export_import::CarriedMembers> carried;
 
     ForeignImport() = default;
     ForeignImport(ForeignImport&&) noexcept = default;

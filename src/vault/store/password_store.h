@@ -86,9 +86,12 @@ public:
     ImportCounts apply_import(const Json& imported,
                               DuplicateChoice on_duplicate = DuplicateChoice::skip);
     // The same for entries from another program that bring categories of their own: the new
-    // category records are appended first, then the entries are taken in; one save.
+    // category records are appended first, then the entries are taken in; one save. With
+    // `carried` (one list per entry: the members its file carries), an overwrite puts in only
+    // those and keeps the rest of the existing entry (export_import::overwritten_entry).
     ImportCounts apply_import(const Json& imported, DuplicateChoice on_duplicate,
-                              const Json& new_categories);
+                              const Json& new_categories,
+                              const std::vector<export_import::CarriedMembers>& carried = {});
     // Logins as CSV for browsers and other password managers (owner-only file, as the plain
     // export); answers how many cards and bank accounts had no place in it and were left out.
     std::size_t export_csv(const std::string& path) const;

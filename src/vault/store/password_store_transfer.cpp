@@ -39,14 +39,16 @@ ImportCounts PasswordStore::apply_import(const Json& imported, DuplicateChoice o
     return apply_import(imported, on_duplicate, Json::array());
 }
 
-ImportCounts PasswordStore::apply_import(const Json& imported, DuplicateChoice on_duplicate,
-                                         const Json& new_categories) {
+ImportCounts PasswordStore::apply_import(
+    const Json& imported, DuplicateChoice on_duplicate, const Json& new_categories,
+    const std::vector<export_import::CarriedMembers>& carried) {
     ImportCounts counts;
     _all_or_nothing([&] {
         export_import::validate_import_list(imported);
         for (const Json& category : new_categories)
             categories_.push_back(category);
-        counts = export_import::apply_import(entries_, categories_, imported, on_duplicate);
+        counts =
+            export_import::apply_import(entries_, categories_, imported, on_duplicate, carried);
         _migrate_entry_categories();
         _save_changes();
     });

@@ -2,7 +2,10 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "base/text.h"
 #include "vault/crypto/crypto.h"
@@ -203,9 +206,56 @@ Duplicates find_duplicates(const EntryList& entries, const Json& imported) {
     return found;
 }
 
+Entry overwritten_entry(const Entry& existing, const Entry& imported,
+                        const CarriedMembers& carried) {
+    const auto is_carried = [&carried](std::string_view name) {
+        return std::find(carried.begin(), carried.end(), name) != carried.end();
+    };
+    bool changed = false;
+    for (const std::string& name : carried) {
+        if (imported.contains(name) && imported.text_ref(name) != existing.text_ref(name)) {
+            changed = true;
+        }
+    }
+    if (!changed) return existing;
+
+    Entry::Builder merged;
+    // The carried members the entry does not have yet, in the record's order.
+    const auto add_new_members = [&] {
+        for (std::size_t i = 0; i < imported.size(); ++i) {
+            const Entry::Member m = imported.member(i);
+            if (is_carried(m.name) && !existing.contains(m.name))
+                merged.add(m.name, m.value, m.kind);
+        }
+    };
+    bool updated_seen = false;
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        Entry::Member m = existing.member(i);
+        if (m.name == "updated") {
+            add_new_members();
+            updated_seen = true;
+            if (const auto stamp = imported.find("updated")) m = *stamp;
+        } else if (is_carried(m.name)) {
+            if (const auto theirs = imported.find(m.name)) m = *theirs;
+        }
+        merged.add(m.name, m.value, m.kind);
+    }
+    if (!updated_seen) {
+        add_new_members();
+        if (const auto stamp = imported.find("updated")) {
+            merged.add(stamp->name, stamp->value, stamp->kind);
+        }
+    }
+    return merged.finish();
+}
+
 ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
-                          DuplicateChoice on_duplicate) {
+                          DuplicateChoice on_duplicate,
+                          const std::vector<CarriedMembers>& carried) {
     validate_import_list(imported);
+    if (!carried.empty() && carried.size() != imported.size()) {
+        throw std::invalid_argument("one list of carried members per imported entry");
+    }
     // First everything that may fail, on the side: the category list's copy, the entries to add,
     // the replacements, and room in the list for what is added. Then only moves and swaps, which
     // cannot fail, so a failure half-way changes nothing. The records left over (skipped, or the
@@ -214,10 +264,12 @@ ImportCounts apply_import(EntryList& entries, Json& categories, const Json& impo
     const WipeOnExit wipe_categories(new_categories);
     const std::size_t old_size = entries.size();
     EntryList added_entries;
-    std::vector<std::pair<std::size_t, Entry>> replacements;  // index in `entries`, new entry
+    std::vector<std::pair<std::size_t, Entry>> replacements;      // index in `entries`, new entry
+    std::unordered_map<std::size_t, std::size_t> replacement_of;  // index in `entries` -> in them
     int added = 0, skipped = 0, overwritten = 0;
     auto index = index_by_dup_key(entries);
-    for (const auto& item : imported) {
+    for (std::size_t n = 0; n < imported.size(); ++n) {
+        const Json& item = imported[n];
         // "all" names the sidebar's row of every entry and never becomes a category of its
         // own: such an entry is taken as one without a category.
         std::string category = entry_text(item, "category");  // "" when absent or null
@@ -234,9 +286,21 @@ ImportCounts apply_import(EntryList& entries, Json& categories, const Json& impo
         Entry e = Entry::from_json(item);
         if (without_category) e.set_text("category", category);
         if (duplicate && on_duplicate == DuplicateChoice::overwrite) {
+            // What the entry is by now: added or replaced earlier in this import, or as stored.
+            Entry* pending = nullptr;
             if (it->second >= old_size) {
-                std::swap(added_entries[it->second - old_size], e);
+                pending = &added_entries[it->second - old_size];
+            } else if (const auto r = replacement_of.find(it->second); r != replacement_of.end()) {
+                pending = &replacements[r->second].second;
+            }
+            if (!carried.empty()) {
+                e = overwritten_entry(pending != nullptr ? *pending : entries[it->second], e,
+                                      carried[n]);
+            }
+            if (pending != nullptr) {
+                std::swap(*pending, e);
             } else {
+                replacement_of.emplace(it->second, replacements.size());
                 replacements.emplace_back(it->second, std::move(e));
             }
             ++overwritten;

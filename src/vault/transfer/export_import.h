@@ -101,12 +101,29 @@ DupKeyIndex index_by_dup_key(const EntryList& entries);
 // (imported entry, position of the existing entry it duplicates), in import order.
 Duplicates find_duplicates(const EntryList& entries, const Json& imported);
 
+// The members of one imported record that its file carries, by name. A file of another program
+// carries only some of an entry's members (a browser's CSV has no two-step key and no category):
+// an overwrite from it puts these in the existing entry and keeps the others.
+using CarriedMembers = std::vector<std::string>;
+
+// The existing entry overwritten by an imported record that carries only `carried`: each carried
+// member the record has takes the record's value, in its place (or, new to the entry, just before
+// `updated`); every other member stays as it was: the two-step key, the category, members of the
+// entry's own kind, members this program does not know. `updated` takes the record's value only
+// when a carried member changed value, since the password check-up reads it as the password's
+// age; otherwise the entry stays exactly as it was.
+Entry overwritten_entry(const Entry& existing, const Entry& imported,
+                        const CarriedMembers& carried);
+
 // Takes the imported entries into the lists with the choice for duplicates:
 // missing (or null or empty) categories become the fallback category, unknown category keys
-// become new categories. Validates first; on any exception the lists are unchanged. Neither
-// migrates nor saves.
+// become new categories. An overwrite replaces the existing entry whole, or, when `carried` is
+// given (one list per imported entry, for a file of another program), only the members that
+// entry carries (overwritten_entry). Validates first; on any exception the lists are unchanged.
+// Neither migrates nor saves.
 ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
-                          DuplicateChoice on_duplicate);
+                          DuplicateChoice on_duplicate,
+                          const std::vector<CarriedMembers>& carried = {});
 
 }  // namespace export_import
 }  // namespace kiv

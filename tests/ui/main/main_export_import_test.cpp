@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -236,38 +237,111 @@ TEST_F(ExportImportTest, TwoDifferentExportPasswordsAreReportedAndNothingIsWritt
     }
 }
 
-// Both exports and the import start in the vault file's folder; in Documents when that folder
-// is gone.
-TEST_F(ExportImportTest, FileDialogsStartInTheVaultsFolderElseInDocuments) {
-    auto& w = open_window(true);
-    const auto start_folders = [&] {
-        dialogs->calls.clear();
-        dialogs->masked_answers = {std::string("pw"), std::string("pw")};
-        choose_format(&ui::ExportFormatDialog::encrypted_button);
-        QTest::mouseClick(w.export_button(), Qt::LeftButton);
-        dialogs->yes_no_answers = {true};
-        choose_format(&ui::ExportFormatDialog::plain_button);
-        QTest::mouseClick(w.export_button(), Qt::LeftButton);
-        run_import(w);
-        QStringList folders;
-        for (const DialogCall& c : dialogs->calls) {
-            if (c.kind == Kind::save_file || c.kind == Kind::open_file)
-                folders << c.file_request.initial_dir;
-        }
-        return folders;
-    };
-    const QString vault_folder = ui::qpath(shared_vault_path().parent_path());
-    QStringList seen = start_folders();
-    EXPECT_EQ(seen, QStringList({vault_folder, vault_folder, vault_folder}))
-        << seen.join(QStringLiteral(" | ")).toStdString();
+std::string joined(const QStringList& folders) {
+    return folders.join(QStringLiteral(" | ")).toStdString();
+}
 
-    const fs::path documents = app::paths().DEFAULT_DATA_FILE.parent_path();
-    fs::create_directories(documents);
-    app::DATA_FILE = dir / "removed-folder" / "vault.dat";
+// The start folder of each file dialog, in this order: the encrypted export, the plain one, the
+// CSV, the import. Every export is cancelled in its file dialog.
+std::string start_folders(ui::MainWindow& w, ScriptedDialogs& dialogs) {
+    dialogs.calls.clear();
+    dialogs.masked_answers = {std::string("pw"), std::string("pw")};
+    choose_format(&ui::ExportFormatDialog::encrypted_button);
+    QTest::mouseClick(w.export_button(), Qt::LeftButton);
+    for (auto button :
+         {&ui::ExportFormatDialog::plain_button, &ui::ExportFormatDialog::csv_button}) {
+        dialogs.yes_no_answers = {true};
+        choose_format(button);
+        QTest::mouseClick(w.export_button(), Qt::LeftButton);
+    }
+    QTest::mouseClick(w.import_button(), Qt::LeftButton);
+    QStringList folders;
+    for (const DialogCall& c : dialogs.calls) {
+        if (c.kind == Kind::save_file || c.kind == Kind::open_file)
+            folders << c.file_request.initial_dir;
+    }
+    return joined(folders);
+}
+
+fs::path standard_folder(QStandardPaths::StandardLocation location) {
+    return ui::to_path(QStandardPaths::writableLocation(location));
+}
+
+// True when `inner` is `outer` or lies inside it, by their names.
+bool lies_in(const fs::path& inner, const fs::path& outer) {
+    const fs::path rel = inner.lexically_normal().lexically_relative(outer.lexically_normal());
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+// The encrypted export and the import start in the vault file's folder (in Documents when that
+// folder is gone); the files without encryption in the Documents folder, since the vault's
+// folder is often a synced one.
+TEST_F(ExportImportTest, FileDialogsStartInTheVaultsFolderButPlainFilesInDocuments) {
+    const fs::path documents = standard_folder(QStandardPaths::DocumentsLocation);
+    if (lies_in(documents, home_dir())) fs::create_directories(documents);
+    if (!fs::is_directory(documents)) GTEST_SKIP() << "no Documents folder";
+    auto& w = open_window(true);
+    const QString vault_folder = ui::qpath(shared_vault_path().parent_path());
     const QString in_documents = ui::qpath(documents);
-    seen = start_folders();
-    EXPECT_EQ(seen, QStringList({in_documents, in_documents, in_documents}))
-        << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(start_folders(w, *dialogs),
+              joined({vault_folder, in_documents, in_documents, vault_folder}));
+
+    const fs::path first_start_folder = app::paths().DEFAULT_DATA_FILE.parent_path();
+    fs::create_directories(first_start_folder);
+    app::DATA_FILE = dir / "removed-folder" / "vault.dat";
+    const QString in_first_start_folder = ui::qpath(first_start_folder);
+    EXPECT_EQ(start_folders(w, *dialogs),
+              joined({in_first_start_folder, in_documents, in_documents, in_first_start_folder}));
+}
+
+// A file without encryption is proposed in Documents, else in Downloads, whichever is there and
+// lies apart from the vault's folder: neither that folder, nor one that holds it, nor one inside
+// it. A vault kept in the home folder itself ties only that folder (no sync service keeps a whole
+// home folder). When neither fits, the home folder.
+TEST_F(ExportImportTest, PlainFilesAreNeverProposedInOrAroundTheVaultsFolder) {
+    struct Case {
+        const char* name;
+        std::string vault;      // below the home folder; "" for the shared vault, apart from it
+        std::string documents;  // below the home folder, as the desktop's user folders name it
+        bool documents_there;
+        bool downloads_there;
+        std::string expected;  // below the home folder; "" for the home folder itself
+    };
+    const Case cases[] = {
+        {"vault apart", "", "Documents", true, true, "Documents"},
+        {"no Documents", "", "Documents", false, true, "Downloads"},
+        {"vault in Documents", "Documents/vault.dat", "Documents", true, true, "Downloads"},
+        {"vault below Documents", "Documents/同期 フォルダー/vault.dat", "Documents", true, true,
+         "Downloads"},
+        {"Documents inside the vault's folder", "OneDrive/vault.dat", "OneDrive/ドキュメント", true,
+         true, "Downloads"},
+        {"vault in the home folder", "vault.dat", "Documents", true, true, "Documents"},
+        {"neither there", "", "Documents", false, false, ""},
+        {"vault in Documents, no Downloads", "Documents/vault.dat", "Documents", true, false, ""},
+    };
+    auto& w = open_window(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path home = root / "ホーム";
+        fs::create_directories(home / ".config");
+        write_file(home / ".config" / "user-dirs.dirs",
+                   "XDG_DOCUMENTS_DIR=\"$HOME/" + c.documents + "\"\n");
+        const ScopedEnv scoped_home("HOME", u8text(home));
+        if (!lies_in(standard_folder(QStandardPaths::DocumentsLocation), home) ||
+            !lies_in(standard_folder(QStandardPaths::DownloadLocation), home)) {
+            GTEST_SKIP() << "the user folders do not follow HOME here";
+        }
+        if (c.documents_there) fs::create_directories(home / u8path(c.documents));
+        if (c.downloads_there) fs::create_directories(home / "Downloads");
+        app::DATA_FILE = c.vault.empty() ? shared_vault_path() : home / u8path(c.vault);
+        fs::create_directories(app::DATA_FILE.parent_path());
+        const QString expected = ui::qpath(c.expected.empty() ? home : home / u8path(c.expected));
+        const QString vault_folder = ui::qpath(app::DATA_FILE.parent_path());
+        EXPECT_EQ(start_folders(w, *dialogs),
+                  joined({vault_folder, expected, expected, vault_folder}));
+        app::DATA_FILE = shared_vault_path();
+    }
 }
 
 TEST_F(ExportImportTest, PlainExportWarnsFirstThenSavesWithItsOwnTexts) {

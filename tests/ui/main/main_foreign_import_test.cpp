@@ -20,7 +20,12 @@
 #include "ui/main/foreign_import_dialog.h"
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/widgets/choice_buttons.h"
+#include "vault/fake_clock.h"
+#include "vault/import_formats/foreign_import.h"
+#include "vault/import_formats/login_rules.h"
 #include "vault/model/categories.h"
+#include "vault/totp/totp.h"
+#include "vault/transfer/export_import.h"
 
 namespace kiv::test {
 namespace {
@@ -424,6 +429,188 @@ TEST_F(ForeignImportTest, CsvExportWarnsWritesLoginsAndSaysHowManyWereLeftOut) {
     EXPECT_EQ(written.rfind("name,url,username,password,note\r\n", 0), 0u);
     EXPECT_NE(written.find("bob"), std::string::npos);
     EXPECT_EQ(written.find("4111111111111111"), std::string::npos);
+}
+
+// Only the CSV export's warning says how to open its file: a spreadsheet may run the cells that
+// begin with = + - @ as formulas, and Excel shows Japanese only through its text import. The
+// file itself keeps those cells as they are, with no byte-order mark, so browsers read them
+// back unchanged.
+TEST_F(ForeignImportTest, OnlyTheCsvWarningTellsOfSpreadsheetsAndItsCellsStayAsTheyAre) {
+    load_lists(store(),
+               Json::array({standard_entry("web", "https://a.example/", "+81 90", "=1+1", "-memo"),
+                            standard_entry("web", "Chat", "@me", "@x")}));
+    auto& w = open_window(true);
+    const QStringList spreadsheet_points{QStringLiteral("ブラウザのインポート"),
+                                         QStringLiteral("表計算ソフト"),
+                                         QStringLiteral("= + - @ で始まるセル"),
+                                         QStringLiteral("数式"),
+                                         QStringLiteral("Excel"),
+                                         QStringLiteral("「データ → テキストまたは CSV から」")};
+    struct Case {
+        const char* name;
+        QPushButton* (ui::ExportFormatDialog::*button)() const;
+        std::string file;
+        bool csv;
+    };
+    const Case cases[] = {{"csv", &ui::ExportFormatDialog::csv_button, "out.csv", true},
+                          {"plain json", &ui::ExportFormatDialog::plain_button, "out.json", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->calls.clear();
+        dialogs->yes_no_answers.push_back(true);
+        dialogs->save_answers.push_back(ui::qpath(dir.path() / c.file));
+        when_up<ui::ExportFormatDialog>([&c](ui::ExportFormatDialog* d) {
+            QTest::mouseClick((d->*c.button)(), Qt::LeftButton);
+        });
+        QTest::mouseClick(w.export_button(), Qt::LeftButton);
+        ASSERT_FALSE(dialogs->calls.empty());
+        ASSERT_EQ(dialogs->calls[0].kind, Kind::yes_no);
+        const QString warning = dialogs->calls[0].text;
+        EXPECT_TRUE(warning.contains(
+            QStringLiteral("クラウドストレージやメール添付での送信は避けてください。")));
+        EXPECT_TRUE(warning.endsWith(QStringLiteral("本当に平文で保存しますか？")));
+        for (const QString& point : spreadsheet_points) {
+            EXPECT_EQ(warning.contains(point), c.csv) << point.toStdString() << "\n"
+                                                      << warning.toStdString();
+        }
+        ASSERT_EQ(dialogs->of_kind(Kind::info).size(), 1u);
+    }
+
+    const std::string written = read_file(dir.path() / "out.csv");
+    EXPECT_EQ(written,
+              "name,url,username,password,note\r\n"
+              "https://a.example/,https://a.example/,+81 90,=1+1,-memo\r\n"
+              "Chat,,@me,@x,\r\n");
+    const auto back = import_formats::read_foreign_text(written);
+    ASSERT_TRUE(back);
+    const import_formats::ForeignImport read =
+        import_formats::map_foreign(*back, {}, std::chrono::system_clock::now());
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_EQ(read.records[0]["user"], "+81 90");
+    EXPECT_EQ(read.records[0]["password"], "=1+1");
+    EXPECT_EQ(read.records[0]["note"], "-memo");
+    EXPECT_EQ(read.records[1]["user"], "@me");
+    EXPECT_EQ(read.records[1]["password"], "@x");
+}
+
+// "上書き" with a file of another program puts in only what that file carries (for a browser's
+// CSV: site, user, password, and the note when it has a note column; a category only where the
+// import assigns one, as a folder that goes to a category); the rest of the entry stays: its
+// two-step key, its category, its other members, and `updated`, which the password check-up
+// reads as the password's age, unless a value the file carries changed. The program's own files
+// still replace the entry whole.
+TEST_F(ForeignImportTest, OverwriteFromAnotherProgramKeepsWhatItsFileCannotCarry) {
+    const FakeClock clock(2030, 3, 4, 5, 6, 0);
+    const std::string now = "2030-03-04 05:06";
+    const std::string key = "otpauth://totp/Mail:bob?secret=JBSWY3DPEHPK3PXP&issuer=Mail";
+    const std::string new_key = std::string(
+        totp::to_uri(*totp::parse("otpauth://totp/Mail:bob?secret=KRSXG5DKMVZXIZLT")).view());
+    const std::string revised =
+        import_formats::updated_stamp(*import_formats::time_from_iso8601("2024-06-01T10:00:00Z"));
+    const auto existing = [&] {
+        return Json::parse(R"({"category": "private", "site": "https://mail.example.com/",
+            "user": "bob", "password": "pw1", "note": "memo", "created": "2019-05-05 12:00",
+            "favorite": true, "totp": ")" +
+                               key + R"(", "updated": "2020-01-01 00:00"})",
+                           nullptr, true, false);
+    };
+    const auto with = [&](std::initializer_list<std::pair<const char*, std::string>> changes) {
+        Json e = existing();
+        for (const auto& [name, value] : changes)
+            e[name] = value;
+        return e;
+    };
+    const auto bitwarden = [](const std::string& password, const std::string& totp) {
+        return R"({"encrypted": false, "folders": [], "items": [{"type": 1,
+            "name": "mail.example.com", "notes": "memo", "revisionDate": "2024-06-01T10:00:00Z",
+            "login": {"username": "bob", "password": ")" +
+               password + R"(", "totp": )" + (totp.empty() ? "null" : "\"" + totp + "\"") +
+               R"(, "uris": [{"uri": "https://mail.example.com/"}]}}]})";
+    };
+    const std::string bitwarden_csv_header =
+        "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,"
+        "login_totp\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        Json expected;
+        QString chosen_category = {};  // in the preview; empty: as it came up
+    };
+    const Case cases[] = {
+        {"browser CSV without a note column, same values", "chrome.csv",
+         "name,url,username,password\r\nmail.example.com,https://mail.example.com/,bob,pw1\r\n",
+         existing()},
+        {"browser CSV without a note column, new password", "chrome.csv",
+         "name,url,username,password\r\nmail.example.com,https://mail.example.com/,BOB,pw2\r\n",
+         with({{"user", "BOB"}, {"password", "pw2"}, {"updated", now}})},
+        {"browser CSV with a note column, same values", "chrome.csv",
+         "name,url,username,password,note\r\n"
+         "mail.example.com,https://mail.example.com/,bob,pw1,memo\r\n",
+         existing()},
+        {"browser CSV with a note column, new note", "chrome.csv",
+         "name,url,username,password,note\r\n"
+         "mail.example.com,https://mail.example.com/,bob,pw1,new memo\r\n",
+         with({{"note", "new memo"}, {"updated", now}})},
+        {"Bitwarden JSON, same values", "bitwarden.json", bitwarden("pw1", ""), existing()},
+        {"Bitwarden JSON, new password", "bitwarden.json", bitwarden("pw2", ""),
+         with({{"password", "pw2"}, {"updated", revised}})},
+        {"Bitwarden JSON, new two-step key", "bitwarden.json",
+         bitwarden("pw1", "otpauth://totp/Mail:bob?secret=KRSXG5DKMVZXIZLT"),
+         with({{"totp", new_key}, {"updated", revised}})},
+        {"folder going to the entry's own category", "bitwarden.csv",
+         bitwarden_csv_header +
+             "プライベート,,login,mail.example.com,memo,,0,https://mail.example.com/,bob,pw1,\r\n",
+         existing()},
+        {"folder going to another category", "bitwarden.csv",
+         bitwarden_csv_header +
+             "仕事,,login,mail.example.com,memo,,0,https://mail.example.com/,bob,pw1,\r\n",
+         with({{"category", "work"}, {"updated", now}})},
+        {"category chosen for all", "chrome.csv",
+         "name,url,username,password\r\nmail.example.com,https://mail.example.com/,bob,pw1\r\n",
+         with({{"category", "work"}, {"updated", now}}), QStringLiteral("work")},
+        {"the program's own plain export", "own.json",
+         export_import::plain_export_bytes(entry_list_from_json(Json::array(
+             {standard_entry("web", "https://mail.example.com/", "bob", "pw1", "memo")}))),
+         standard_entry("web", "https://mail.example.com/", "bob", "pw1", "memo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_lists(store(), Json::array({existing(), standard_entry("web", "Chat", "ann")}));
+        store().save();
+        dialogs->calls.clear();
+        auto& w = open_window(true);
+        offer_file(c.file, c.bytes);
+        dialogs->check_answers.push_back(false);  // the file stays
+        bool asked = false;
+        when_up<ui::DuplicateDialog>(
+            [](ui::DuplicateDialog* d) {
+                QTest::mouseClick(d->choices()->button(1), Qt::LeftButton);  // overwrite
+                QTest::mouseClick(d->import_button(), Qt::LeftButton);
+            },
+            &asked);
+        const bool foreign = c.file != "own.json";
+        bool previewed = false;
+        if (foreign) {
+            when_up<ui::ForeignImportDialog>(
+                [&c](ui::ForeignImportDialog* d) {
+                    if (!c.chosen_category.isEmpty()) {
+                        QComboBox* combo = d->category_combo();
+                        combo->setCurrentIndex(combo->findData(c.chosen_category));
+                    }
+                    take_in(d);
+                },
+                &previewed);
+        }
+        run_import(w);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(previewed, foreign);
+        ASSERT_EQ(store().entries().size(), 2u);
+        EXPECT_EQ(store().entries()[0].to_json().dump(), c.expected.dump());
+        EXPECT_EQ(store().entries()[1].text("site"), "Chat");
+        EXPECT_TRUE(dialogs->of_kind(Kind::error).empty());
+        window.reset();
+    }
 }
 
 }  // namespace

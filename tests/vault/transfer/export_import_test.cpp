@@ -417,5 +417,46 @@ TEST_F(ApplyImportTest, AnInvalidListChangesNothing) {
     EXPECT_EQ(categories_, before_categories);
 }
 
+// An overwrite with the members each record carries: those change (a member new to the entry
+// goes just before `updated`), a carried member the record lacks and every other member stay,
+// `updated` comes along with a change, and a second record for the same entry builds on what the
+// first left.
+TEST_F(ApplyImportTest, AnOverwriteOfCarriedMembersKeepsTheRestOfTheEntry) {
+    EntryList entries = entry_list_from_json(json_text::parse(
+        R"([{"category": "sns", "site": "Mail", "user": "taro", "password": "old",)"
+        R"(  "totp": "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP", "updated": "2020-01-01 00:00"},)"
+        R"( {"site": "Bare", "user": "u", "password": "p"},)"
+        R"( {"category": "web", "site": "Same", "user": "s", "password": "p", "x": [1],)"
+        R"(  "updated": "2020-01-01 00:00"}])"));
+    const EntryList before = entries;
+    const Json imported = json_text::parse(
+        R"([{"category": "web", "site": "mail", "user": "taro", "password": "new", "note": "n1",)"
+        R"(  "updated": "2030-01-01 00:00"},)"
+        R"( {"category": "web", "site": "Mail", "user": "TARO", "password": "new", "note": "n2",)"
+        R"(  "updated": "2031-01-01 00:00"},)"
+        R"( {"site": "Bare", "user": "u", "password": "p2", "updated": "2032-01-01 00:00"},)"
+        R"( {"category": "other", "site": "same", "user": "s", "password": "p",)"
+        R"(  "updated": "2033-01-01 00:00"}])");
+    const std::vector<CarriedMembers> carried{
+        {"site", "password", "note", "totp"}, {"user", "note"}, {"password"}, {"user", "password"}};
+
+    // One list for each imported entry, or none.
+    EXPECT_THROW(
+        apply_import(entries, categories_, imported, DuplicateChoice::overwrite, {carried[0]}),
+        std::invalid_argument);
+    EXPECT_EQ(entries, before);
+
+    EXPECT_EQ(apply_import(entries, categories_, imported, DuplicateChoice::overwrite, carried),
+              (ImportCounts{0, 0, 4}));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(json_text::dump_compact(entries[0].to_json()),
+              R"({"category": "sns", "site": "mail", "user": "TARO", "password": "new", )"
+              R"("totp": "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP", "note": "n2", )"
+              R"("updated": "2031-01-01 00:00"})");
+    EXPECT_EQ(json_text::dump_compact(entries[1].to_json()),
+              R"({"site": "Bare", "user": "u", "password": "p2", "updated": "2032-01-01 00:00"})");
+    EXPECT_EQ(entries[2], before[2]);  // nothing it carries changed: not even `updated`
+}
+
 }  // namespace
 }  // namespace kiv::export_import
