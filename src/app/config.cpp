@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "app/paths.h"
+#include "vault/crypto/crypto.h"
 #include "vault/files/atomic_file.h"
 #include "vault/files/path_text.h"
+#include "vault/model/wipe.h"
 
 namespace kiv::app {
 namespace {
@@ -32,9 +34,24 @@ constexpr std::pair<const char*, ColumnSlot> COLUMN_SLOTS[] = {
     {"note", &import_formats::ColumnAssignment::note},
 };
 
-// The member name of a header: its cells joined by a unit separator, which no header cell of a
-// text file carries.
-std::string header_key(const std::vector<std::string>& header) {
+// The member name of a header: the SHA-256 (lower-case hex) of its cells, each with its length
+// ahead of it. A header may be a file's first login taken for one: its text is never written.
+std::string header_digest(const std::vector<std::string>& header) {
+    vault::WipedString cells;
+    for (const std::string& cell : header) {
+        const std::string size = std::to_string(cell.size());
+        cells.append(size.data(), size.size()).append(1, ':').append(cell.data(), cell.size());
+    }
+    return crypto::sha256_hex(std::string_view(cells.data(), cells.size()));
+}
+
+bool is_header_digest(std::string_view name) {
+    return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The member name earlier versions gave a header: its cells joined by a unit separator. Read so
+// that the columns chosen then still come up; never written.
+std::string header_text_key(const std::vector<std::string>& header) {
     std::string key;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (i > 0) key += '\x1f';
@@ -183,7 +200,8 @@ std::optional<import_formats::ColumnAssignment> load_csv_columns(
     const Json config = _load_config();
     const auto all = config.find(CSV_COLUMNS_KEY);
     if (all == config.end() || !all->is_object()) return std::nullopt;
-    const auto saved = all->find(header_key(header));
+    auto saved = all->find(header_digest(header));
+    if (saved == all->end()) saved = all->find(header_text_key(header));
     if (saved == all->end() || !saved->is_object()) return std::nullopt;
     import_formats::ColumnAssignment columns;
     for (const auto& [name, slot] : COLUMN_SLOTS) {
@@ -198,13 +216,14 @@ std::optional<import_formats::ColumnAssignment> load_csv_columns(
 void save_csv_columns(const std::vector<std::string>& header,
                       const import_formats::ColumnAssignment& columns) {
     const Json config = _load_config();
-    const std::string key = header_key(header);
+    const std::string key = header_digest(header);
     Json all = Json::object();
     if (const auto it = config.find(CSV_COLUMNS_KEY); it != config.end() && it->is_object()) {
-        // The header used now goes last; the ones used longest ago give way first.
+        // The header used now goes last; the ones used longest ago give way first. Headers saved
+        // as text by earlier versions go.
         std::vector<std::pair<std::string, Json>> kept;
         for (const auto& [name, value] : it->items())
-            if (name != key) kept.emplace_back(name, value);
+            if (name != key && is_header_digest(name)) kept.emplace_back(name, value);
         const std::size_t room = MAX_SAVED_CSV_HEADERS - 1;
         const std::size_t first = kept.size() > room ? kept.size() - room : 0;
         for (std::size_t i = first; i < kept.size(); ++i)

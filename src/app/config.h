@@ -57,9 +57,12 @@ bool load_hide_from_screen_capture();
 void save_hide_from_screen_capture(bool hidden);
 
 // Where the columns of a CSV of no known source went when one with the same header (its cells as
-// written, in order) was last imported: `csv_columns`, one member per header. Column numbers
-// beyond the header, or anything that cannot be read, count as not assigned; nothing when that
-// header was never saved. Saving keeps the MAX_SAVED_CSV_HEADERS headers used last.
+// written, in order) was last imported: `csv_columns`, one member per header, named by the
+// SHA-256 of the header's cells in lower-case hex (a header may be a login taken for one: its text
+// is never written). Column numbers beyond the header, or anything that cannot be read, count as
+// not assigned; nothing when that header was never saved. Members that earlier versions named by
+// the header's text are read, and dropped when the columns are saved next. Saving keeps the
+// MAX_SAVED_CSV_HEADERS headers used last.
 inline constexpr std::size_t MAX_SAVED_CSV_HEADERS = 20;
 std::optional<import_formats::ColumnAssignment> load_csv_columns(
     const std::vector<std::string>& header);

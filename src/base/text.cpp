@@ -111,6 +111,11 @@ std::string to_lower(std::string_view utf8) {
     return to_std(to_qstring(utf8).toLower());
 }
 
+std::string fold_compatible(std::string_view utf8) {
+    if (is_ascii(utf8)) return std::string(utf8);
+    return to_std(to_qstring(utf8).normalized(QString::NormalizationForm_KC));
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {

@@ -14,6 +14,12 @@ namespace kiv::text {
 std::string to_upper(std::string_view utf8);
 std::string to_lower(std::string_view utf8);
 
+// Unicode compatibility normalisation (NFKC): full-width letters and digits as ASCII ("ＵＲＬ" ->
+// "URL"), half-width katakana as full-width ones with their voicing marks joined ("ﾊﾟｽﾜｰﾄﾞ" ->
+// "パスワード"), the ideographic space as a space. For names compared by meaning, not for
+// text that is kept.
+std::string fold_compatible(std::string_view utf8);
+
 bool is_valid_utf8(std::string_view bytes);
 std::size_t code_point_count(std::string_view utf8);
 // Decodes the code point at utf8[i] and advances i past it; an invalid sequence yields U+FFFD

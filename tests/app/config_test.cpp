@@ -168,6 +168,52 @@ TEST_F(ConfigTest, DeclinedConflictCopiesAreAListOfPathsWithDigestsKeptOnceAndCa
     EXPECT_EQ(kept.back().path, path("/c49.dat"));
 }
 
+// The header of a CSV may be its first login read as column names: its cells never go into the
+// settings file, only a digest of them.
+TEST_F(ConfigTest, CsvColumnsAreRememberedByADigestOfTheHeaderNeverByItsText) {
+    const std::vector<std::string> header{"Intranet", "kenji", "Pw-Secret-9"};
+    const import_formats::ColumnAssignment columns{.site = 0, .user = 1, .password = 2, .note = {}};
+    save_csv_columns(header, columns);
+    const std::string written = settings_bytes();
+    for (const char* cell : {"Intranet", "kenji", "Pw-Secret-9"})
+        EXPECT_EQ(written.find(cell), std::string::npos) << written;
+    const Json saved = _load_config().at("csv_columns");
+    ASSERT_EQ(saved.size(), 1u);
+    const std::string key = saved.items().begin().key();
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+
+    EXPECT_EQ(load_csv_columns(header), columns);
+    // Cells joined otherwise are another header.
+    EXPECT_FALSE(load_csv_columns({"Intranet", "kenjiPw-Secret-9"}));
+    EXPECT_FALSE(load_csv_columns({"Intranet", "kenji", "Pw-Secret-8"}));
+}
+
+TEST_F(ConfigTest, CsvColumnsSavedUnderAHeaderTextAreReadAndDroppedOnTheNextSave) {
+    write_settings(
+        "{\"csv_columns\": {\"Alpha\\u001fBeta\": {\"site\": 1, \"user\": null, "
+        "\"password\": 0, \"note\": null}, \"Gamma\\u001fDelta\": {\"site\": 0}}}");
+    EXPECT_EQ(load_csv_columns({"Alpha", "Beta"}),
+              (import_formats::ColumnAssignment{.site = 1, .user = {}, .password = 0, .note = {}}));
+    save_csv_columns({"Alpha", "Beta"}, {.site = 0, .user = {}, .password = 1, .note = {}});
+    const std::string written = settings_bytes();
+    EXPECT_EQ(written.find("Alpha"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Gamma"), std::string::npos) << written;
+    EXPECT_EQ(load_csv_columns({"Alpha", "Beta"}),
+              (import_formats::ColumnAssignment{.site = 0, .user = {}, .password = 1, .note = {}}));
+    EXPECT_EQ(_load_config().at("csv_columns").size(), 1u);
+}
+
+TEST_F(ConfigTest, CsvColumnsAreKeptForTheHeadersUsedLast) {
+    for (std::size_t i = 0; i <= MAX_SAVED_CSV_HEADERS; ++i)
+        save_csv_columns({"a", std::to_string(i)},
+                         {.site = 0, .user = {}, .password = {}, .note = {}});
+    EXPECT_EQ(_load_config().at("csv_columns").size(), MAX_SAVED_CSV_HEADERS);
+    EXPECT_FALSE(load_csv_columns({"a", "0"}));
+    EXPECT_TRUE(load_csv_columns({"a", "1"}));
+    EXPECT_TRUE(load_csv_columns({"a", std::to_string(MAX_SAVED_CSV_HEADERS)}));
+}
+
 struct NumberCase {
     const char* json_value;  // nullptr: key absent
     int auto_lock;

@@ -43,6 +43,19 @@ TEST(Text, AsciiTextIsMappedAndTrimmedLikeAnyOtherText) {
     EXPECT_EQ(trim(""), "");
 }
 
+TEST(Text, CompatibleFormsFoldToOne) {
+    const struct {
+        const char* in;
+        const char* folded;
+    } cases[] = {
+        {"ＵＲＬ", "URL"},         {"ＩＤ　１２", "ID 12"},      {"ﾊﾟｽﾜｰﾄﾞ", "パスワード"},
+        {"ﾕｰｻﾞｰ名", "ユーザー名"}, {"パスワード", "パスワード"}, {"login_uri", "login_uri"},
+        {"café", "café"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fold_compatible(c.in), c.folded) << c.in;
+}
+
 TEST(Text, CodePointsNotBytes) {
     EXPECT_EQ(code_point_count("aあ🔐"), 3u);
     EXPECT_EQ(first_code_points("aあ🔐b", 3), "aあ🔐");

@@ -8,10 +8,12 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
 
+#include "ui/common/dialogs.h"
 #include "ui/common/qt_text.h"
 #include "ui/style/char_width.h"
 #include "ui/style/window_geometry.h"
@@ -19,6 +21,7 @@
 #include "ui/widgets/decorations.h"
 #include "ui/widgets/flat_button.h"
 #include "ui/widgets/settings_frame.h"
+#include "vault/import_formats/header_row.h"
 #include "vault/model/categories.h"
 #include "vault/model/entries.h"
 
@@ -89,6 +92,47 @@ void set_text(QLabel* label, const QString& text) {
     label->updateGeometry();
 }
 
+bool is_csv(imp::Source source) {
+    return source != imp::Source::bitwarden_json;
+}
+
+QString encoding_label(imp::TextEncoding encoding) {
+    switch (encoding) {
+        case imp::TextEncoding::utf8:
+            return QStringLiteral("UTF-8");
+        case imp::TextEncoding::utf8_bom:
+            return QStringLiteral("UTF-8（BOM 付き）");
+        case imp::TextEncoding::utf16le:
+            return QStringLiteral("UTF-16 LE（BOM 付き）");
+        case imp::TextEncoding::utf16be:
+            return QStringLiteral("UTF-16 BE（BOM 付き）");
+        case imp::TextEncoding::utf32le:
+            return QStringLiteral("UTF-32 LE（BOM 付き）");
+        case imp::TextEncoding::utf32be:
+            return QStringLiteral("UTF-32 BE（BOM 付き）");
+        case imp::TextEncoding::cp932:
+            break;
+    }
+    return QStringLiteral("Shift_JIS（CP932）");
+}
+
+// Slots of `columns` that are empty take the column `guessed` gives them, when no other slot has
+// that column: a header read again in another encoding may name columns it did not before.
+void fill_unassigned(imp::ColumnAssignment& columns, const imp::ColumnAssignment& guessed) {
+    using Slot = std::optional<std::size_t> imp::ColumnAssignment::*;
+    constexpr std::array<Slot, 4> all_slots = {
+        &imp::ColumnAssignment::site, &imp::ColumnAssignment::user,
+        &imp::ColumnAssignment::password, &imp::ColumnAssignment::note};
+    for (const Slot slot : all_slots) {
+        const std::optional<std::size_t> column = guessed.*slot;
+        if (columns.*slot || !column) continue;
+        bool used = false;
+        for (const Slot other : all_slots)
+            used = used || columns.*other == column;
+        if (!used) columns.*slot = column;
+    }
+}
+
 }  // namespace
 
 QString ForeignImportDialog::counts_text(const Json& records) {
@@ -125,9 +169,11 @@ QString ForeignImportDialog::url_of(const Json& record) {
 ForeignImportDialog::ForeignImportDialog(QWidget* parent, imp::ForeignFile file,
                                          const Json& categories,
                                          const imp::ColumnAssignment& columns,
-                                         std::chrono::system_clock::time_point now)
+                                         std::chrono::system_clock::time_point now,
+                                         vault::WipedString bytes)
     : QDialog(parent),
       file_(std::move(file)),
+      bytes_(std::move(bytes)),
       categories_(categories),
       now_(now),
       columns_(columns) {
@@ -145,6 +191,10 @@ ForeignImportDialog::ForeignImportDialog(QWidget* parent, imp::ForeignFile file,
     source_label_ = make_text(this, qs(std::string(imp::source_sentence(file_.source))));
     body->addWidget(source_label_);
     body->addSpacing(4);
+    if (is_csv(file_.source)) {
+        body->addWidget(_make_encoding_choice());
+        body->addSpacing(4);
+    }
     counts_label_ = make_text(this, QString());
     body->addWidget(counts_label_);
     const std::size_t hidden = imported_->hidden_fields;
@@ -161,7 +211,7 @@ ForeignImportDialog::ForeignImportDialog(QWidget* parent, imp::ForeignFile file,
     body->addWidget(hidden_fields_label_);
     body->addSpacing(10);
 
-    if (file_.source == imp::Source::generic_csv) {
+    if (is_csv(file_.source)) {
         body->addWidget(_make_column_choices());
         body->addSpacing(10);
     }
@@ -213,8 +263,64 @@ ForeignImportDialog::ForeignImportDialog(QWidget* parent, imp::ForeignFile file,
     place_on_screen(this, fitted_size(this, MINIMUM_SIZE));
 }
 
+QWidget* ForeignImportDialog::_make_encoding_choice() {
+    auto* frame = new QWidget(this);
+    auto* line = new QHBoxLayout(frame);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    line->addWidget(make_text(frame, QStringLiteral("文字コード")));
+    encoding_combo_ = make_combo(frame, QStringLiteral("文字コード"));
+    const bool choosable = imp::can_choose_encoding(file_.encoding) && !bytes_.empty();
+    if (choosable) {
+        for (const imp::TextEncoding encoding : {imp::TextEncoding::utf8, imp::TextEncoding::cp932})
+            encoding_combo_->addItem(encoding_label(encoding), static_cast<int>(encoding));
+    } else {
+        encoding_combo_->addItem(encoding_label(file_.encoding), static_cast<int>(file_.encoding));
+    }
+    encoding_combo_->setCurrentIndex(encoding_combo_->findData(static_cast<int>(file_.encoding)));
+    encoding_combo_->setEnabled(choosable);
+    fit_combo_to_items(encoding_combo_);
+    connect(encoding_combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            _reread(static_cast<imp::TextEncoding>(encoding_combo_->itemData(index).toInt()));
+    });
+    line->addWidget(encoding_combo_);
+    line->addStretch(1);
+    return frame;
+}
+
+void ForeignImportDialog::_reread(imp::TextEncoding encoding) {
+    if (encoding == file_.encoding) return;
+    std::optional<imp::ForeignFile> again;
+    QString why;
+    try {
+        again = imp::read_foreign_text(std::string_view(bytes_.data(), bytes_.size()), encoding);
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+    }
+    if (!again || again->source == imp::Source::bitwarden_json) {
+        {
+            const QSignalBlocker blocker(encoding_combo_);
+            encoding_combo_->setCurrentIndex(
+                encoding_combo_->findData(static_cast<int>(file_.encoding)));
+        }
+        dialogs().error(
+            this, QStringLiteral("エラー"),
+            QStringLiteral("%1 として読み込めません:\n%2").arg(encoding_label(encoding), why));
+        return;
+    }
+    if (!file_.has_header_row) imp::read_first_row_as_data(*again);
+    file_ = std::move(*again);
+    if (file_.source == imp::Source::generic_csv && file_.has_header_row)
+        fill_unassigned(columns_, imp::guess_columns(file_.header));
+    set_text(source_label_, qs(std::string(imp::source_sentence(file_.source))));
+    _fill_column_choices();
+    _remap();
+}
+
 QWidget* ForeignImportDialog::_make_column_choices() {
     auto* frame = new QWidget(this);
+    column_choices_ = frame;
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
@@ -231,6 +337,28 @@ QWidget* ForeignImportDialog::_make_column_choices() {
         const int r = static_cast<int>(t) + 1;
         grid->addWidget(make_text(frame, targets[t]), r, 0);
         QComboBox* combo = make_combo(frame, targets[t]);
+        column_combos_[t] = combo;
+        std::optional<std::size_t>* slot = fields[t];
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, slot](int index) {
+            *slot = index > 0 ? std::optional<std::size_t>(static_cast<std::size_t>(index - 1))
+                              : std::nullopt;
+            _remap();
+        });
+        grid->addWidget(combo, r, 1, Qt::AlignLeft);
+    }
+    grid->setColumnStretch(1, 1);
+    _fill_column_choices();
+    return frame;
+}
+
+void ForeignImportDialog::_fill_column_choices() {
+    if (column_choices_ == nullptr) return;
+    const std::array<const std::optional<std::size_t>*, 4> fields = {
+        &columns_.site, &columns_.user, &columns_.password, &columns_.note};
+    for (std::size_t t = 0; t < column_combos_.size(); ++t) {
+        QComboBox* combo = column_combos_[t];
+        const QSignalBlocker blocker(combo);
+        combo->clear();
         combo->addItem(QStringLiteral("（使わない）"));
         for (std::size_t c = 0; c < file_.header.size(); ++c) {
             const QString name = qs(file_.header[c]).trimmed();
@@ -240,17 +368,8 @@ QWidget* ForeignImportDialog::_make_column_choices() {
         combo->setCurrentIndex(
             chosen && *chosen < file_.header.size() ? static_cast<int>(*chosen) + 1 : 0);
         fit_combo_to_items(combo);
-        std::optional<std::size_t>* slot = fields[t];
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, slot](int index) {
-            *slot = index > 0 ? std::optional<std::size_t>(static_cast<std::size_t>(index - 1))
-                              : std::nullopt;
-            _remap();
-        });
-        grid->addWidget(combo, r, 1, Qt::AlignLeft);
-        column_combos_[t] = combo;
     }
-    grid->setColumnStretch(1, 1);
-    return frame;
+    column_choices_->setVisible(file_.source == imp::Source::generic_csv);
 }
 
 QWidget* ForeignImportDialog::_make_category_choice(const Json& categories) {
@@ -277,16 +396,8 @@ QWidget* ForeignImportDialog::_make_category_choice(const Json& categories) {
     line->addStretch(1);
     column->addLayout(line);
 
-    bool has_folders = false;
-    for (const std::string& folder : imported_->folders)
-        has_folders = has_folders || !folder.empty();
-    if (has_folders) {
-        folders_box_ = make_check_box(
-            frame, QStringLiteral("%1をカテゴリとして取り込む").arg(folder_word(file_.source)),
-            FONT_S, FG);
-        connect(folders_box_, &QCheckBox::toggled, this, [this] { _replan(); });
-        column->addWidget(folders_box_);
-    }
+    category_column_ = column;
+    _show_folders_box();
     folder_places_label_ = make_text(frame, QString(), FG_DIM);
     column->addWidget(folder_places_label_);
     new_categories_label_ = make_text(frame, QString(), FG_DIM);
@@ -294,9 +405,29 @@ QWidget* ForeignImportDialog::_make_category_choice(const Json& categories) {
     return frame;
 }
 
+void ForeignImportDialog::_show_folders_box() {
+    bool has_folders = false;
+    for (const std::string& folder : imported_->folders)
+        has_folders = has_folders || !folder.empty();
+    if (has_folders && folders_box_ == nullptr) {
+        // Below the category choice, above where the folders go.
+        folders_box_ = make_check_box(
+            this, QStringLiteral("%1をカテゴリとして取り込む").arg(folder_word(file_.source)),
+            FONT_S, FG);
+        connect(folders_box_, &QCheckBox::toggled, this, [this] { _replan(); });
+        category_column_->insertWidget(1, folders_box_);
+    }
+    if (folders_box_ != nullptr && !has_folders) {
+        const QSignalBlocker blocker(folders_box_);
+        folders_box_->setChecked(false);
+    }
+    if (folders_box_ != nullptr) folders_box_->setVisible(has_folders);
+}
+
 void ForeignImportDialog::_remap() {
     imported_.reset();  // wiped before the next reading is made
     imported_.emplace(imp::map_foreign(file_, columns_, now_));
+    _show_folders_box();
     _show_problems();
     _replan();
     resize_keep_top_left(this, fitted_size(this, MINIMUM_SIZE));

@@ -4,9 +4,10 @@
 // was read as, how many entries of each kind it brings, its first rows (service, user, URL and
 // the category each goes to; never a password), the rows that could not be read with their line
 // and why, where the fields the source hid went, the category choice for all and where each
-// folder goes, and for a CSV of no known source where its columns go. ask() shows it modal over
-// the main window and waits (events keep being processed) until it has closed; on "取り込む"
-// plan() holds what to take in.
+// folder goes, for a CSV the encoding it was read in (UTF-8 or Shift_JIS to choose from when the
+// file has no byte-order mark: the rows are read again from its bytes) and for a CSV of no known
+// source where its columns go. ask() shows it modal over the main window and waits (events keep
+// being processed) until it has closed; on "取り込む" plan() holds what to take in.
 
 #include <QDialog>
 #include <array>
@@ -18,6 +19,7 @@
 #include "vault/import_formats/category_assignment.h"
 #include "vault/import_formats/foreign_import.h"
 #include "vault/model/json_text.h"
+#include "vault/model/wipe.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +27,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace kiv::ui {
 
@@ -37,10 +40,12 @@ public:
     static constexpr int PREVIEW_ROWS = 5;
 
     // `categories`: the store's category records. `columns`: where the columns of a CSV of no
-    // known source go at first (ignored for the other sources).
+    // known source go at first (ignored for the other sources). `bytes`: the file's bytes, when
+    // they may be read in another encoding (a CSV without a byte-order mark); kept, in wiped
+    // memory, while the dialog lives.
     ForeignImportDialog(QWidget* parent, import_formats::ForeignFile file, const Json& categories,
                         const import_formats::ColumnAssignment& columns,
-                        std::chrono::system_clock::time_point now);
+                        std::chrono::system_clock::time_point now, vault::WipedString bytes = {});
 
     // Shows the preview and waits: true for "取り込む", false for "キャンセル" and the close
     // button.
@@ -61,6 +66,9 @@ public:
     static QString url_of(const Json& record);
 
     QLabel* source_label() const { return source_label_; }
+    // The encoding the CSV was read in: "UTF-8" and "Shift_JIS（CP932）" to choose from when its
+    // bytes were given, else only the one the byte-order mark names, disabled (null for JSON).
+    QComboBox* encoding_combo() const { return encoding_combo_; }
     QLabel* counts_label() const { return counts_label_; }
     // Where the fields the source hid went (shown only when there are any).
     QLabel* hidden_fields_label() const { return hidden_fields_label_; }
@@ -74,13 +82,22 @@ public:
     // Where the entries of each folder go ("仕事 → 仕事・業務"); hidden for a file without folders.
     QLabel* folder_places_label() const { return folder_places_label_; }
     // The column choices of a CSV of no known source, in the order サービス名・URL, ユーザー名,
-    // パスワード, メモ (null for the other sources). Item 0 is "（使わない）", item i + 1 column i.
+    // パスワード, メモ (hidden for the other CSV sources, null for JSON). Item 0 is "（使わない）",
+    // item i + 1 column i.
     const std::array<QComboBox*, 4>& column_combos() const { return column_combos_; }
     QPushButton* import_button() const { return import_btn_; }
     QPushButton* cancel_button() const { return cancel_btn_; }
 
 private:
+    QWidget* _make_encoding_choice();
     QWidget* _make_column_choices();
+    // Puts the header's names into the column choices, each showing the column chosen now.
+    void _fill_column_choices();
+    // Reads the file again from its bytes in `encoding`, keeping the choices made; says why and
+    // keeps the reading shown when the bytes cannot be read so.
+    void _reread(import_formats::TextEncoding encoding);
+    // The tick box for folders, shown while the entries have folders.
+    void _show_folders_box();
     QWidget* _make_category_choice(const Json& categories);
     // Reads the entries again with the columns as chosen now, then _replan().
     void _remap();
@@ -89,6 +106,7 @@ private:
     void _show_problems();
 
     import_formats::ForeignFile file_;
+    vault::WipedString bytes_;
     Json categories_;
     std::chrono::system_clock::time_point now_;
     import_formats::ColumnAssignment columns_;
@@ -96,6 +114,9 @@ private:
     std::unique_ptr<import_formats::CategoryPlan> plan_;
 
     QLabel* source_label_ = nullptr;
+    QComboBox* encoding_combo_ = nullptr;
+    QWidget* column_choices_ = nullptr;
+    QVBoxLayout* category_column_ = nullptr;
     QLabel* counts_label_ = nullptr;
     QLabel* hidden_fields_label_ = nullptr;
     QTreeWidget* rows_ = nullptr;

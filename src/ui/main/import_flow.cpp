@@ -1,5 +1,6 @@
 #include "ui/main/import_flow.h"
 
+#include <QStringList>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "ui/main/transfer_folder.h"
 #include "vault/files/path_text.h"
 #include "vault/import_formats/category_assignment.h"
+#include "vault/import_formats/header_row.h"
 #include "vault/model/wipe.h"
 #include "vault/store/password_store.h"
 #include "vault/transfer/export_import.h"
@@ -87,15 +89,18 @@ void ImportFlow::run() {
     // A file of another program goes through the preview; the program's own exports do not.
     const bool encrypted = is_encrypted_export_file(file);
     if (!encrypted) {
+        vault::WipedString bytes;
         std::optional<import_formats::ForeignFile> foreign;
         try {
-            foreign = import_formats::read_foreign_file(file);
+            bytes = import_formats::read_foreign_bytes(file);
+            foreign =
+                import_formats::read_foreign_text(std::string_view(bytes.data(), bytes.size()));
         } catch (const std::exception& e) {
             dialogs().error(window_, QStringLiteral("エラー"), failure_text(e));
             return;
         }
         if (foreign) {
-            _import_foreign(file, std::move(*foreign));
+            _import_foreign(file, std::move(*foreign), std::move(bytes));
             return;
         }
     }
@@ -129,30 +134,73 @@ void ImportFlow::run() {
     dialogs().info(window_, QStringLiteral("完了"), done_text(*counts));
 }
 
-void ImportFlow::_import_foreign(const std::filesystem::path& file,
-                                 import_formats::ForeignFile foreign) {
+std::optional<bool> ImportFlow::_ask_header_row(const import_formats::ForeignFile& foreign) {
     namespace imp = import_formats;
-    const imp::Source source = foreign.source;
-    const std::vector<std::string> header = foreign.header;
-    imp::ColumnAssignment columns;
-    if (source == imp::Source::generic_csv) {
-        columns = app::load_csv_columns(header).value_or(imp::guess_columns(header));
+    QStringList cells;
+    for (const std::string& cell : imp::first_row_shown(foreign, SHOWN_FIRST_ROW_CELLS))
+        cells << qs(cell);
+    if (foreign.header.size() > SHOWN_FIRST_ROW_CELLS) cells << QStringLiteral("…");
+    const QString text =
+        QStringLiteral(
+            "1行目は見出しですか？\n\n1行目: %1\n\n"
+            "「はい」: 1行目を列の名前として読み込みます。\n"
+            "「いいえ」: 1行目もログインとして取り込みます（列はプレビューで選べます）。")
+            .arg(cells.join(QStringLiteral(" ／ ")));
+    switch (dialogs().ask_yes_no_cancel(window_, QStringLiteral("インポート"), text)) {
+        case YesNoCancel::yes:
+            return true;
+        case YesNoCancel::no:
+            return false;
+        case YesNoCancel::cancel:
+            break;
     }
+    return std::nullopt;
+}
+
+void ImportFlow::_import_foreign(const std::filesystem::path& file,
+                                 import_formats::ForeignFile foreign, vault::WipedString bytes) {
+    namespace imp = import_formats;
+    if (foreign.first_row_may_be_data) {
+        const std::optional<bool> header_row = _ask_header_row(foreign);
+        if (!header_row || !_usable()) return;
+        if (!*header_row) imp::read_first_row_as_data(foreign);
+    }
+    imp::ColumnAssignment columns;
+    if (foreign.source == imp::Source::generic_csv) {
+        columns =
+            foreign.has_header_row
+                ? app::load_csv_columns(foreign.header).value_or(imp::guess_columns(foreign.header))
+                : imp::guess_columns_from_rows(foreign);
+    }
+    // The bytes stay while the preview may read them again in another encoding.
+    if (!imp::can_choose_encoding(foreign.encoding) ||
+        foreign.source == imp::Source::bitwarden_json)
+        vault::wipe(bytes);
 
     std::unique_ptr<imp::CategoryPlan> plan;
+    imp::Source source = foreign.source;
+    bool remember_columns = false;
+    std::vector<std::string> header;
     {
-        QPointer<ForeignImportDialog> preview = new ForeignImportDialog(
-            window_, std::move(foreign), window_->store.categories(), columns, Clock::now());
+        QPointer<ForeignImportDialog> preview =
+            new ForeignImportDialog(window_, std::move(foreign), window_->store.categories(),
+                                    columns, Clock::now(), std::move(bytes));
         if (preview->ask() && !preview.isNull()) {
             plan = preview->take_plan();
             columns = preview->columns();
+            // As read last: the encoding chosen may have changed the names.
+            const imp::ForeignFile& read = preview->file();
+            source = read.source;
+            remember_columns = source == imp::Source::generic_csv && read.has_header_row;
+            if (remember_columns) header = read.header;
         }
         delete preview.data();  // null when the window took it along
     }
     if (plan == nullptr || !_usable()) return;
 
-    // Where the columns went, for the next file with this header.
-    if (source == imp::Source::generic_csv) {
+    // Where the columns went, for the next file with this header (a file read without one has
+    // nothing to know it by).
+    if (remember_columns) {
         write_settings_or_report(window_, [&] { app::save_csv_columns(header, columns); });
         if (!_usable()) return;
     }

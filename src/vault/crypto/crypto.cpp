@@ -128,6 +128,17 @@ std::array<unsigned char, 32> sha256(std::string_view bytes) {
     return digest;
 }
 
+std::string sha256_hex(std::string_view bytes) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(64);
+    for (const unsigned char byte : sha256(bytes)) {
+        out.push_back(HEX[byte >> 4]);
+        out.push_back(HEX[byte & 0x0f]);
+    }
+    return out;
+}
+
 bool equal_constant_time(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;

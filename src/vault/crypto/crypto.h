@@ -30,6 +30,8 @@ std::string random_bytes(std::size_t n);
 std::uint32_t random_below(std::uint32_t bound);
 
 std::array<unsigned char, 32> sha256(std::string_view bytes);
+// The SHA-256 of the bytes in lower-case hex (64 characters).
+std::string sha256_hex(std::string_view bytes);
 
 // Constant-time comparison of two byte strings of equal length (false when lengths differ).
 bool equal_constant_time(std::string_view a, std::string_view b);

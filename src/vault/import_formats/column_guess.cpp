@@ -1,6 +1,8 @@
 // guess_columns: where the columns of a CSV of no known source probably go, from the names in
 // its header.
 
+#include "vault/import_formats/column_guess.h"
+
 #include <array>
 #include <string>
 
@@ -10,9 +12,10 @@
 namespace kiv::import_formats {
 namespace {
 
-// A header name as compared with the lists below: lower case, without blanks, "_", "-", "・".
+// A header name as compared with the lists below: in its compatible form (full-width "ＩＤ" is
+// "ID", half-width "ﾊﾟｽﾜｰﾄﾞ" is "パスワード"), lower case, without blanks, "_", "-", "・".
 std::string guess_key(std::string_view name) {
-    std::string lowered = text::to_lower(text::trim(name));
+    std::string lowered = text::to_lower(text::trim(text::fold_compatible(name)));
     std::string key;
     std::size_t i = 0;
     while (i < lowered.size()) {
@@ -60,6 +63,16 @@ const std::array<Target, 4>& targets() {
 }
 
 }  // namespace
+
+bool is_column_name(std::string_view name) {
+    const std::string key = guess_key(name);
+    for (const Target& target : targets()) {
+        for (auto word : target.exact) {
+            if (key == word) return true;
+        }
+    }
+    return false;
+}
 
 ColumnAssignment guess_columns(const std::vector<std::string>& header) {
     std::vector<std::string> keys;

@@ -1,6 +1,7 @@
 #include "vault/import_formats/csv_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,6 @@
 namespace kiv::import_formats {
 
 namespace {
-
-constexpr std::string_view FIELD_SEPARATORS = ",\r\n";
 
 // Line breaks in `s`: CR LF counts once, as does a lone CR or LF.
 std::size_t count_line_breaks(std::string_view s) {
@@ -42,7 +41,8 @@ std::string swallowed_line_reason(std::size_t opened_on) {
 // password is given back unwiped while the record grows.
 class Reader {
 public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    Reader(std::string_view text, char separator)
+        : text_(text), separator_(separator), field_ends_{separator, '\r', '\n'} {}
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     ~Reader() { vault::wipe(scratch_); }
@@ -54,7 +54,7 @@ public:
             const std::size_t record_start = pos_;
             start_record();
             bool closed = read_field();
-            while (closed && pos_ < text_.size() && text_[pos_] == ',') {
+            while (closed && pos_ < text_.size() && text_[pos_] == separator_) {
                 ++pos_;
                 closed = read_field();
             }
@@ -92,7 +92,7 @@ private:
         if (keeping()) scratch_.append(bytes.data(), bytes.size());
     }
 
-    // Reads the field at pos_, leaving pos_ on the comma or line break after it or at the end.
+    // Reads the field at pos_, leaving pos_ on the separator or line break after it or at the end.
     // False when a quoted field is still open at the end of the text.
     bool read_field() {
         ++field_count_;
@@ -119,7 +119,9 @@ private:
             }
         }
         // The whole of an unquoted field; after a closing quote, what a spreadsheet wrote after it.
-        const std::size_t end = std::min(text_.find_first_of(FIELD_SEPARATORS, pos_), text_.size());
+        const std::size_t end = std::min(
+            text_.find_first_of(std::string_view(field_ends_.data(), field_ends_.size()), pos_),
+            text_.size());
         append(text_.substr(pos_, end - pos_));
         pos_ = end;
         if (keeping()) {
@@ -170,6 +172,8 @@ private:
     }
 
     std::string_view text_;
+    char separator_;
+    std::array<char, 3> field_ends_;  // the separator and the line breaks
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
     vault::WipedString scratch_;
@@ -200,8 +204,8 @@ CsvTable::~CsvTable() {
     wipe_records(records);
 }
 
-CsvTable read_csv(std::string_view text) {
-    return Reader(text).run();
+CsvTable read_csv(std::string_view text, char separator) {
+    return Reader(text, separator).run();
 }
 
 }  // namespace kiv::import_formats

@@ -48,7 +48,8 @@ public:
     std::vector<RowProblem> problems;
 };
 
-// `text` is UTF-8 without a byte-order mark (decode_text gives that).
-CsvTable read_csv(std::string_view text);
+// `text` is UTF-8 without a byte-order mark (decode_text gives that). `separator` stands where
+// this page says comma: ',', or '\t' or ';' (csv_separator.h tells which a file uses).
+CsvTable read_csv(std::string_view text, char separator = ',');
 
 }  // namespace kiv::import_formats

@@ -244,7 +244,7 @@ ForeignImport map_csv(const ForeignFile& file, const ColumnAssignment& columns,
         while (problem < file.table.problems.size() && file.table.problems[problem].line < line)
             out.skipped.push_back(file.table.problems[problem++]);
     };
-    for (std::size_t r = 1; r < records.size(); ++r) {
+    for (std::size_t r = file.has_header_row ? 1 : 0; r < records.size(); ++r) {
         const CsvRecord& record = records[r];
         report_problems_before(record.line);
         if (auto why = row_problem(record, file.header.size())) {

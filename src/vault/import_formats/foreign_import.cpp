@@ -5,7 +5,9 @@
 #include "base/text.h"
 #include "vault/files/atomic_file.h"
 #include "vault/import_formats/bitwarden_json.h"
+#include "vault/import_formats/csv_separator.h"
 #include "vault/import_formats/csv_sources.h"
+#include "vault/import_formats/header_row.h"
 #include "vault/import_formats/source_recognition.h"
 #include "vault/model/wipe.h"
 #include "vault/transfer/export_import.h"
@@ -63,23 +65,12 @@ bool usable_header(const std::vector<std::string>& header) {
     return false;
 }
 
-// The file's bytes, wiped when they go (they hold every password in the clear).
-class WipedBytes {
-public:
-    explicit WipedBytes(std::string bytes) : bytes_(std::move(bytes)) {}
-    ~WipedBytes() { vault::wipe(bytes_); }
-    WipedBytes(const WipedBytes&) = delete;
-    WipedBytes& operator=(const WipedBytes&) = delete;
-    std::string_view view() const { return bytes_; }
-
-private:
-    std::string bytes_;
-};
-
 }  // namespace
 
 ForeignFile::~ForeignFile() {
     vault::wipe(document);
+    for (std::string& cell : header)
+        vault::wipe(cell);
 }
 
 ForeignImport::~ForeignImport() {
@@ -110,18 +101,26 @@ std::string_view source_sentence(Source source) {
     return "CSV として読み込みました（列の割り当てを確かめてください）";
 }
 
-std::optional<ForeignFile> read_foreign_file(const std::filesystem::path& path) {
+vault::WipedString read_foreign_bytes(const std::filesystem::path& path) {
     // One byte more than allowed tells a file too large from one just large enough, without
     // trusting a size read before the file is opened.
-    const WipedBytes bytes(
-        files::read_start(path, static_cast<std::size_t>(MAX_FOREIGN_FILE_BYTES) + 1));
-    if (bytes.view().size() > MAX_FOREIGN_FILE_BYTES) throw ImportError(too_large_message());
-    return read_foreign_text(bytes.view());
+    std::string read =
+        files::read_start(path, static_cast<std::size_t>(MAX_FOREIGN_FILE_BYTES) + 1);
+    vault::WipedString bytes(read.data(), read.size());
+    vault::wipe(read);
+    if (bytes.size() > MAX_FOREIGN_FILE_BYTES) throw ImportError(too_large_message());
+    return bytes;
 }
 
-std::optional<ForeignFile> read_foreign_text(std::string_view bytes) {
+std::optional<ForeignFile> read_foreign_file(const std::filesystem::path& path) {
+    const vault::WipedString bytes = read_foreign_bytes(path);
+    return read_foreign_text(std::string_view(bytes.data(), bytes.size()));
+}
+
+std::optional<ForeignFile> read_foreign_text(std::string_view bytes,
+                                             std::optional<TextEncoding> as) {
     if (bytes.size() > MAX_FOREIGN_FILE_BYTES) throw ImportError(too_large_message());
-    DecodedText decoded = decode_text(bytes);
+    DecodedText decoded = decode_text(bytes, as);
     const std::string_view text(decoded.text.data(), decoded.text.size());
     ForeignFile file;
     file.encoding = decoded.encoding;
@@ -141,12 +140,14 @@ std::optional<ForeignFile> read_foreign_text(std::string_view bytes) {
         file.document = std::move(document);
         return file;
     }
-    file.table = read_csv(text);
+    file.table = read_csv(text, separator_of(text));
     if (file.table.records.empty() || !usable_header(file.table.records.front().fields)) {
         throw ImportError(std::string(no_header_message(text)));
     }
     file.header = file.table.records.front().fields;
     file.source = recognise_header(file.header);
+    file.first_row_may_be_data =
+        file.source == Source::generic_csv && looks_like_data_row(file.header);
     return file;
 }
 

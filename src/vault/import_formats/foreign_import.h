@@ -20,6 +20,7 @@
 #include "vault/import_formats/csv_reader.h"
 #include "vault/import_formats/text_decoding.h"
 #include "vault/model/json_text.h"
+#include "vault/model/wipe.h"
 #include "vault/transfer/export_import.h"
 
 namespace kiv::import_formats {
@@ -57,9 +58,15 @@ struct ColumnAssignment {
 struct ForeignFile {
     Source source = Source::generic_csv;
     TextEncoding encoding = TextEncoding::utf8;
-    CsvTable table;                   // CSV sources: every record, the header first
-    Json document;                    // bitwarden_json: the parsed document (wiped when it goes)
-    std::vector<std::string> header;  // CSV sources: the header's cells as written
+    CsvTable table;  // CSV sources: every record, the header first (when there is one)
+    Json document;   // bitwarden_json: the parsed document (wiped when it goes)
+    // CSV sources: the header's cells as written (wiped when it goes: it may be a login), or
+    // 列1, 列2, … once the first row is read as a login (header_row.h).
+    std::vector<std::string> header;
+    bool has_header_row = true;
+    // A CSV of no known source whose first row looks like a login (header_row.h): the user is
+    // asked whether it is the header.
+    bool first_row_may_be_data = false;
 
     ForeignFile() = default;
     ForeignFile(ForeignFile&&) noexcept = default;
@@ -71,9 +78,15 @@ struct ForeignFile {
 // its exports, a list of entry records, or JSON it will refuse itself). Throws kiv::ImportError
 // with the message to show for a file too large, text that cannot be decoded, an encrypted
 // Bitwarden export, an empty file, JSON that is neither an object nor a list, or a CSV without a
-// usable header row; std::system_error when it cannot be read.
+// usable header row; std::system_error when it cannot be read. The fields of a CSV are separated
+// by what its first line holds most of (csv_separator.h). `as` reads bytes without a byte-order
+// mark in that encoding (utf8 or cp932, see decode_text) instead of the one guessed.
 std::optional<ForeignFile> read_foreign_file(const std::filesystem::path& path);
-std::optional<ForeignFile> read_foreign_text(std::string_view bytes);
+std::optional<ForeignFile> read_foreign_text(std::string_view bytes,
+                                             std::optional<TextEncoding> as = std::nullopt);
+// The bytes of a foreign file, for read_foreign_text (the file too large and the failures to
+// read as read_foreign_file reports them).
+vault::WipedString read_foreign_bytes(const std::filesystem::path& path);
 
 // A first guess of the columns of a CSV of no known source, from its header's names (English and
 // Japanese: "url", "サイト", "ユーザー名", "パスワード", "メモ" ...).

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/text.h"
+#include "vault/model/wipe.h"
 
 namespace kiv::import_formats {
 namespace {
@@ -37,17 +38,33 @@ const std::array<SourceColumns, 7>& recognition_table() {
 }  // namespace
 
 std::string header_key(std::string_view name) {
-    std::string key = text::trim(name);
+    std::string key = text::trim(text::fold_compatible(name));
     for (char& c : key) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return key;
 }
 
+bool is_source_column(std::string_view name) {
+    const std::string key = header_key(name);
+    for (const auto& candidate : recognition_table()) {
+        for (auto column : candidate.required) {
+            if (column == key) return true;
+        }
+    }
+    return false;
+}
+
 HeaderIndex::HeaderIndex(const std::vector<std::string>& header) {
     names_.reserve(header.size());
     for (const auto& name : header)
         names_.push_back(header_key(name));
+}
+
+HeaderIndex::~HeaderIndex() {
+    // A first row read as a header may be a login.
+    for (std::string& name : names_)
+        vault::wipe(name);
 }
 
 std::optional<std::size_t> HeaderIndex::find(std::string_view name) const {

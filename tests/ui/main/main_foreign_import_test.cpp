@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/config.h"
+#include "app/paths.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/duplicate_dialog.h"
 #include "ui/main/export_format_dialog.h"
@@ -400,6 +401,170 @@ TEST_F(ForeignImportTest, ColumnsOfAnUnknownCsvAreAssignedInThePreviewAndRemembe
     EXPECT_EQ(chosen_for("other_header.csv", "Alpha,Beta,Gamma,Epsilon\r\nx,y,z,w\r\n"),
               first_choice);
     EXPECT_NE(first_choice, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// A CSV without a header row: its first line is a login.
+const std::string HEADERLESS_CSV =
+    "Intranet,kenji,hunter2,https://intra.example/\r\n"
+    "Mail,hanako@example.jp,Pw-Secret-8,https://mail.example/\r\n";
+
+std::string settings_text() {
+    return fs::exists(app::paths().CONFIG_FILE) ? read_file(app::paths().CONFIG_FILE)
+                                                : std::string();
+}
+
+TEST_F(ForeignImportTest, AFirstRowThatLooksLikeALoginIsAskedAboutWithItsPasswordMasked) {
+    using Answer = ui::YesNoCancel;
+    const struct Case {
+        const char* what;
+        Answer answer;
+        bool preview;
+        bool first_login_kept;
+    } cases[] = {{"no: a login like the others", Answer::no, true, true},
+                 {"yes: the names of the columns", Answer::yes, true, false},
+                 {"cancel: nothing", Answer::cancel, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load_lists(store(), Json::array({standard_entry("web", "Mail", "bob", "pw1")}));
+        store().save();
+        dialogs->calls.clear();
+        auto& w = open_window(true);
+        offer_file("headerless.csv", HEADERLESS_CSV);
+        dialogs->yes_no_cancel_answers.push_back(c.answer);
+        dialogs->check_answers.push_back(false);  // the file stays for the next round
+        QStringList column_names;
+        std::vector<int> guessed;
+        QStringList texts;
+        // Without a preview the watch for it gives up later: waited for, so that it cannot act
+        // on the preview of the next round.
+        bool watching = true;
+        bool seen = false;
+        when_up<ui::ForeignImportDialog>(
+            [&](ui::ForeignImportDialog* d) {
+                seen = true;
+                if (QComboBox* combo = d->column_combos()[0]) {
+                    for (int i = 0; i < combo->count(); ++i)
+                        column_names << combo->itemText(i);
+                }
+                for (QComboBox* combo : d->column_combos()) {
+                    if (combo != nullptr) guessed.push_back(combo->currentIndex());
+                }
+                texts = every_text(d);
+                // Item i + 1 is column i: the address, the user, the password.
+                const std::array<int, 4> chosen{4, 2, 3, 0};
+                for (std::size_t i = 0; i < chosen.size(); ++i) {
+                    if (QComboBox* combo = d->column_combos()[i]) combo->setCurrentIndex(chosen[i]);
+                }
+                take_in(d);
+            },
+            &watching);
+        run_import(w);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen || !watching; }, 5000));
+        EXPECT_EQ(seen, c.preview);
+
+        const auto questions = dialogs->of_kind(Kind::yes_no_cancel);
+        ASSERT_EQ(questions.size(), 1u);
+        const QString& asked = questions[0].text;
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("1行目は見出しですか？")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("Intranet"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("●"))) << asked.toStdString();
+        EXPECT_FALSE(asked.contains(QStringLiteral("hunter2"))) << asked.toStdString();
+        EXPECT_FALSE(asked.contains(QStringLiteral("Pw-Secret"))) << asked.toStdString();
+
+        EXPECT_EQ(entries_of_user("hanako@example.jp").size(), c.preview ? 1u : 0u);
+        const auto kenji = entries_of_user("kenji");
+        ASSERT_EQ(kenji.size(), c.first_login_kept ? 1u : 0u);
+        if (c.first_login_kept) {
+            EXPECT_EQ(kenji[0]->text("password"), "hunter2");
+            EXPECT_EQ(kenji[0]->text("site"), "https://intra.example/");
+            EXPECT_EQ(guessed, (std::vector<int>{4, 2, 3, 0}));  // from what the rows hold
+            EXPECT_EQ(column_names, (QStringList{QStringLiteral("（使わない）"),
+                                                 QStringLiteral("列1"), QStringLiteral("列2"),
+                                                 QStringLiteral("列3"), QStringLiteral("列4")}));
+            for (const QString& t : texts)
+                EXPECT_FALSE(t.contains(QStringLiteral("hunter2"))) << t.toStdString();
+        }
+        // Nothing of the first row is remembered in the settings, whatever it was taken for.
+        const std::string settings = settings_text();
+        for (const char* cell : {"Intranet", "hunter2", "kenji"})
+            EXPECT_EQ(settings.find(cell), std::string::npos) << settings;
+        window.reset();
+    }
+}
+
+TEST_F(ForeignImportTest, ThePreviewShowsTheEncodingAndReadsTheRowsAgainInTheOneChosen) {
+    auto& w = open_window(true);
+    // "ﾃｽﾃｽ" in CP932, also valid UTF-8 ("ýý").
+    offer_file("kana.csv",
+               "name,url,username,password\r\n"
+               "\xc3\xbd\xc3\xbd,https://kana.example/,kana-user,pw\r\n");
+    QStringList items;
+    QString guessed;
+    bool enabled = false;
+    QString first_site;
+    QString utf8_site;
+    QString back_site;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        QComboBox* combo = d->encoding_combo();
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        guessed = combo->currentText();
+        enabled = combo->isEnabled();
+        first_site = d->rows()->topLevelItem(0)->text(0);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("UTF-8")));
+        utf8_site = d->rows()->topLevelItem(0)->text(0);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("Shift_JIS（CP932）")));
+        back_site = d->rows()->topLevelItem(0)->text(0);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("UTF-8")));
+        take_in(d);
+    }));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("UTF-8"), QStringLiteral("Shift_JIS（CP932）")}));
+    EXPECT_EQ(guessed, QStringLiteral("Shift_JIS（CP932）"));
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(first_site, QStringLiteral("ﾃｽﾃｽ"));
+    EXPECT_EQ(utf8_site, QStringLiteral("ýý"));
+    EXPECT_EQ(back_site, QStringLiteral("ﾃｽﾃｽ"));
+    ASSERT_EQ(entries_of_user("kana-user").size(), 1u);
+    EXPECT_EQ(entries_of_user("kana-user")[0]->text("site"), "ýý");  // as chosen last
+}
+
+TEST_F(ForeignImportTest, AnEncodingTheBytesCannotBeReadInIsRefusedAndAMarkedOneIsNotOffered) {
+    auto& w = open_window(true);
+    // "テスト" in CP932: not UTF-8.
+    offer_file("sjis.csv",
+               "name,url,username,password\r\n\x83\x65\x83\x58\x83\x67,https://t/,u,p\r\n");
+    QString after;
+    QString site;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        QComboBox* combo = d->encoding_combo();
+        combo->setCurrentIndex(combo->findText(QStringLiteral("UTF-8")));
+        after = combo->currentText();
+        site = d->rows()->topLevelItem(0)->text(0);
+        QTest::mouseClick(d->cancel_button(), Qt::LeftButton);
+    }));
+    EXPECT_EQ(after, QStringLiteral("Shift_JIS（CP932）"));
+    EXPECT_EQ(site, QStringLiteral("テスト"));
+    const auto errors = dialogs->of_kind(Kind::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].text.contains(QStringLiteral("UTF-8"))) << errors[0].text.toStdString();
+
+    std::string utf16 = "\xff\xfe";
+    for (const char c : std::string("name,url,username,password\r\nx,https://x/,u,p\r\n")) {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    offer_file("utf16.csv", utf16);
+    QStringList items;
+    bool enabled = true;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        for (int i = 0; i < d->encoding_combo()->count(); ++i)
+            items << d->encoding_combo()->itemText(i);
+        enabled = d->encoding_combo()->isEnabled();
+        QTest::mouseClick(d->cancel_button(), Qt::LeftButton);
+    }));
+    EXPECT_EQ(items, QStringList{QStringLiteral("UTF-16 LE（BOM 付き）")});
+    EXPECT_FALSE(enabled);
 }
 
 TEST_F(ForeignImportTest, CsvExportWarnsWritesLoginsAndSaysHowManyWereLeftOut) {

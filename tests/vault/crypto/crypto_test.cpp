@@ -56,6 +56,12 @@ TEST(Random, BelowStaysInRangeAndCoversEveryValue) {
     EXPECT_LT(random_below(3), 3u);
 }
 
+TEST(Sha256, HexIsTheDigestInLowerCase) {
+    EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256_hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
 TEST(ConstantTime, ComparesContentAndLength) {
     EXPECT_TRUE(equal_constant_time("abc", "abc"));
     EXPECT_FALSE(equal_constant_time("abc", "abd"));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vault/import_formats/csv_separator.h"
+
 namespace kiv::import_formats {
 namespace {
 
@@ -153,6 +155,37 @@ TEST(CsvReader, MovedTableKeepsItsRecords) {
     EXPECT_EQ(b.records[0].fields, (Fields{"x", "y"}));
     CsvTable c(std::move(b));
     EXPECT_EQ(c.records[0].fields, (Fields{"x", "y"}));
+}
+
+TEST(CsvReader, TheSeparatorIsTheOneTheFirstLineHoldsMostOfOutsideQuotes) {
+    const struct {
+        const char* what;
+        std::string text;
+        char separator;
+    } cases[] = {
+        {"commas", "a,b,c\n1;2;3;4\n", ','},
+        {"tabs", "a\tb\tc\r\n1,2,3,4\r\n", '\t'},
+        {"semicolons", "a;b;c\n", ';'},
+        {"commas inside quotes do not count", "\"a,b,c\";d;e\n", ';'},
+        {"a quoted line break stays in the first line", "\"x\ny,z,w\"\ta\tb\n", '\t'},
+        {"doubled quotes inside quotes", "\"say \"\"a;b\"\"\",c,d\n", ','},
+        {"a tie goes to the comma", "a,b;c\n", ','},
+        {"tab before semicolon on a tie", "a\tb;c\n", '\t'},
+        {"none at all", "name\n", ','},
+        {"empty text", "", ','},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(separator_of(c.text), c.separator) << c.what;
+}
+
+TEST(CsvReader, FieldsAreSplitAtTheSeparatorGiven) {
+    const CsvTable tabs = read_csv("a\tb,c\r\n\"x\ty\"\t\"z\"\"\"\r\n", '\t');
+    ASSERT_EQ(tabs.records.size(), 2u);
+    EXPECT_EQ(tabs.records[0].fields, (Fields{"a", "b,c"}));
+    EXPECT_EQ(tabs.records[1].fields, (Fields{"x\ty", "z\""}));
+    const CsvTable semicolons = read_csv("a;b,c;\n", ';');
+    ASSERT_EQ(semicolons.records.size(), 1u);
+    EXPECT_EQ(semicolons.records[0].fields, (Fields{"a", "b,c", ""}));
 }
 
 }  // namespace

@@ -74,6 +74,88 @@ TEST(TextDecoding, EmptyAndAsciiTextsStayAsTheyAre) {
     EXPECT_EQ(decode_text("name,url\r\n").encoding, TextEncoding::utf8);
 }
 
+TEST(TextDecoding, UnicodeMarksOfEveryWidthAndRepeatedOnesAreRead) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TextEncoding encoding;
+    };
+    // "ur,東🔐" after the marks.
+    const Case cases[] = {
+        {"UTF-8 saved twice with its BOM",
+         "\xef\xbb\xbf\xef\xbb\xbf"
+         "ur,\xe6\x9d\xb1\xf0\x9f\x94\x90",
+         TextEncoding::utf8_bom},
+        {"UTF-16 LE with a second BOM",
+         std::string("\xff\xfe\xff\xfeu\0r\0,\0\x71\x67\x3d\xd8\x10\xdd", 16),
+         TextEncoding::utf16le},
+        {"UTF-16 BE with a second BOM",
+         std::string("\xfe\xff\xfe\xff\0u\0r\0,\x67\x71\xd8\x3d\xdd\x10", 16),
+         TextEncoding::utf16be},
+        {"UTF-32 LE",
+         std::string("\xff\xfe\0\0u\0\0\0r\0\0\0,\0\0\0\x71\x67\0\0\x10\xf5\x01\0", 24),
+         TextEncoding::utf32le},
+        {"UTF-32 BE",
+         std::string("\0\0\xfe\xff\0\0\0u\0\0\0r\0\0\0,\0\0\x67\x71\0\x01\xf5\x10", 24),
+         TextEncoding::utf32be},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedText decoded = decode_text(c.bytes);
+        EXPECT_EQ(std::string(decoded.text.data(), decoded.text.size()), "ur,東🔐");
+        EXPECT_EQ(decoded.encoding, c.encoding);
+    }
+}
+
+// Half-width katakana of CP932 are single bytes from A1 to DF; a pair of them whose first is
+// C2 to DF and whose second is A1 to BF is also a valid UTF-8 letter ("ﾃｽ" = C3 BD = "ý").
+TEST(TextDecoding, Cp932ThatAlsoReadsAsUtf8IsTakenForWhatItMoreLikelyIs) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TextEncoding encoding;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ﾃｽ alone in a cell", "id,\xc3\xbd\r\n", TextEncoding::cp932, "id,ﾃｽ\r\n"},
+        {"ﾃｽﾃｽ: two Latin-1 letters in a row", "\xc3\xbd\xc3\xbd,pw", TextEncoding::cp932,
+         "ﾃｽﾃｽ,pw"},
+        {"ﾂｿ: a Latin-1 sign", "a,\xc2\xbf", TextEncoding::cp932, "a,ﾂｿ"},
+        {"accented letters inside words", "caf\xc3\xa9,M\xc3\xbcller", TextEncoding::utf8,
+         "café,Müller"},
+        {"UTF-8 beyond Latin-1", "\xc3\xbd,\xe6\x9d\xb1", TextEncoding::utf8, "ý,東"},
+        {"ASCII only", "url,id\r\n", TextEncoding::utf8, "url,id\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedText decoded = decode_text(c.bytes);
+        EXPECT_EQ(decoded.encoding, c.encoding);
+        EXPECT_EQ(std::string(decoded.text.data(), decoded.text.size()), c.text);
+    }
+}
+
+TEST(TextDecoding, BytesWithoutAMarkAreReadInTheEncodingAskedFor) {
+    const auto read_as = [](std::string_view bytes, TextEncoding as) {
+        const DecodedText decoded = decode_text(bytes, as);
+        return std::pair(std::string(decoded.text.data(), decoded.text.size()), decoded.encoding);
+    };
+    EXPECT_EQ(read_as("id,\xc3\xbd", TextEncoding::utf8),
+              std::pair(std::string("id,ý"), TextEncoding::utf8));
+    EXPECT_EQ(read_as("id,\xc3\xbd", TextEncoding::cp932),
+              std::pair(std::string("id,ﾃｽ"), TextEncoding::cp932));
+    EXPECT_EQ(read_as("caf\xc3\xa9", TextEncoding::cp932),
+              std::pair(std::string("cafﾃｩ"), TextEncoding::cp932));
+    // A mark decides whatever is asked.
+    EXPECT_EQ(read_as("\xef\xbb\xbf\xc3\xbd", TextEncoding::cp932),
+              std::pair(std::string("ý"), TextEncoding::utf8_bom));
+    EXPECT_THROW(decode_text(CP932_WORDS, TextEncoding::utf8), ImportError);
+    EXPECT_THROW(decode_text("name\x81\x20", TextEncoding::cp932), ImportError);
+    EXPECT_TRUE(can_choose_encoding(TextEncoding::utf8));
+    EXPECT_TRUE(can_choose_encoding(TextEncoding::cp932));
+    EXPECT_FALSE(can_choose_encoding(TextEncoding::utf8_bom));
+    EXPECT_FALSE(can_choose_encoding(TextEncoding::utf16le));
+}
+
 TEST(TextDecoding, UnreadableBytesGetAClearMessage) {
     struct Case {
         const char* what;
@@ -93,6 +175,9 @@ TEST(TextDecoding, UnreadableBytesGetAClearMessage) {
          "a\x93\x8c\xff"},
         {"neither UTF-8 nor CP932", "name\x81\x20"},
         {"UTF-16 without a BOM", std::string("n\0a\0m\0e\0", 8)},
+        {"UTF-32 cut short", std::string("\xff\xfe\0\0a\0\0\0b\0", 10)},
+        {"UTF-32 beyond U+10FFFF", std::string("\0\0\xfe\xff\0\x11\0\0", 8)},
+        {"UTF-32 surrogate", std::string("\xff\xfe\0\0\x3d\xd8\0\0", 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
