@@ -79,6 +79,7 @@ private:
 }  // namespace
 
 ForeignFile::~ForeignFile() {
+    vault::wipe(text);
     vault::wipe(document);
 }
 
@@ -141,12 +142,19 @@ std::optional<ForeignFile> read_foreign_text(std::string_view bytes) {
         file.document = std::move(document);
         return file;
     }
-    file.table = read_csv(text);
-    if (file.table.records.empty() || !usable_header(file.table.records.front().fields)) {
-        throw ImportError(std::string(no_header_message(text)));
+    {
+        CsvReader reader(text);
+        std::vector<RowProblem> reported_by_the_mapping;
+        const std::optional<CsvRecordView> first = reader.next(reported_by_the_mapping);
+        if (first) {
+            file.header.assign(first->fields.begin(), first->fields.end());
+            file.header_line = first->line;
+        }
     }
-    file.header = file.table.records.front().fields;
+    if (!usable_header(file.header)) throw ImportError(std::string(no_header_message(text)));
     file.source = recognise_header(file.header);
+    file.text = std::move(decoded.text);
+    vault::wipe(decoded.text);
     return file;
 }
 

@@ -56,9 +56,13 @@ struct ColumnAssignment {
 struct ForeignFile {
     Source source = Source::generic_csv;
     TextEncoding encoding = TextEncoding::utf8;
-    CsvTable table;                   // CSV sources: every record, the header first
-    Json document;                    // bitwarden_json: the parsed document (wiped when it goes)
-    std::vector<std::string> header;  // CSV sources: the header's cells as written
+    // CSV sources: the decoded text, read again record by record by every mapping (wiped when it
+    // goes), the header's cells as written and the line the header row begins on (the records up
+    // to it are no data).
+    vault::WipedString text;
+    std::vector<std::string> header;
+    std::size_t header_line = 0;
+    Json document;  // bitwarden_json: the parsed document (wiped when it goes)
 
     ForeignFile() = default;
     ForeignFile(ForeignFile&&) noexcept = default;
