@@ -1,6 +1,7 @@
 #include "vault/store/payload.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -128,14 +129,16 @@ void normalize_categories(Json& categories) {
 }
 
 void migrate_entry_categories(EntryList& entries, const Json& categories) {
-    std::vector<std::string> keys;  // a handful: a scan beats hashing every record's category
+    // Sorted: an import may have brought thousands of categories.
+    std::vector<std::string> keys;
     for (const auto& category : categories) {
         if (!category.is_object()) continue;
         const auto it = category.find("key");
         if (it != category.end() && it->is_string()) keys.push_back(it->get<std::string>());
     }
+    std::sort(keys.begin(), keys.end());
     const auto is_known = [&keys](std::string_view key) {
-        return std::find(keys.begin(), keys.end(), key) != keys.end();
+        return std::binary_search(keys.begin(), keys.end(), key, std::less<>());
     };
     const std::string fallback = category_list::fallback_key(categories);
     const bool other_known = is_known("other");

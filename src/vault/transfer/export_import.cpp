@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <system_error>
+#include <unordered_set>
 
 #include "base/text.h"
 #include "vault/crypto/crypto.h"
@@ -174,6 +175,38 @@ DupKey dup_key_of(std::string_view site, std::string_view user) {
     return {text::to_lower(text::trim(site)), text::to_lower(text::trim(user))};
 }
 
+// The keys of a category list that an import adds to, looked up by hash: an import that brings
+// thousands of categories stays linear. Answers what category_list's scans of the list would.
+class ImportedCategories {
+public:
+    explicit ImportedCategories(Json& categories)
+        : categories_(categories), fallback_(category_list::fallback_key(categories)) {
+        for (const Json& c : categories) {
+            if (!c.is_object()) continue;
+            const auto it = c.find("key");
+            if (it != c.end() && it->is_string()) keys_.insert(it->get<std::string>());
+        }
+    }
+
+    // category_list::fallback_key of the list as it stands.
+    const std::string& fallback() const { return fallback_; }
+
+    // category_list::ensure_key.
+    void ensure(const std::string& key) {
+        if (keys_.contains(key)) return;
+        const bool was_empty = categories_.empty();
+        category_list::ensure_key(categories_, key);
+        keys_.insert(key);
+        // The fallback is "other" once the list has it, else the first category's key.
+        if (key == "other" || was_empty) fallback_ = category_list::fallback_key(categories_);
+    }
+
+private:
+    Json& categories_;
+    std::string fallback_;
+    std::unordered_set<std::string> keys_;
+};
+
 }  // namespace
 
 DupKey dup_key(const Json& e) {
@@ -216,14 +249,15 @@ ImportCounts apply_import(EntryList& entries, Json& categories, const Json& impo
     EntryList added_entries;
     std::vector<std::pair<std::size_t, Entry>> replacements;  // index in `entries`, new entry
     int added = 0, skipped = 0, overwritten = 0;
+    ImportedCategories known(new_categories);
     auto index = index_by_dup_key(entries);
     for (const auto& item : imported) {
         // "all" names the sidebar's row of every entry and never becomes a category of its
         // own: such an entry is taken as one without a category.
         std::string category = entry_text(item, "category");  // "" when absent or null
         const bool without_category = category.empty() || category == CAT_ALL.key;
-        if (without_category) category = category_list::fallback_key(new_categories);
-        category_list::ensure_key(new_categories, category);
+        if (without_category) category = known.fallback();
+        known.ensure(category);
         DupKey key = dup_key(item);
         const auto it = index.find(key);
         const bool duplicate = it != index.end();
