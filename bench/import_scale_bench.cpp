@@ -17,8 +17,8 @@
 #include <string>
 
 #include "app/data_file.h"
+#include "support/login_csv.h"
 #include "support/peak_memory.h"
-#include "support/random_text.h"
 #include "support/scratch_folder.h"
 #include "vault/import_formats/category_assignment.h"
 #include "vault/import_formats/foreign_import.h"
@@ -35,77 +35,6 @@ constexpr double MEMORY_GOAL_TIMES_FILE = 8.0;
 constexpr double FOLDERS_GOAL_SECONDS = 1.0;
 constexpr double MB = 1e6;
 
-constexpr std::string_view BITWARDEN_HEADER =
-    "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,"
-    "login_totp\n";
-
-constexpr std::string_view FOLDERS[] = {
-    "", "", "", "仕事", "個人", "銀行", "ショッピング", "SNS", "ゲーム", "Work", "Family", "開発"};
-constexpr std::string_view SERVICES[] = {"Amazon",       "楽天市場", "GitHub",  "Google",
-                                         "Yahoo! JAPAN", "メルカリ", "Netflix", "三井住友銀行",
-                                         "Slack",        "Zoom"};
-
-// A cell as a CSV writer writes it: quoted when it holds a comma, a quote or a line break.
-void append_cell(std::string& out, std::string_view cell) {
-    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.append(cell);
-        return;
-    }
-    out += '"';
-    for (char c : cell) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-// One login as a person keeps it: a service's name and address, an e-mail address, a generated
-// password, now and then a note of a few lines or a two-step key.
-void append_login(std::string& out, std::mt19937& rng, std::size_t i, std::string_view folder) {
-    const std::string id = std::to_string(i);
-    const std::string service = std::string(SERVICES[i % std::size(SERVICES)]) + " " + id;
-    const std::string host = "login.service-" + id + ".example.co.jp";
-    const std::string password = kiv::bench::random_text(
-        rng, 14 + rng() % 12,
-        "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#$%&*+-=?@^_,\"");
-    append_cell(out, folder);
-    out.append(i % 17 == 0 ? ",1" : ",").append(",login,");
-    append_cell(out, service);
-    out += ',';
-    if (i % 5 == 0) {
-        append_cell(out,
-                    "秘密の質問: 最初に飼ったペットの名前\n回答は手帳に控えてある。\n"
-                    "会員番号 " +
-                        id + "（2019 年登録）");
-    }
-    out.append(",,0,https://").append(host).append("/signin?ref=bw,");
-    append_cell(out, "user" + id + (i % 3 == 0 ? "@example.jp" : "@mail.example.com"));
-    out += ',';
-    append_cell(out, password);
-    out += ',';
-    if (i % 10 == 0) out.append("JBSWY3DPEHPK3PXP");
-    out += '\n';
-}
-
-// About `target_bytes` of logins in a handful of folders.
-std::string logins_csv(std::size_t target_bytes) {
-    std::mt19937 rng(37);
-    std::string csv(BITWARDEN_HEADER);
-    csv.reserve(target_bytes + 1024);
-    for (std::size_t i = 0; csv.size() < target_bytes; ++i)
-        append_login(csv, rng, i, FOLDERS[i % std::size(FOLDERS)]);
-    return csv;
-}
-
-// `rows` logins, each in a folder no other has.
-std::string one_folder_per_row_csv(std::size_t rows) {
-    std::mt19937 rng(40);
-    std::string csv(BITWARDEN_HEADER);
-    for (std::size_t i = 0; i < rows; ++i)
-        append_login(csv, rng, i, "フォルダー " + std::to_string(i));
-    return csv;
-}
-
 // The file of that name in the run's scratch folder, written once.
 const std::filesystem::path& bench_file(const std::string& name, std::string (*make)(std::size_t),
                                         std::size_t size) {
@@ -119,7 +48,7 @@ const std::filesystem::path& bench_file(const std::string& name, std::string (*m
 }
 
 const std::filesystem::path& logins_file(std::int64_t megabytes) {
-    return bench_file("logins-" + std::to_string(megabytes) + "mb.csv", logins_csv,
+    return bench_file("logins-" + std::to_string(megabytes) + "mb.csv", kiv::bench::logins_csv,
                       static_cast<std::size_t>(megabytes) * 1000 * 1000);
 }
 
@@ -194,8 +123,8 @@ double ms_since(Clock::time_point start) {
 // search and the store's apply with its save. The vault is emptied again between rounds.
 void BM_ImportOneFolderPerRow(benchmark::State& state) {
     const auto rows = static_cast<std::size_t>(state.range(0));
-    const std::filesystem::path& file =
-        bench_file("folders-" + std::to_string(rows) + ".csv", one_folder_per_row_csv, rows);
+    const std::filesystem::path& file = bench_file("folders-" + std::to_string(rows) + ".csv",
+                                                   kiv::bench::one_folder_per_row_csv, rows);
     const auto folder = kiv::bench::scratch_folder() / ("folders-vault-" + std::to_string(rows));
     std::filesystem::create_directories(folder);
     kiv::app::DATA_FILE = folder / "kiv_passwords.dat";
