@@ -47,13 +47,8 @@ ImportCounts PasswordStore::apply_import(const Json& imported, DuplicateChoice o
 ImportCounts PasswordStore::apply_import(const Json& imported, DuplicateChoice on_duplicate,
                                          const Json& new_categories) {
     _require_unlocked();
-    export_import::validate_import_list(imported);
-    Json categories = categories_;
-    for (const Json& category : new_categories)
-        categories.push_back(category);
     const ImportCounts counts =
-        export_import::apply_import(entries_, categories, imported, on_duplicate);
-    categories_ = std::move(categories);
+        export_import::apply_import(entries_, categories_, imported, on_duplicate, new_categories);
     _migrate_entry_categories();
     save();
     return counts;

@@ -238,6 +238,11 @@ Duplicates find_duplicates(const EntryList& entries, const Json& imported) {
 
 ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
                           DuplicateChoice on_duplicate) {
+    return apply_import(entries, categories, imported, on_duplicate, Json::array());
+}
+
+ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
+                          DuplicateChoice on_duplicate, const Json& added_categories) {
     validate_import_list(imported);
     // First everything that may fail, on the side: the category list's copy, the entries to add,
     // the replacements, and room in the list for what is added. Then only moves and swaps, which
@@ -245,6 +250,8 @@ ImportCounts apply_import(EntryList& entries, Json& categories, const Json& impo
     // old ones that were replaced) wipe themselves.
     Json new_categories = categories;
     const WipeOnExit wipe_categories(new_categories);
+    for (const Json& category : added_categories)
+        new_categories.push_back(category);
     const std::size_t old_size = entries.size();
     EntryList added_entries;
     std::vector<std::pair<std::size_t, Entry>> replacements;  // index in `entries`, new entry

@@ -107,6 +107,10 @@ Duplicates find_duplicates(const EntryList& entries, const Json& imported);
 // migrates nor saves.
 ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
                           DuplicateChoice on_duplicate);
+// The same with `added_categories` appended to the category list first (on any exception the
+// lists are unchanged).
+ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
+                          DuplicateChoice on_duplicate, const Json& added_categories);
 
 }  // namespace export_import
 }  // namespace kiv
