@@ -11,6 +11,8 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "ui/common/dialogs.h"
@@ -84,6 +86,17 @@ WrapLabel* make_text(QWidget* parent, const QString& text, const char* colour = 
     auto* label = make_label(parent, text, FONT_S, colour, Qt::AlignLeft, WrapLabel::FIT_WIDTH);
     label->setAccessibleName(text);
     return label;
+}
+
+// The first LISTED_FOLDERS of `count` items made by `item(i)`, joined, and how many more there
+// are: a file of thousands of folders is described in a line or two.
+QString listed(std::size_t count, const std::function<QString(std::size_t)>& item) {
+    QStringList shown;
+    const std::size_t n = std::min(count, ForeignImportDialog::LISTED_FOLDERS);
+    for (std::size_t i = 0; i < n; ++i)
+        shown << item(i);
+    if (count > n) shown << QStringLiteral("ほか %1 件").arg(static_cast<qulonglong>(count - n));
+    return shown.join(QStringLiteral("、"));
 }
 
 void set_text(QLabel* label, const QString& text) {
@@ -477,28 +490,27 @@ void ForeignImportDialog::_replan() {
                  : QString());
     more_label_->setVisible(total > shown);
 
-    QStringList places;
-    for (const imp::FolderPlacement& placed : plan_->folders) {
+    const std::vector<imp::FolderPlacement>& folders = plan_->folders;
+    const QString places = listed(folders.size(), [&](std::size_t i) {
+        const imp::FolderPlacement& placed = folders[i];
         const QString where =
             placed.key.empty() ? QStringLiteral("内容に合わせる")
                                : qs(entry_text(resolve_cat(all_categories, placed.key), "label"));
-        places << QStringLiteral("%1 → %2").arg(qs(placed.folder), where);
-    }
-    set_text(folder_places_label_, places.isEmpty() ? QString()
-                                                    : QStringLiteral("%1の行き先: %2")
-                                                          .arg(folder_word(file_.source),
-                                                               places.join(QStringLiteral("、"))));
-    folder_places_label_->setVisible(!places.isEmpty());
+        return QStringLiteral("%1 → %2").arg(qs(placed.folder), where);
+    });
+    set_text(folder_places_label_,
+             folders.empty()
+                 ? QString()
+                 : QStringLiteral("%1の行き先: %2").arg(folder_word(file_.source), places));
+    folder_places_label_->setVisible(!folders.empty());
 
-    QStringList created;
-    for (const Json& category : plan_->new_categories)
-        created << qs(entry_text(category, "label"));
+    const Json& created = plan_->new_categories;
+    const QString created_labels =
+        listed(created.size(), [&](std::size_t i) { return qs(entry_text(created[i], "label")); });
     set_text(
         new_categories_label_,
-        created.isEmpty()
-            ? QString()
-            : QStringLiteral("新しく作るカテゴリ: %1").arg(created.join(QStringLiteral("、"))));
-    new_categories_label_->setVisible(!created.isEmpty());
+        created.empty() ? QString() : QStringLiteral("新しく作るカテゴリ: %1").arg(created_labels));
+    new_categories_label_->setVisible(!created.empty());
 
     import_btn_->setEnabled(total > 0);
 }

@@ -38,6 +38,8 @@ class ForeignImportDialog : public QDialog {
 public:
     // Rows shown in the preview; the rest are counted below it.
     static constexpr int PREVIEW_ROWS = 5;
+    // Folders (and new categories) named where they go; the rest are counted after them.
+    static constexpr std::size_t LISTED_FOLDERS = 10;
 
     // `categories`: the store's category records. `columns`: where the columns of a CSV of no
     // known source go at first (ignored for the other sources). `bytes`: the file's bytes, when
@@ -79,7 +81,8 @@ public:
     QComboBox* category_combo() const { return category_combo_; }
     QCheckBox* folders_box() const { return folders_box_; }
     QLabel* new_categories_label() const { return new_categories_label_; }
-    // Where the entries of each folder go ("仕事 → 仕事・業務"); hidden for a file without folders.
+    // Where the entries of each folder go ("仕事 → 仕事・業務"), the first LISTED_FOLDERS of them
+    // and how many more ("ほか 3 件"); hidden for a file without folders.
     QLabel* folder_places_label() const { return folder_places_label_; }
     // The column choices of a CSV of no known source, in the order サービス名・URL, ユーザー名,
     // パスワード, メモ (hidden for the other CSV sources, null for JSON). Item 0 is "（使わない）",

@@ -1,6 +1,7 @@
 #include "vault/import_formats/category_assignment.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/text.h"
@@ -85,6 +86,7 @@ public:
         if (!categories.is_array()) return;
         for (const Json& c : categories) {
             const std::string key = entry_text(c, "key");
+            keys_.insert(key);
             if (!key.empty()) add(entry_text(c, "label"), key);
         }
     }
@@ -101,8 +103,8 @@ public:
         std::string key;
         do {
             key = vault::new_category_key();
-        } while (category_list::contains(categories_, key) ||
-                 category_list::contains(new_categories_, key));
+        } while (keys_.contains(key));
+        keys_.insert(key);
         const std::size_t position =
             (categories_.is_array() ? categories_.size() : 0) + new_categories_.size();
         new_categories_.push_back(category_list::make_category(key, text::trim(folder), position));
@@ -121,18 +123,23 @@ private:
 
     const Json& categories_;
     Json& new_categories_;
+    std::unordered_set<std::string> keys_;  // of the categories and the new ones
     std::unordered_map<std::string, std::string> by_label_;
     std::unordered_map<std::string, std::string> by_part_;
 };
 
-// Notes each folder once with where its entries go.
-void note_folder(std::vector<FolderPlacement>& folders, const std::string& folder,
-                 std::string key) {
-    for (const FolderPlacement& placed : folders) {
-        if (placed.folder == folder) return;
+// Each folder once with where its entries go, in the order they first come.
+class FolderPlaces {
+public:
+    explicit FolderPlaces(std::vector<FolderPlacement>& folders) : folders_(folders) {}
+    void note(const std::string& folder, const std::string& key) {
+        if (seen_.insert(folder).second) folders_.push_back({folder, key});
     }
-    folders.push_back({folder, std::move(key)});
-}
+
+private:
+    std::vector<FolderPlacement>& folders_;
+    std::unordered_set<std::string> seen_;
+};
 
 }  // namespace
 
@@ -144,6 +151,7 @@ CategoryPlan assign_categories(const ForeignImport& imported, const Json& catego
                                const CategoryChoice& choice) {
     CategoryPlan plan;
     CategoryFinder finder(categories, plan.new_categories);
+    FolderPlaces places(plan.folders);
     const std::string fallback = category_list::fallback_key(categories);
     const std::string web =
         category_list::contains(categories, WEB_CATEGORY) ? std::string(WEB_CATEGORY) : fallback;
@@ -158,14 +166,14 @@ CategoryPlan assign_categories(const ForeignImport& imported, const Json& catego
             key = CARD_CATEGORY;
         } else if (auto existing = folder.empty() ? std::nullopt : finder.find(folder)) {
             key = std::move(*existing);
-            note_folder(plan.folders, folder, key);
+            places.note(folder, key);
         } else if (!folder.empty() && choice.folders_as_categories) {
             key = finder.make(folder);
-            note_folder(plan.folders, folder, key);
+            places.note(folder, key);
         } else {
             key = !choice.key.empty() ? choice.key : has_web_address(record) ? web : fallback;
             assigned = !choice.key.empty();
-            if (!folder.empty()) note_folder(plan.folders, folder, choice.key);
+            if (!folder.empty()) places.note(folder, choice.key);
         }
         Json out = record_with_room(record.is_object() ? record.size() + 1 : 1);
         out["category"] = std::move(key);

@@ -1,6 +1,7 @@
 #include "vault/import_formats/csv_sources.h"
 
 #include <functional>
+#include <span>
 
 #include "base/text.h"
 #include "vault/import_formats/login_rules.h"
@@ -16,18 +17,19 @@ constexpr std::string_view LASTPASS_NOTE_URL = "http://sn";
 // One data row, read by column name.
 class CsvRow {
 public:
-    CsvRow(const CsvRecord& record, const HeaderIndex& index) : record_(record), index_(index) {}
+    CsvRow(std::span<const std::string_view> fields, const HeaderIndex& index)
+        : fields_(fields), index_(index) {}
     std::string_view get(std::string_view name) const {
         const auto i = index_.find(name);
         return i ? at(*i) : std::string_view{};
     }
     std::string_view at(std::optional<std::size_t> i) const {
-        if (!i || *i >= record_.fields.size()) return {};
-        return record_.fields[*i];
+        if (!i || *i >= fields_.size()) return {};
+        return fields_[*i];
     }
 
 private:
-    const CsvRecord& record_;
+    std::span<const std::string_view> fields_;
     const HeaderIndex& index_;
 };
 
@@ -184,12 +186,13 @@ bool blank(std::string_view field) {
 
 // Why a row is not taken, or nothing. A row wider than the header with something in the extra
 // cells has had its columns shifted (a comma outside quotes): its cells cannot be trusted.
-std::optional<std::string> row_problem(const CsvRecord& record, std::size_t header_size) {
+std::optional<std::string> row_problem(std::span<const std::string_view> fields,
+                                       std::size_t header_size) {
     bool any = false;
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
-        if (blank(record.fields[i])) continue;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (blank(fields[i])) continue;
         if (i >= header_size) {
-            return "列が見出しの行より多くあります（" + std::to_string(record.fields.size()) +
+            return "列が見出しの行より多くあります（" + std::to_string(fields.size()) +
                    " 列、見出しは " + std::to_string(header_size) + " 列）";
         }
         any = true;
@@ -232,35 +235,28 @@ ForeignImport map_csv(const ForeignFile& file, const ColumnAssignment& columns,
                       std::chrono::system_clock::time_point now) {
     ForeignImport out;
     out.source = file.source;
-    const auto& records = file.table.records;
-    if (records.empty()) return out;
     const HeaderIndex index(file.header);
     const RowMapper mapper = mapper_of(file.source, columns);
     const export_import::CarriedMembers carried = carried_by_columns(file.source, index, columns);
     const std::string now_stamp = updated_stamp(now);
-    // Problems the reader found, and the rows taken or not, in line order.
-    std::size_t problem = 0;
-    const auto report_problems_before = [&](std::size_t line) {
-        while (problem < file.table.problems.size() && file.table.problems[problem].line < line)
-            out.skipped.push_back(file.table.problems[problem++]);
-    };
-    for (std::size_t r = file.has_header_row ? 1 : 0; r < records.size(); ++r) {
-        const CsvRecord& record = records[r];
-        report_problems_before(record.line);
-        if (auto why = row_problem(record, file.header.size())) {
-            out.skipped.push_back({record.line, std::move(*why)});
+    // One pass over the text: the problems the reader finds and the rows taken or not come in
+    // line order.
+    CsvReader reader(std::string_view(file.text.data(), file.text.size()), file.separator);
+    while (const std::optional<CsvRecordView> record = reader.next(out.skipped)) {
+        if (record->line <= file.header_line) continue;
+        if (auto why = row_problem(record->fields, file.header.size())) {
+            out.skipped.push_back({record->line, std::move(*why)});
             continue;
         }
-        MappedRow mapped = mapper(CsvRow(record, index), now_stamp);
+        MappedRow mapped = mapper(CsvRow(record->fields, index), now_stamp);
         if (record_is_empty(mapped.record)) {
-            out.skipped.push_back({record.line, "取り込む項目が空です"});
+            out.skipped.push_back({record->line, "取り込む項目が空です"});
             continue;
         }
         out.records.push_back(std::move(mapped.record));
         out.folders.push_back(std::move(mapped.folder));
         out.carried.push_back(carried);
     }
-    report_problems_before(static_cast<std::size_t>(-1));
     return out;
 }
 

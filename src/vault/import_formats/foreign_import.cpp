@@ -68,6 +68,7 @@ bool usable_header(const std::vector<std::string>& header) {
 }  // namespace
 
 ForeignFile::~ForeignFile() {
+    vault::wipe(text);
     vault::wipe(document);
     for (std::string& cell : header)
         vault::wipe(cell);
@@ -140,14 +141,22 @@ std::optional<ForeignFile> read_foreign_text(std::string_view bytes,
         file.document = std::move(document);
         return file;
     }
-    file.table = read_csv(text, separator_of(text));
-    if (file.table.records.empty() || !usable_header(file.table.records.front().fields)) {
-        throw ImportError(std::string(no_header_message(text)));
+    file.separator = separator_of(text);
+    {
+        CsvReader reader(text, file.separator);
+        std::vector<RowProblem> reported_by_the_mapping;
+        const std::optional<CsvRecordView> first = reader.next(reported_by_the_mapping);
+        if (first) {
+            file.header.assign(first->fields.begin(), first->fields.end());
+            file.header_line = first->line;
+        }
     }
-    file.header = file.table.records.front().fields;
+    if (!usable_header(file.header)) throw ImportError(std::string(no_header_message(text)));
     file.source = recognise_header(file.header);
     file.first_row_may_be_data =
         file.source == Source::generic_csv && looks_like_data_row(file.header);
+    file.text = std::move(decoded.text);
+    vault::wipe(decoded.text);
     return file;
 }
 

@@ -58,15 +58,19 @@ struct ColumnAssignment {
 struct ForeignFile {
     Source source = Source::generic_csv;
     TextEncoding encoding = TextEncoding::utf8;
-    CsvTable table;  // CSV sources: every record, the header first (when there is one)
-    Json document;   // bitwarden_json: the parsed document (wiped when it goes)
-    // CSV sources: the header's cells as written (wiped when it goes: it may be a login), or
-    // 列1, 列2, … once the first row is read as a login (header_row.h).
+    // CSV sources: the decoded text, read again record by record by every mapping (wiped when it
+    // goes), its separator, the header's cells as written (wiped when it goes: it may be a
+    // login) or 列1, 列2, … once the first row is read as a login (header_row.h), and the line the
+    // header row begins on (the records up to it are no data; 0 when there is no header row).
+    vault::WipedString text;
+    char separator = ',';
     std::vector<std::string> header;
+    std::size_t header_line = 0;
     bool has_header_row = true;
     // A CSV of no known source whose first row looks like a login (header_row.h): the user is
     // asked whether it is the header.
     bool first_row_may_be_data = false;
+    Json document;  // bitwarden_json: the parsed document (wiped when it goes)
 
     ForeignFile() = default;
     ForeignFile(ForeignFile&&) noexcept = default;

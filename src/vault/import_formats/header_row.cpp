@@ -109,13 +109,20 @@ struct ColumnCounts {
     std::vector<std::size_t> addresses;
 };
 
-ColumnCounts count_columns(const ForeignFile& file, std::size_t columns, std::size_t first_row) {
+// The cells of the first ROWS_LOOKED_AT rows, the header row among them only when `with_header`.
+ColumnCounts count_columns(const ForeignFile& file, std::size_t columns, bool with_header) {
     ColumnCounts counts{std::vector<std::size_t>(columns), std::vector<std::size_t>(columns),
                         std::vector<std::size_t>(columns)};
-    const auto& records = file.table.records;
-    const std::size_t end = std::min(records.size(), first_row + ROWS_LOOKED_AT);
-    for (std::size_t r = first_row; r < end; ++r) {
-        const auto& fields = records[r].fields;
+    CsvReader reader(std::string_view(file.text.data(), file.text.size()), file.separator);
+    std::vector<RowProblem> problems;  // the mapping reports them
+    std::size_t rows = 0;
+    while (rows < ROWS_LOOKED_AT) {
+        const std::optional<CsvRecordView> record = reader.next(problems);
+        if (!record) break;
+        if (record->line < file.header_line || (record->line == file.header_line && !with_header))
+            continue;
+        ++rows;
+        const auto& fields = record->fields;
         for (std::size_t c = 0; c < std::min(columns, fields.size()); ++c) {
             counts.passwords[c] += looks_like_password(fields[c]) ? 1 : 0;
             counts.mails[c] += is_mail_address(fields[c]) ? 1 : 0;
@@ -142,10 +149,6 @@ void take_column(std::optional<std::size_t>& slot, std::optional<std::size_t> co
     taken[*column] = true;
 }
 
-std::size_t first_row_width(const ForeignFile& file) {
-    return file.table.records.empty() ? 0 : file.table.records.front().fields.size();
-}
-
 }  // namespace
 
 bool looks_like_data_row(const std::vector<std::string>& row) {
@@ -167,11 +170,13 @@ bool looks_like_data_row(const std::vector<std::string>& row) {
 }
 
 void read_first_row_as_data(ForeignFile& file) {
+    const std::size_t width = file.header.size();  // the first row's cells
     for (std::string& cell : file.header)
         vault::wipe(cell);
     file.header.clear();
-    for (std::size_t c = 0; c < first_row_width(file); ++c)
+    for (std::size_t c = 0; c < width; ++c)
         file.header.push_back("列" + std::to_string(c + 1));
+    file.header_line = 0;
     file.has_header_row = false;
     file.first_row_may_be_data = false;
     file.source = Source::generic_csv;
@@ -179,7 +184,7 @@ void read_first_row_as_data(ForeignFile& file) {
 
 ColumnAssignment guess_columns_from_rows(const ForeignFile& file) {
     const std::size_t columns = file.header.size();
-    const ColumnCounts counts = count_columns(file, columns, file.has_header_row ? 1 : 0);
+    const ColumnCounts counts = count_columns(file, columns, false);
     std::vector<bool> taken(columns, false);
     ColumnAssignment out;
     take_column(out.password, most_of(counts.passwords, taken), taken);
@@ -201,10 +206,9 @@ ColumnAssignment guess_columns_from_rows(const ForeignFile& file) {
 
 std::vector<std::string> first_row_shown(const ForeignFile& file, std::size_t max_cells) {
     std::vector<std::string> shown;
-    if (file.table.records.empty()) return shown;
-    const auto& first = file.table.records.front().fields;
+    const std::vector<std::string>& first = file.header;  // the first row, while it is asked about
     const std::size_t cells = std::min(first.size(), max_cells);
-    const ColumnCounts counts = count_columns(file, cells, 0);
+    const ColumnCounts counts = count_columns(file, cells, true);
     for (std::size_t c = 0; c < cells; ++c) {
         if (counts.passwords[c] > 0 || may_be_password(first[c])) {
             shown.emplace_back(MASKED_CELL);

@@ -116,7 +116,7 @@ Json login_record(const LoginFields& login, NoteBuilder extra, const std::string
     note.add(extra.take());
     const std::optional<totp::Parameters> key = totp::parse(login.totp);
     if (!key) note.add_labelled("2段階認証", login.totp);
-    Json record = record_with_room(6);
+    Json record = record_with_room(key ? 6 : 5);
     record["site"] = text::trim(from_title ? login.title : login.url);
     record["user"] = std::string(login.user);
     record["password"] = std::string(login.password);

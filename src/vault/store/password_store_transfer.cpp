@@ -44,11 +44,8 @@ ImportCounts PasswordStore::apply_import(
     const std::vector<export_import::CarriedMembers>& carried) {
     ImportCounts counts;
     _all_or_nothing([&] {
-        export_import::validate_import_list(imported);
-        for (const Json& category : new_categories)
-            categories_.push_back(category);
-        counts =
-            export_import::apply_import(entries_, categories_, imported, on_duplicate, carried);
+        counts = export_import::apply_import(entries_, categories_, imported, on_duplicate,
+                                             new_categories, carried);
         _migrate_entry_categories();
         _save_changes();
     });

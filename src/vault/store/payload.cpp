@@ -128,15 +128,14 @@ void normalize_categories(Json& categories) {
 }
 
 void migrate_entry_categories(EntryList& entries, const Json& categories) {
-    std::vector<std::string> keys;  // a handful: a scan beats hashing every record's category
+    // Hashed: an import may have brought thousands of categories.
+    std::unordered_set<std::string_view> keys;
     for (const auto& category : categories) {
         if (!category.is_object()) continue;
         const auto it = category.find("key");
-        if (it != category.end() && it->is_string()) keys.push_back(it->get<std::string>());
+        if (it != category.end() && it->is_string()) keys.insert(it->get_ref<const std::string&>());
     }
-    const auto is_known = [&keys](std::string_view key) {
-        return std::find(keys.begin(), keys.end(), key) != keys.end();
-    };
+    const auto is_known = [&keys](std::string_view key) { return keys.contains(key); };
     const std::string fallback = category_list::fallback_key(categories);
     const bool other_known = is_known("other");
     for (Entry& entry : entries) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/text.h"
 #include "vault/crypto/crypto.h"
@@ -177,6 +178,38 @@ DupKey dup_key_of(std::string_view site, std::string_view user) {
     return {text::to_lower(text::trim(site)), text::to_lower(text::trim(user))};
 }
 
+// The keys of a category list that an import adds to, looked up by hash: an import that brings
+// thousands of categories stays linear. Answers what category_list's scans of the list would.
+class ImportedCategories {
+public:
+    explicit ImportedCategories(Json& categories)
+        : categories_(categories), fallback_(category_list::fallback_key(categories)) {
+        for (const Json& c : categories) {
+            if (!c.is_object()) continue;
+            const auto it = c.find("key");
+            if (it != c.end() && it->is_string()) keys_.insert(it->get<std::string>());
+        }
+    }
+
+    // category_list::fallback_key of the list as it stands.
+    const std::string& fallback() const { return fallback_; }
+
+    // category_list::ensure_key.
+    void ensure(const std::string& key) {
+        if (keys_.contains(key)) return;
+        const bool was_empty = categories_.empty();
+        category_list::ensure_key(categories_, key);
+        keys_.insert(key);
+        // The fallback is "other" once the list has it, else the first category's key.
+        if (key == "other" || was_empty) fallback_ = category_list::fallback_key(categories_);
+    }
+
+private:
+    Json& categories_;
+    std::string fallback_;
+    std::unordered_set<std::string> keys_;
+};
+
 }  // namespace
 
 DupKey dup_key(const Json& e) {
@@ -250,7 +283,12 @@ Entry overwritten_entry(const Entry& existing, const Entry& imported,
 }
 
 ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
-                          DuplicateChoice on_duplicate,
+                          DuplicateChoice on_duplicate) {
+    return apply_import(entries, categories, imported, on_duplicate, Json::array());
+}
+
+ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
+                          DuplicateChoice on_duplicate, const Json& added_categories,
                           const std::vector<CarriedMembers>& carried) {
     validate_import_list(imported);
     if (!carried.empty() && carried.size() != imported.size()) {
@@ -262,11 +300,14 @@ ImportCounts apply_import(EntryList& entries, Json& categories, const Json& impo
     // old ones that were replaced) wipe themselves.
     Json new_categories = categories;
     const WipeOnExit wipe_categories(new_categories);
+    for (const Json& category : added_categories)
+        new_categories.push_back(category);
     const std::size_t old_size = entries.size();
     EntryList added_entries;
     std::vector<std::pair<std::size_t, Entry>> replacements;      // index in `entries`, new entry
     std::unordered_map<std::size_t, std::size_t> replacement_of;  // index in `entries` -> in them
     int added = 0, skipped = 0, overwritten = 0;
+    ImportedCategories known(new_categories);
     auto index = index_by_dup_key(entries);
     for (std::size_t n = 0; n < imported.size(); ++n) {
         const Json& item = imported[n];
@@ -274,8 +315,8 @@ ImportCounts apply_import(EntryList& entries, Json& categories, const Json& impo
         // own: such an entry is taken as one without a category.
         std::string category = entry_text(item, "category");  // "" when absent or null
         const bool without_category = category.empty() || category == CAT_ALL.key;
-        if (without_category) category = category_list::fallback_key(new_categories);
-        category_list::ensure_key(new_categories, category);
+        if (without_category) category = known.fallback();
+        known.ensure(category);
         DupKey key = dup_key(item);
         const auto it = index.find(key);
         const bool duplicate = it != index.end();

@@ -122,7 +122,11 @@ Entry overwritten_entry(const Entry& existing, const Entry& imported,
 // entry carries (overwritten_entry). Validates first; on any exception the lists are unchanged.
 // Neither migrates nor saves.
 ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
-                          DuplicateChoice on_duplicate,
+                          DuplicateChoice on_duplicate);
+// The same with `added_categories` appended to the category list first (on any exception the
+// lists are unchanged).
+ImportCounts apply_import(EntryList& entries, Json& categories, const Json& imported,
+                          DuplicateChoice on_duplicate, const Json& added_categories,
                           const std::vector<CarriedMembers>& carried = {});
 
 }  // namespace export_import

@@ -261,6 +261,45 @@ TEST_F(ForeignImportTest, FoldersGoToTheCategoryTheyArePartOfAndThePreviewSaysWh
     EXPECT_FALSE(labels.contains(QStringLiteral("メール")));
 }
 
+// A file of many folders is described in a line: the first ones where they go, then how many
+// more; likewise the new categories once folders become categories. All of them are taken in.
+TEST_F(ForeignImportTest, ManyFoldersAreListedFirstAndCountedAfter) {
+    auto& w = open_window(true);
+    constexpr std::size_t folders = ui::ForeignImportDialog::LISTED_FOLDERS + 3;
+    std::string csv =
+        "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,"
+        "login_totp\n";
+    QStringList places;
+    QStringList created;
+    for (std::size_t i = 0; i < folders; ++i) {
+        const std::string folder = "棚" + std::to_string(i);
+        csv += folder + ",,login,n,,,0,,many-" + std::to_string(i) + ",p,\n";
+        if (i < ui::ForeignImportDialog::LISTED_FOLDERS) {
+            places << ui::qs(folder) + QStringLiteral(" → ") + ui::qs(folder);
+            created << ui::qs(folder);
+        }
+    }
+    offer_file("bitwarden.csv", csv);
+    QString places_text;
+    QString created_text;
+    ASSERT_TRUE(import_with(w, [&](ui::ForeignImportDialog* d) {
+        if (d->folders_box() != nullptr) d->folders_box()->setChecked(true);
+        places_text = d->folder_places_label()->text();
+        created_text = d->new_categories_label()->text();
+        take_in(d);
+    }));
+    EXPECT_EQ(places_text, QStringLiteral("フォルダーの行き先: ") +
+                               places.join(QStringLiteral("、")) + QStringLiteral("、ほか 3 件"));
+    EXPECT_EQ(created_text, QStringLiteral("新しく作るカテゴリ: ") +
+                                created.join(QStringLiteral("、")) + QStringLiteral("、ほか 3 件"))
+        << qPrintable(created_text);
+    EXPECT_EQ(entries_of_user("many-" + std::to_string(folders - 1)).size(), 1u);
+    QStringList labels;
+    for (const Json& c : store().categories())
+        labels << ui::qs(entry_text(c, "label"));
+    EXPECT_TRUE(labels.contains(ui::qs("棚" + std::to_string(folders - 1))));
+}
+
 TEST_F(ForeignImportTest, OnePasswordTagsAreOfferedAsFoldersAre) {
     auto& w = open_window(true);
     offer_file("1password.csv",

@@ -250,6 +250,48 @@ TEST(ForeignImport, RowsTheReaderCouldNotReadAreSkippedWithTheirLine) {
     EXPECT_EQ(imported.skipped[0].line, 3u);
 }
 
+// Every mapping reads the file's text again, record by record: cells that the text does not hold
+// as they read (doubled quotes, line breaks inside quotes, text after a closing quote, several in
+// one row) come out whole, a row the reader left out before the header is reported once, the
+// header row is never taken as data, and a second mapping gives what the first gave.
+TEST(ForeignImport, EachMappingReadsTheCellsAsWritten) {
+    const test::JapanTimeZone zone;
+    const struct {
+        const char* what;
+        std::string text;
+        Json records;
+        std::vector<std::size_t> skipped_lines;
+    } cases[] = {
+        {"quoted cells of every kind in one row",
+         "name,url,username,password,note\r\n"
+         "\"社内, ポータル\",https://portal.example/,\"ta\"\"ro\",\"pa\"\"ss,\r\nword\","
+         "\"一行目\n\"\"二行目\"\"\r\n三行目\"の続き\r\n"
+         "plain,https://plain.example/,u,\"p\"\"\"\"w\",\r\n",
+         Json::array({expected_login("社内, ポータル", "ta\"ro", "pa\"ss,\r\nword",
+                                     "https://portal.example/\n一行目\n\"二行目\"\r\n三行目の続き"),
+                      expected_login("plain", "u", "p\"\"w", "https://plain.example/")}),
+         {}},
+        {"a row too wide before the header",
+         std::string(MAX_CSV_FIELDS + 1, ',') + "\nname,url,username,password\nx,,u,p\n",
+         Json::array({expected_login("x", "u", "p", "")}),
+         {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = read_foreign_text(c.text);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->source, Source::chrome);
+        for (int round = 0; round < 2; ++round) {
+            const ForeignImport imported = map_foreign(*file, {}, test::import_time());
+            EXPECT_EQ(imported.records, c.records) << imported.records.dump(1);
+            std::vector<std::size_t> lines;
+            for (const RowProblem& problem : imported.skipped)
+                lines.push_back(problem.line);
+            EXPECT_EQ(lines, c.skipped_lines);
+        }
+    }
+}
+
 TEST(ForeignImport, RefusesFilesTooLargeAndReportsUnreadableOnes) {
     std::string huge = "name,url,username,password\n";
     huge.resize(static_cast<std::size_t>(MAX_FOREIGN_FILE_BYTES) + 1, 'a');

@@ -78,17 +78,22 @@ TEST(ForeignText, ColumnNamesAreGuessedInFullAndHalfWidth) {
         EXPECT_EQ(guess_columns(c.header), c.expected) << c.header.front();
 }
 
+std::string second_row_first_cell(const ForeignFile& file) {
+    const CsvTable table = read_csv(std::string_view(file.text.data(), file.text.size()));
+    return table.records.at(1).fields.at(0);
+}
+
 TEST(ForeignText, TheSameBytesAreReadAgainInTheEncodingChosen) {
     // "ﾃｽﾄﾃｽ" is not valid UTF-8 ("ﾄ" C4 before "ﾃ" C3); "ﾃｽ" alone is "ý".
     const std::string bytes = "site,ID,pw\r\n\xc3\xbd,taro,p\r\n";
     const auto guessed = read_foreign_text(bytes);
     ASSERT_TRUE(guessed);
     EXPECT_EQ(guessed->encoding, TextEncoding::cp932);
-    EXPECT_EQ(guessed->table.records.at(1).fields.at(0), "ﾃｽ");
+    EXPECT_EQ(second_row_first_cell(*guessed), "ﾃｽ");
     const auto as_utf8 = read_foreign_text(bytes, TextEncoding::utf8);
     ASSERT_TRUE(as_utf8);
     EXPECT_EQ(as_utf8->encoding, TextEncoding::utf8);
-    EXPECT_EQ(as_utf8->table.records.at(1).fields.at(0), "ý");
+    EXPECT_EQ(second_row_first_cell(*as_utf8), "ý");
     EXPECT_THROW(read_foreign_text("a,b\r\n\x83\x65,x\r\n", TextEncoding::utf8), ImportError);
 }
 

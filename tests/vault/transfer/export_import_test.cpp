@@ -441,12 +441,13 @@ TEST_F(ApplyImportTest, AnOverwriteOfCarriedMembersKeepsTheRestOfTheEntry) {
         {"site", "password", "note", "totp"}, {"user", "note"}, {"password"}, {"user", "password"}};
 
     // One list for each imported entry, or none.
-    EXPECT_THROW(
-        apply_import(entries, categories_, imported, DuplicateChoice::overwrite, {carried[0]}),
-        std::invalid_argument);
+    EXPECT_THROW(apply_import(entries, categories_, imported, DuplicateChoice::overwrite,
+                              Json::array(), {carried[0]}),
+                 std::invalid_argument);
     EXPECT_EQ(entries, before);
 
-    EXPECT_EQ(apply_import(entries, categories_, imported, DuplicateChoice::overwrite, carried),
+    EXPECT_EQ(apply_import(entries, categories_, imported, DuplicateChoice::overwrite,
+                           Json::array(), carried),
               (ImportCounts{0, 0, 4}));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(json_text::dump_compact(entries[0].to_json()),
