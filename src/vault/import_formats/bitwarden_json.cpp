@@ -200,7 +200,7 @@ Json card_item(const Json& item, CustomFields& fields, const std::string& update
 // own, a card its card's members, a note its title and text, an identity those and its user.
 const export_import::CarriedMembers& carried_by_login() {
     static const export_import::CarriedMembers members{"site", "user", "password", "note",
-                                                       std::string(totp::MEMBER)};
+                                                       totp::MEMBER};
     return members;
 }
 const export_import::CarriedMembers& carried_by_card() {

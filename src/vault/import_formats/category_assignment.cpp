@@ -185,7 +185,7 @@ CategoryPlan assign_categories(const ForeignImport& imported, const Json& catego
         plan.records.push_back(std::move(out));
         if (carries) {
             plan.carried.push_back(imported.carried[i]);
-            if (assigned) plan.carried.back().emplace_back("category");
+            if (assigned) plan.carried.back().add("category");
         }
     }
     return plan;

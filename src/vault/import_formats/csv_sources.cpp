@@ -208,17 +208,17 @@ export_import::CarriedMembers carried_by_columns(Source source, const HeaderInde
                                                  const ColumnAssignment& columns) {
     export_import::CarriedMembers carried;
     if (source == Source::generic_csv) {
-        if (columns.site) carried.emplace_back("site");
-        if (columns.user) carried.emplace_back("user");
-        if (columns.password) carried.emplace_back("password");
-        if (columns.note) carried.emplace_back("note");
+        if (columns.site) carried.add("site");
+        if (columns.user) carried.add("user");
+        if (columns.password) carried.add("password");
+        if (columns.note) carried.add("note");
         return carried;
     }
     carried = {"site", "user", "password"};
     // Firefox writes no notes, and Chrome's note column came in a later version.
     const bool notes = source != Source::firefox && (source != Source::chrome || index.has("note"));
-    if (notes) carried.emplace_back("note");
-    if (source != Source::chrome && source != Source::firefox) carried.emplace_back(totp::MEMBER);
+    if (notes) carried.add("note");
+    if (source != Source::chrome && source != Source::firefox) carried.add(totp::MEMBER);
     return carried;
 }
 

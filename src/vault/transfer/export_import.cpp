@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "vault/model/categories.h"
 #include "vault/model/entries.h"
 #include "vault/model/wipe.h"
+#include "vault/totp/totp.h"
 
 namespace kiv {
 namespace fs = std::filesystem;
@@ -239,13 +241,51 @@ Duplicates find_duplicates(const EntryList& entries, const Json& imported) {
     return found;
 }
 
+namespace {
+
+// What CarriedMembers may hold, one bit each.
+constexpr std::array<std::string_view, 16> CARRIABLE{
+    "category",    "site",           "user",         "password",         "note", totp::MEMBER,
+    "card_brand",  "card_number",    "expiry_mm_yy", "cardholder",       "csc",  "bank_name",
+    "branch_name", "account_number", "bank_holder",  "bank_deposit_type"};
+
+std::optional<std::size_t> carriable_bit(std::string_view name) {
+    const auto it = std::find(CARRIABLE.begin(), CARRIABLE.end(), name);
+    if (it == CARRIABLE.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - CARRIABLE.begin());
+}
+
+}  // namespace
+
+CarriedMembers::CarriedMembers(std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names)
+        add(name);
+}
+
+void CarriedMembers::add(std::string_view name) {
+    const std::optional<std::size_t> bit = carriable_bit(name);
+    if (!bit) throw std::invalid_argument("no field set has the member " + std::string(name));
+    bits_ |= std::uint32_t{1} << *bit;
+}
+
+bool CarriedMembers::contains(std::string_view name) const {
+    const std::optional<std::size_t> bit = carriable_bit(name);
+    return bit && (bits_ >> *bit & 1U) != 0;
+}
+
+std::vector<std::string_view> CarriedMembers::names() const {
+    std::vector<std::string_view> out;
+    for (std::size_t bit = 0; bit < CARRIABLE.size(); ++bit) {
+        if ((bits_ >> bit & 1U) != 0) out.push_back(CARRIABLE[bit]);
+    }
+    return out;
+}
+
 Entry overwritten_entry(const Entry& existing, const Entry& imported,
                         const CarriedMembers& carried) {
-    const auto is_carried = [&carried](std::string_view name) {
-        return std::find(carried.begin(), carried.end(), name) != carried.end();
-    };
+    const auto is_carried = [&carried](std::string_view name) { return carried.contains(name); };
     bool changed = false;
-    for (const std::string& name : carried) {
+    for (std::string_view name : carried.names()) {
         if (imported.contains(name) && imported.text_ref(name) != existing.text_ref(name)) {
             changed = true;
         }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -103,8 +104,24 @@ Duplicates find_duplicates(const EntryList& entries, const Json& imported);
 
 // The members of one imported record that its file carries, by name. A file of another program
 // carries only some of an entry's members (a browser's CSV has no two-step key and no category):
-// an overwrite from it puts these in the existing entry and keeps the others.
-using CarriedMembers = std::vector<std::string>;
+// an overwrite from it puts these in the existing entry and keeps the others. A set of bits over
+// the members of the three field sets and the two-step key, so that one per record of a large
+// file costs a word.
+class CarriedMembers {
+public:
+    CarriedMembers() = default;
+    CarriedMembers(std::initializer_list<std::string_view> names);
+    // Throws std::invalid_argument for a member of no field set.
+    void add(std::string_view name);
+    bool contains(std::string_view name) const;
+    bool empty() const { return bits_ == 0; }
+    // The members in the set, in a fixed order.
+    std::vector<std::string_view> names() const;
+    friend bool operator==(const CarriedMembers&, const CarriedMembers&) = default;
+
+private:
+    std::uint32_t bits_ = 0;
+};
 
 // The existing entry overwritten by an imported record that carries only `carried`: each carried
 // member the record has takes the record's value, in its place (or, new to the entry, just before
