@@ -198,9 +198,29 @@ void PasswordStore::_save_key_change(const std::function<void()>& change) {
     }
 }
 
-std::optional<Secret> PasswordStore::set_new_master_password(std::string_view new_master) {
+std::optional<Secret> PasswordStore::set_new_master_password(std::string_view new_master,
+                                                             bool lock_out_old) {
     std::optional<Secret> code;
-    _save_key_change([&] { code = keys_.wrap_for_new_master(new_master, has_recovery_code()); });
+    if (!lock_out_old) {
+        _save_key_change(
+            [&] { code = keys_.wrap_for_new_master(new_master, has_recovery_code()); });
+        return code;
+    }
+    _require_unlocked();
+    std::optional<KeyRing> previous;
+    try {
+        // The key change token names the version the new key is first written as.
+        KeyRing renewed = keys_.with_new_data_key_for(new_master, has_recovery_code(),
+                                                      copies_.name_next_version(), code);
+        previous = std::exchange(keys_, std::move(renewed));
+        _changed();
+        _save_file();
+    } catch (...) {
+        if (previous) keys_ = std::move(*previous);
+        copies_.forget_next_name();
+        throw;
+    }
+    keys_.forget_superseded();
     return code;
 }
 
