@@ -1,5 +1,6 @@
 #include "ui/settings/change_master_password_dialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -69,6 +70,14 @@ void ChangeMasterPasswordDialog::_build() {
     body->addSpacing(10);
     connect(form_->confirmation(), &QLineEdit::returnPressed, this, [this] { _submit(); });
 
+    lock_out_box_ =
+        make_check_box(this, QStringLiteral("古いパスワードを知っている人を締め出す"), FONT_S);
+    lock_out_box_->setChecked(true);
+    body->addWidget(lock_out_box_);
+    body->addSpacing(2);
+    body->addWidget(make_settings_text(
+        this, QStringLiteral("保管庫を新しい鍵で暗号化し直します。以前のバックアップや\n"
+                             "ほかの場所に残ったコピーは、古いパスワードで開けるままです。")));
     body->addSpacing(6);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(0);
@@ -128,7 +137,7 @@ void ChangeMasterPasswordDialog::_submit() {
     const Secret new_master = to_secret(pw);
     std::optional<Secret> new_code;
     try {
-        new_code = store.set_new_master_password(new_master.view());
+        new_code = store.set_new_master_password(new_master.view(), lock_out_box_->isChecked());
     } catch (const std::exception& e) {
         // The store has put its previous keys back: memory and file still agree on the current
         // password, and the dialog can be used again.

@@ -51,6 +51,12 @@ struct OtherVaultNotMerged : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The same when the vault file holds this vault under a data key changed on another PC with its
+// master password (the question's master_changed_elsewhere) and its new password was not given.
+struct MasterChangedNotMerged : OtherVaultNotMerged {
+    using OtherVaultNotMerged::OtherVaultNotMerged;
+};
+
 // Thrown by a merge that would take something away from this store's contents while the backup
 // folder cannot be written (what it took away could not be restored): nothing was taken in.
 struct BackupsUnavailable : std::runtime_error {

@@ -44,6 +44,8 @@ struct OtherCopies::OtherVersion {
     // members were put together from two files brings no keys).
     bool keys_match = true;
     Key key = Key::same;
+    // A key change token of it opened under the store's key (it was asked about as such).
+    bool key_changed_elsewhere = false;
     // Its data key and cipher when they are not the store's (a vault set up anew elsewhere, or
     // this one under a data key replaced elsewhere).
     KeyRing own_keys;
@@ -245,6 +247,7 @@ OtherCopies::OtherVersionRead OtherCopies::read_other(const KeyRing& mine, const
     // in memory), or a vault set up anew elsewhere: only its own master password opens it.
     if (!resolver_) return OtherVersionRead::cancel;
     std::optional<std::string> key_change = mine.key_change_from_here(other.keys);
+    other.key_changed_elsewhere = key_change.has_value();
     merge::OtherVaultQuestion question{file, is_copy, during_save, false, key_change.has_value()};
     for (;;) {
         merge::OtherVaultAnswer answer = resolver_(question);
@@ -413,6 +416,11 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
             files::make_owner_only(file);
             return outcome;
         case OtherVersionRead::cancel:
+            if (during_save && other.key_changed_elsewhere) {
+                throw merge::MasterChangedNotMerged(
+                    "the vault file is under a data key changed elsewhere with a new master "
+                    "password");
+            }
             if (during_save) {
                 throw merge::OtherVaultNotMerged(
                     "the vault file now holds a vault set up under another data key");

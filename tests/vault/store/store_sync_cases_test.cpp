@@ -790,6 +790,21 @@ TEST(StoreSyncCases, AFileUnderAnotherKeyIsToldApartAndLeftAsItIsWhenNotTakenIn)
             EXPECT_TRUE(test::read_file(pcs.b().file) == a_file);
         }
         EXPECT_EQ(held(pcs.b().store), b_held);
+
+        // A save meets the file again: not answered, it writes nothing and says which it was.
+        app::DATA_FILE = pcs.b().file;
+        const std::string before_save = test::read_file(pcs.b().file);
+        try {
+            pcs.b().store.save();
+            ADD_FAILURE() << "saved over the file";
+        } catch (const merge::MasterChangedNotMerged&) {
+            EXPECT_TRUE(c.changed_elsewhere);
+        } catch (const merge::OtherVaultNotMerged&) {
+            EXPECT_FALSE(c.changed_elsewhere);
+        }
+        EXPECT_TRUE(test::read_file(pcs.b().file) == before_save);
+        ASSERT_EQ(questions.asked.size(), 2U);
+        EXPECT_TRUE(questions.asked[1].during_save);
     }
 }
 
