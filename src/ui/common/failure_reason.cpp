@@ -17,6 +17,10 @@ const QString OTHER_VAULT_TEXT = QStringLiteral(
     "保管庫のファイルが、別のパソコンで新しく作り直された保管庫に置き換えられています。"
     "この変更はまだ保存されていません（この画面には残っています）。");
 
+const QString MASTER_CHANGED_TEXT = QStringLiteral(
+    "マスターパスワードが別のパソコンで変更されています。新しいマスターパスワードを入力して"
+    "取り込むまで、この変更は保存されません（この画面には残っています）。");
+
 const QString VAULT_FILE_UNSETTLED_TEXT = QStringLiteral(
     "保管庫のファイルを同期ソフトなどが書き換えている途中のため、読み取れませんでした。"
     "しばらく待ってから、もう一度お試しください。");
@@ -69,6 +73,9 @@ QString with_file(const QString& reason, const std::exception& e) {
 }  // namespace
 
 QString failure_reason(const std::exception& e) {
+    if (dynamic_cast<const merge::MasterChangedNotMerged*>(&e) != nullptr) {
+        return MASTER_CHANGED_TEXT;
+    }
     if (dynamic_cast<const merge::OtherVaultNotMerged*>(&e) != nullptr) return OTHER_VAULT_TEXT;
     if (dynamic_cast<const merge::VaultFileBusy*>(&e) != nullptr) return VAULT_FILE_UNSETTLED_TEXT;
     if (dynamic_cast<const merge::BackupsUnavailable*>(&e) != nullptr) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "ui/common/masked_prompt_dialog.h"
 #include "ui/common/qt_text.h"
 #include "ui/style/style_entry.h"
 #include "ui/widgets/wrap_label.h"
@@ -117,21 +118,12 @@ int QtDialogs::ask_choice(QWidget* owner, const QString& title, const QString& t
 
 std::optional<Secret> QtDialogs::ask_masked(QWidget* owner, const QString& title,
                                             const QString& text) {
-    QInputDialog dialog(owner);
-    dialog.setWindowTitle(title);
-    dialog.setLabelText(keep_counts_whole(text));
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setOkButtonText(OK);
-    dialog.setCancelButtonText(CANCEL);
-    if (auto* field = dialog.findChild<QLineEdit*>()) {
-        field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 9679; }"));
-        lift_length_limit(field);
-    }
-    // The dialog's field takes its input method hints from the dialog.
-    dialog.setInputMethodHints(SECRET_INPUT_HINTS);
+    // The masked field of every password field (the login window's), not QInputDialog's: that
+    // one takes the platform's look for the field and showed no mask under Wine.
+    MaskedPromptDialog dialog(owner, title, text);
     const bool ok = dialog.exec() == QDialog::Accepted;
-    QString typed = dialog.textValue();
-    dialog.setTextValue(QString());
+    QString typed = dialog.field()->text();
+    dialog.field()->clear();
     if (!ok) {
         typed.fill(QChar(u'\0'));
         return std::nullopt;

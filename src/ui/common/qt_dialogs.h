@@ -1,6 +1,7 @@
 #pragma once
 
-// The production Dialogs: QMessageBox, QInputDialog and QFileDialog, with Japanese button texts.
+// The production Dialogs: QMessageBox, QInputDialog (clear text), the masked prompt
+// (masked_prompt_dialog.h) and QFileDialog, with Japanese button texts.
 
 #include "ui/common/dialogs.h"
 

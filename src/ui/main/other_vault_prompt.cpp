@@ -13,22 +13,20 @@ namespace kiv::ui {
 namespace {
 
 const QString TITLE = QStringLiteral("別のパソコンで作られた保管庫");
+const QString CHANGED_TITLE = QStringLiteral("マスターパスワードの変更");
+const QString NOT_SAVED_YET =
+    QStringLiteral("\n\n保存しようとした変更は、まだ保存されていません。");
 
 QString question_text(const merge::OtherVaultQuestion& q) {
     const QString name = qs(merge::display_name(q.file));
+    // Whose master password opens it is not known here: it may well be the same as this PC's.
     QString text =
         q.is_conflict_copy
-            ? QStringLiteral(
-                  "同期の競合で作られたファイル「%1」は、別のパソコンで新しく作り直された"
-                  "保管庫のものです。このパソコンのマスターパスワードでは開けません。")
-                  .arg(name)
-            : QStringLiteral(
-                  "保管庫のファイル「%1」が、別のパソコンで新しく作り直された保管庫に"
-                  "置き換えられています。このパソコンのマスターパスワードでは開けません。")
-                  .arg(name);
-    if (q.during_save) {
-        text += QStringLiteral("\n\n保存しようとした変更は、まだ保存されていません。");
-    }
+            ? QStringLiteral("同期の競合で作られたファイル「%1」は、別のパソコンで").arg(name)
+            : QStringLiteral("保管庫のファイル「%1」は、別のパソコンで").arg(name);
+    text += QStringLiteral(
+        "別の保管庫として作り直されています。その保管庫のマスターパスワードを入力してください。");
+    if (q.during_save) text += NOT_SAVED_YET;
     text += QStringLiteral(
         "\n\n取り込む: そのファイルのマスターパスワードを入力して、内容を"
         "このパソコンの内容と合わせます。");
@@ -58,8 +56,10 @@ merge::OtherVaultAnswer OtherVaultPrompt::ask(const merge::OtherVaultQuestion& q
     if (question.after_wrong_password) {
         dialogs().error(_box_owner(), QStringLiteral("エラー"),
                         QStringLiteral("マスターパスワードが違います。"));
-        return _ask_password(question);
+        return question.master_changed_elsewhere ? _ask_changed_password(question)
+                                                 : _ask_password(question);
     }
+    if (question.master_changed_elsewhere) return _ask_changed_password(question);
     std::vector<QString> buttons{QStringLiteral("取り込む"),
                                  QStringLiteral("このパソコンの内容を残す")};
     std::vector<merge::OtherVaultChoice> choices{merge::OtherVaultChoice::merge,
@@ -92,6 +92,24 @@ merge::OtherVaultAnswer OtherVaultPrompt::_ask_password(const merge::OtherVaultQ
             "「%1」のマスターパスワード（別のパソコンで設定したもの）を入力してください:")
             .arg(qs(merge::display_name(question.file))));
     if (!password) {
+        return merge::OtherVaultAnswer{merge::OtherVaultChoice::cancel, std::nullopt};
+    }
+    return merge::OtherVaultAnswer{merge::OtherVaultChoice::merge, std::move(password)};
+}
+
+merge::OtherVaultAnswer OtherVaultPrompt::_ask_changed_password(
+    const merge::OtherVaultQuestion& question) {
+    QString text = QStringLiteral(
+        "マスターパスワードが別のパソコンで変更されました。\n"
+        "新しいマスターパスワードを入力してください（このパソコンの内容と合わせます）。");
+    if (question.is_conflict_copy) {
+        text += QStringLiteral("\n（同期の競合で作られたファイル「%1」）")
+                    .arg(qs(merge::display_name(question.file)));
+    }
+    if (question.during_save) text += NOT_SAVED_YET;
+    std::optional<Secret> password = dialogs().ask_masked(_box_owner(), CHANGED_TITLE, text);
+    if (!password) {
+        // Work goes on with what is in memory; the file is not written over.
         return merge::OtherVaultAnswer{merge::OtherVaultChoice::cancel, std::nullopt};
     }
     return merge::OtherVaultAnswer{merge::OtherVaultChoice::merge, std::move(password)};

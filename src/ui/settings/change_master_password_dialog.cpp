@@ -1,5 +1,6 @@
 #include "ui/settings/change_master_password_dialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -50,12 +51,9 @@ void ChangeMasterPasswordDialog::_build() {
     body->addWidget(make_settings_title(this, QStringLiteral("🔒 マスターパスワードの変更")));
     body->addSpacing(8);
     body->addWidget(make_settings_text(
-        this, QStringLiteral("復旧コードを有効にしている場合は、変更にあわせて\n"
-                             "新しい復旧コードも発行し直されます\n"
-                             "（このあとの画面で必ず控えてください）。\n"
-                             "（PINでのログインを設定している場合は、そのまま使えるように\n"
-                             "\u3000自動的に更新されます）")));
-    body->addSpacing(14);
+        this, QStringLiteral("復旧コードを使っている場合は、新しいコードが発行されます\n"
+                             "（次の画面で必ず控えてください）。PINはそのまま使えます。")));
+    body->addSpacing(12);
 
     body->addWidget(make_label(this, QStringLiteral("現在のマスターパスワード"), FONT_S, FG));
     body->addSpacing(2);
@@ -69,6 +67,14 @@ void ChangeMasterPasswordDialog::_build() {
     body->addSpacing(10);
     connect(form_->confirmation(), &QLineEdit::returnPressed, this, [this] { _submit(); });
 
+    lock_out_box_ =
+        make_check_box(this, QStringLiteral("古いパスワードを知っている人を締め出す"), FONT_S);
+    lock_out_box_->setChecked(true);
+    body->addWidget(lock_out_box_);
+    body->addSpacing(2);
+    body->addWidget(make_settings_text(
+        this, QStringLiteral("保管庫を新しい鍵で暗号化し直します。以前のバックアップや\n"
+                             "ほかの場所に残ったコピーは、古いパスワードで開けるままです。")));
     body->addSpacing(6);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(0);
@@ -128,7 +134,7 @@ void ChangeMasterPasswordDialog::_submit() {
     const Secret new_master = to_secret(pw);
     std::optional<Secret> new_code;
     try {
-        new_code = store.set_new_master_password(new_master.view());
+        new_code = store.set_new_master_password(new_master.view(), lock_out_box_->isChecked());
     } catch (const std::exception& e) {
         // The store has put its previous keys back: memory and file still agree on the current
         // password, and the dialog can be used again.

@@ -2,9 +2,10 @@
 
 // Replaces the master password of the unlocked vault when the user knows the current one: checks
 // the three fields, verifies the current password by a login, has the store re-protect the data
-// key (a new recovery code when recovery is on), rewrites or removes the PIN file, closes, and
-// then hands (new code or nothing, what became of the PIN file) to on_changed. "キャンセル" and
-// Escape close it without a change.
+// key (a new recovery code when recovery is on) or, with the tick box "古いパスワードを知っている
+// 人を締め出す" (ticked at first), replace it and encrypt the whole vault anew, rewrites or removes
+// the PIN file, closes, and then hands (new code or nothing, what became of the PIN file) to
+// on_changed. "キャンセル" and Escape close it without a change.
 
 #include <QDialog>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "ui/widgets/new_password_form.h"
 #include "vault/crypto/secret.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +56,8 @@ public:
     QLineEdit* new_field() const { return form_->field(); }
     QLineEdit* new2_field() const { return form_->confirmation(); }
     QLabel* strength_label() const { return form_->strength(); }
+    // Ticked: a new data key, so that the old password opens nothing written from now on.
+    QCheckBox* lock_out_box() const { return lock_out_box_; }
     QPushButton* btn() const { return btn_; }
     // Closes the dialog and changes nothing.
     QPushButton* cancel_button() const { return cancel_btn_; }
@@ -69,6 +73,7 @@ private:
     bool done_ = false;
     QLineEdit* cur_field_ = nullptr;
     NewPasswordForm* form_ = nullptr;
+    QCheckBox* lock_out_box_ = nullptr;
     QPushButton* btn_ = nullptr;
     QPushButton* cancel_btn_ = nullptr;
     StatusLine* msg_ = nullptr;

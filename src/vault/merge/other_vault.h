@@ -1,8 +1,9 @@
 #pragma once
 
 // What the store asks its owner when another copy of the vault file (the vault file replaced by a
-// sync client, or a conflict copy beside it) was set up under another data key, so that the keys
-// in memory cannot open it; and what a merge of another copy did.
+// sync client, or a conflict copy beside it) is under another data key, so that the keys in memory
+// cannot open it: a vault set up anew elsewhere, or this vault after another PC changed its master
+// password and with it the data key; and what a merge of another copy did.
 
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,11 @@ struct OtherVaultQuestion {
     bool during_save = false;
     // Asked again: the password of the last answer did not open the file.
     bool after_wrong_password = false;
+    // The file is this vault's, its master password and data key changed on another PC (a key
+    // change token in it opens under the keys in memory): its new master password opens it. Only
+    // `merge` (with that password), `use_other` and `cancel` answer it; `keep_mine` counts as
+    // `cancel`, since the contents under the old key must not go over the new one.
+    bool master_changed_elsewhere = false;
 };
 
 struct OtherVaultAnswer {
@@ -44,6 +50,12 @@ using OtherVaultResolver = std::function<OtherVaultAnswer(const OtherVaultQuesti
 // before the operation that saved.
 struct OtherVaultNotMerged : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// The same when the vault file holds this vault under a data key changed on another PC with its
+// master password (the question's master_changed_elsewhere) and its new password was not given.
+struct MasterChangedNotMerged : OtherVaultNotMerged {
+    using OtherVaultNotMerged::OtherVaultNotMerged;
 };
 
 // Thrown by a merge that would take something away from this store's contents while the backup

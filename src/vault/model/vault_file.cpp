@@ -51,6 +51,12 @@ Json build_format2(const Format2Fields& fields) {
     out["recovery_hash"] = fields.recovery_hash;
     out["wrapped_dek_master"] = fields.wrapped_dek_master;
     out["wrapped_dek_recovery"] = fields.wrapped_dek_recovery;
+    if (!fields.key_changes.empty()) {
+        Json tokens = Json::array();
+        for (const std::string& token : fields.key_changes)
+            tokens.push_back(token);
+        out[KEY_CHANGES_MEMBER] = std::move(tokens);
+    }
     out["entries"] = fields.entries;
     return out;
 }
@@ -108,6 +114,20 @@ std::string text_member(const Json& raw, std::string_view key) {
     if (it == raw.end()) return {};
     if (!it->is_string()) throw VaultFileError("member " + std::string(key) + " is not text");
     return it->get<std::string>();
+}
+
+std::vector<std::string> key_change_tokens(const Json& raw, std::size_t limit) {
+    std::vector<std::string> out;
+    if (!raw.is_object()) return out;
+    const auto it = raw.find(KEY_CHANGES_MEMBER);
+    if (it == raw.end() || !it->is_array()) return out;
+    for (const Json& token : *it) {
+        if (out.size() >= limit) break;
+        if (token.is_string() && !token.get_ref<const std::string&>().empty()) {
+            out.push_back(token.get<std::string>());
+        }
+    }
+    return out;
 }
 
 std::string decode_salt(std::string_view text) {

@@ -3,10 +3,12 @@
 // The vault file as JSON: building the format-2 object written to disk, and reading what any
 // version wrote (format 1 without data key, format 2 with wrapped data keys).
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vault/model/json_text.h"
 
@@ -28,9 +30,16 @@ struct Format2Fields {
     std::string wrapped_dek_master;
     std::string wrapped_dek_recovery;
     std::string entries;
+    // Tokens under the data keys this vault had before (newest first), each telling that the data
+    // key was replaced: written only by a vault whose data key was ever replaced.
+    std::vector<std::string> key_changes;
 };
 
-// The eight members in their fixed order; salts as standard Base64 ("" for no recovery salt).
+// The member of the key change tokens, between the wrappings and the entries.
+inline constexpr const char* KEY_CHANGES_MEMBER = "key_changes";
+
+// The eight members in their fixed order, and KEY_CHANGES_MEMBER before "entries" when there are
+// key change tokens; salts as standard Base64 ("" for no recovery salt).
 Json build_format2(const Format2Fields& fields);
 // The file's bytes: one line, ", " and ": " separators, UTF-8 unescaped.
 std::string format2_bytes(const Format2Fields& fields);
@@ -52,6 +61,10 @@ bool is_structurally_complete(const Json& raw);
 
 // A text member; "" when absent. Throws VaultFileError when present with another type.
 std::string text_member(const Json& raw, std::string_view key);
+
+// The key change tokens of a vault file: the texts of its KEY_CHANGES_MEMBER list (anything else
+// in it skipped; nothing for a missing member or one of another type), at most `limit` of them.
+std::vector<std::string> key_change_tokens(const Json& raw, std::size_t limit);
 
 // Standard Base64 decoding of a salt. Throws VaultFileError when the text is not Base64.
 std::string decode_salt(std::string_view text);

@@ -31,6 +31,27 @@ RecoveryMembers read_recovery_members(const Json& raw) {
     return {std::move(salt), std::move(hash), std::move(wrapped)};
 }
 
+// A key change token's contents: the id of the version the new data key was first written as.
+// Nothing secret: whoever holds the old data key learns only that the key changed.
+constexpr const char* KEY_CHANGE_VERSION = "replaced_in";
+
+std::string key_change_text(std::string_view version_id) {
+    Json text = Json::object();
+    text[KEY_CHANGE_VERSION] = std::string(version_id);
+    return json_text::dump_compact(text);
+}
+
+std::optional<std::string> key_change_version(const Secret& text) {
+    try {
+        const Json parsed = json_text::parse(text.view());
+        const auto it = parsed.find(KEY_CHANGE_VERSION);
+        if (it == parsed.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // Key bytes derived under a salt read from the first bytes of the vault file.
 struct EarlyDerived {
     std::string salt;
@@ -120,6 +141,7 @@ std::optional<KeyUnlock> KeyRing::open_with_master(std::string_view master) {
     }
     keys.members_.wrapped_dek_master = vault::text_member(raw, "wrapped_dek_master");
     keys.take_recovery_members_of(raw);
+    keys.members_.key_changes = vault::key_change_tokens(raw, KEY_CHANGES_KEPT);
     keys.hold(vault::unwrap_data_key(*keys.members_.wrapped_dek_master, kek));
     return unlock;
 }
@@ -154,6 +176,7 @@ std::optional<KeyUnlock> KeyRing::open_with_recovery_code(std::string_view code)
     keys.members_.recovery_salt = recovery_salt;
     keys.members_.recovery_hash = vault::verifier_from_derived(derived);
     keys.members_.wrapped_dek_recovery = wrapped_recovery;
+    keys.members_.key_changes = vault::key_change_tokens(raw, KEY_CHANGES_KEPT);
     return unlock;
 }
 
@@ -229,6 +252,19 @@ void KeyRing::put_into(vault::Format2Fields& fields) const {
         fields.recovery_hash = members_.recovery_hash.value_or("");
         fields.wrapped_dek_recovery = *members_.wrapped_dek_recovery;
     }
+    fields.key_changes = members_.key_changes;
+}
+
+std::optional<std::string> KeyRing::key_change_from_here(const KeyMembers& other) const {
+    if (!fernet_) return std::nullopt;
+    for (const std::string& token : other.key_changes) {
+        try {
+            if (auto version = key_change_version(fernet_->decrypt(token))) return version;
+        } catch (const InvalidToken&) {
+            // Under another of the vault's earlier keys, or another vault's.
+        }
+    }
+    return std::nullopt;
 }
 
 // --- new wrappings ---
@@ -255,6 +291,21 @@ std::optional<Secret> KeyRing::wrap_for_new_master(std::string_view master,
         vault::wrap_data_key(*dek_, vault::key_from_derived(master_derived));
     members_.salt = std::move(master_salt);
     return code;
+}
+
+KeyRing KeyRing::with_new_data_key_for(std::string_view master, bool issue_recovery_code,
+                                       std::string_view version_id,
+                                       std::optional<Secret>& code) const {
+    require_open();
+    KeyRing renewed = with_new_data_key();
+    renewed.members_.key_changes.push_back(fernet_->encrypt(key_change_text(version_id)));
+    for (const std::string& token : members_.key_changes) {
+        if (renewed.members_.key_changes.size() >= KEY_CHANGES_KEPT) break;
+        renewed.members_.key_changes.push_back(token);
+    }
+    code = renewed.wrap_for_new_master(master, issue_recovery_code);
+    renewed.superseded_ = std::make_unique<const Fernet>(dek_->view());
+    return renewed;
 }
 
 Secret KeyRing::issue_recovery_code() {
@@ -301,7 +352,8 @@ KeyMembers KeyRing::members_of(const Json& raw) {
                       vault::text_member(raw, "wrapped_dek_master"),
                       std::move(recovery.salt),
                       std::move(recovery.hash),
-                      std::move(recovery.wrapped)};
+                      std::move(recovery.wrapped),
+                      vault::key_change_tokens(raw, KEY_CHANGES_KEPT)};
 }
 
 KeyStamps KeyRing::stamps_of(const KeyMembers& keys) {

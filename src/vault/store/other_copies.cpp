@@ -31,12 +31,23 @@ constexpr std::size_t KNOWN_VERSIONS = 6;
 
 // Another copy of the vault file, opened.
 struct OtherCopies::OtherVersion {
+    // Which data key it is under.
+    enum class Key {
+        same,        // the store's
+        superseded,  // the one the store's replaces, its new key not written yet: an older copy
+        renewed,     // one that replaced the store's elsewhere (a key change token told)
+        other_vault  // another vault's (set up anew elsewhere)
+    };
     KeyMembers keys;
     merge::VersionInfo version;
     // The key members outside the payload are those its version was written with (a file whose
     // members were put together from two files brings no keys).
     bool keys_match = true;
-    // Its data key and cipher when they are not the store's (a vault set up anew elsewhere).
+    Key key = Key::same;
+    // A key change token of it opened under the store's key (it was asked about as such).
+    bool key_changed_elsewhere = false;
+    // Its data key and cipher when they are not the store's (a vault set up anew elsewhere, or
+    // this one under a data key replaced elsewhere).
     KeyRing own_keys;
     EntryList entries;
     Json categories = Json::array();
@@ -100,7 +111,13 @@ void OtherCopies::remember(std::string bytes, bool ours) {
     trail_.seen = std::make_unique<SeenFile>(SeenFile{std::move(shared), ours});
 }
 
+std::string OtherCopies::name_next_version() {
+    trail_.next_id = merge::new_version_id();
+    return *trail_.next_id;
+}
+
 void OtherCopies::written(merge::VersionInfo version, std::string bytes) {
+    trail_.next_id.reset();
     trail_.exact = std::move(version);
     trail_.lineage = trail_.exact->lineage();
     trail_.master = trail_.exact->master;
@@ -170,9 +187,14 @@ std::string OtherCopies::file_bytes(const VaultInMemory& mine, merge::VersionInf
     if (trail_.exact) {
         version = *trail_.exact;
     } else {
-        version = merge::grown_from(merge::new_version_id(), trail_.lineage, computer_name_);
+        version = merge::grown_from(trail_.next_id.value_or(merge::new_version_id()),
+                                    trail_.lineage, computer_name_);
     }
-    const auto stamps = key_stamps(mine.keys);
+    return encoded(mine, version, key_stamps(mine.keys));
+}
+
+std::string OtherCopies::encoded(const VaultInMemory& mine, merge::VersionInfo& version,
+                                 const KeyStamps& stamps) {
     version.master = stamps.first;
     version.recovery = stamps.second;
 
@@ -190,7 +212,7 @@ void OtherCopies::report(const merge::MergeOutcome& outcome) const {
     if (merge_listener_ && outcome.merged) merge_listener_(outcome);
 }
 
-OtherCopies::OtherVersionRead OtherCopies::read_other(const Fernet& mine, const std::string& bytes,
+OtherCopies::OtherVersionRead OtherCopies::read_other(const KeyRing& mine, const std::string& bytes,
                                                       const std::filesystem::path& file,
                                                       bool is_copy, bool during_save,
                                                       OtherVersion& other) const {
@@ -211,24 +233,35 @@ OtherCopies::OtherVersionRead OtherCopies::read_other(const Fernet& mine, const 
                            other.version.recovery.key == outer.second.key;
     };
     // The same data key (a new master password or recovery code elsewhere re-wraps it): the keys
-    // in memory open it.
-    try {
-        payload::load_contents(raw, mine, other.entries, other.categories, &other.version);
-        check_keys();
-        return OtherVersionRead::opened;
-    } catch (const InvalidToken&) {
-    } catch (...) {
-        return OtherVersionRead::not_a_vault;
+    // in memory open it. So does the key a new one replaces until that is written.
+    using Key = OtherVersion::Key;
+    for (const auto& [cipher, key] :
+         {std::pair{&mine.cipher(), Key::same}, std::pair{mine.superseded(), Key::superseded}}) {
+        if (cipher == nullptr) continue;
+        try {
+            payload::load_contents(raw, *cipher, other.entries, other.categories, &other.version);
+            check_keys();
+            other.key = key;
+            return OtherVersionRead::opened;
+        } catch (const InvalidToken&) {
+        } catch (...) {
+            return OtherVersionRead::not_a_vault;
+        }
     }
-    // A vault set up anew elsewhere: only its own master password opens it.
+    // This vault under a data key replaced elsewhere (its key change token opens under the keys
+    // in memory), or a vault set up anew elsewhere: only its own master password opens it.
     if (!resolver_) return OtherVersionRead::cancel;
-    merge::OtherVaultQuestion question{file, is_copy, during_save, false};
+    std::optional<std::string> key_change = mine.key_change_from_here(other.keys);
+    other.key_changed_elsewhere = key_change.has_value();
+    merge::OtherVaultQuestion question{file, is_copy, during_save, false, key_change.has_value()};
     for (;;) {
         merge::OtherVaultAnswer answer = resolver_(question);
         switch (answer.choice) {
             case merge::OtherVaultChoice::merge:
                 break;
             case merge::OtherVaultChoice::keep_mine:
+                // Never the contents under the replaced key over the vault's newer one.
+                if (key_change) return OtherVersionRead::cancel;
                 return OtherVersionRead::keep_mine;
             case merge::OtherVaultChoice::use_other:
                 return during_save || is_copy ? OtherVersionRead::cancel
@@ -247,6 +280,15 @@ OtherCopies::OtherVersionRead OtherCopies::read_other(const Fernet& mine, const 
             payload::load_contents(raw, other.own_keys.cipher(), other.entries, other.categories,
                                    &other.version);
             check_keys();
+            other.key = Key::other_vault;
+            // The key change is this vault's only when the version it names and one of the
+            // store's are both in the other's history; else it merges as another vault.
+            if (key_change && other.version.includes(*key_change) &&
+                std::any_of(
+                    trail_.lineage.begin(), trail_.lineage.end(),
+                    [&](const merge::VersionRef& r) { return other.version.includes(r.id); })) {
+                other.key = Key::renewed;
+            }
             return OtherVersionRead::opened;
         } catch (...) {
             return OtherVersionRead::not_a_vault;
@@ -328,8 +370,11 @@ std::optional<merge::VersionInfo> OtherCopies::find_base(const Fernet& mine,
 
 bool OtherCopies::keep_mine_in_backups(const VaultInMemory& mine) const {
     if (trail_.seen && trail_.seen->ours) return backups::keep_as_backup(*trail_.seen->bytes);
-    merge::VersionInfo version;
-    std::string bytes = file_bytes(mine, version);
+    // Never under the id named for the next write: that version is the one written.
+    merge::VersionInfo version =
+        trail_.exact ? *trail_.exact
+                     : merge::grown_from(merge::new_version_id(), trail_.lineage, computer_name_);
+    std::string bytes = encoded(mine, version, key_stamps(mine.keys));
     return backups::keep_as_backup(bytes);
 }
 
@@ -342,7 +387,7 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
     merge::MergeOutcome outcome;
     outcome.changed_elsewhere = true;
     OtherVersion other;
-    switch (read_other(mine.keys.cipher(), bytes, file, is_copy, during_save, other)) {
+    switch (read_other(mine.keys, bytes, file, is_copy, during_save, other)) {
         case OtherVersionRead::opened:
             break;
         case OtherVersionRead::not_a_vault:
@@ -376,6 +421,11 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
             files::make_owner_only(file);
             return outcome;
         case OtherVersionRead::cancel:
+            if (during_save && other.key_changed_elsewhere) {
+                throw merge::MasterChangedNotMerged(
+                    "the vault file is under a data key changed elsewhere with a new master "
+                    "password");
+            }
             if (during_save) {
                 throw merge::OtherVaultNotMerged(
                     "the vault file now holds a vault set up under another data key");
@@ -385,7 +435,14 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
     }
 
     const merge::VersionInfo& ov = other.version;
-    const bool same_data_key = !other.own_keys.is_open();
+    using Key = OtherVersion::Key;
+    const bool same_data_key = other.key == Key::same;
+    // An older copy under the key a new one replaces: its contents are merged, its keys never.
+    const bool superseded = other.key == Key::superseded;
+    // This vault under a key replaced elsewhere: merged against the versions both grew from (under
+    // the store's key), and its keys, the data key with them, taken.
+    const bool renewed = other.key == Key::renewed;
+    const bool shared_history = same_data_key || superseded || renewed;
     const bool mine_exact = trail_.exact.has_value();
     const auto in_lineage = [this](const std::string& id) {
         return std::any_of(trail_.lineage.begin(), trail_.lineage.end(),
@@ -394,7 +451,7 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
 
     // The version the store holds, or one it grew from (an older copy put back): nothing to take
     // in, and nothing of the store's to give up.
-    if (same_data_key && in_lineage(ov.self.id)) {
+    if ((same_data_key || superseded) && in_lineage(ov.self.id)) {
         outcome.changed_elsewhere = !(mine_exact && trail_.exact->self.id == ov.self.id);
         if (is_copy) {
             file_holds_state = true;
@@ -403,7 +460,7 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
             // read; over an older one the store's goes back.
             trail_.seen = std::make_unique<SeenFile>(
                 SeenFile{std::make_shared<const std::string>(bytes), false});
-            file_holds_state = !outcome.changed_elsewhere && other.keys_match;
+            file_holds_state = !outcome.changed_elsewhere && other.keys_match && same_data_key;
             if (file_holds_state) files::make_owner_only(file);
         }
         return outcome;
@@ -414,10 +471,11 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
     EntryList base_entries;
     Json base_categories = Json::array();
     std::optional<merge::VersionInfo> base;
-    const bool fast_forward = same_data_key && mine_exact && !during_save &&
+    const bool fast_forward = (same_data_key || renewed) && mine_exact && !during_save &&
                               ov.includes(trail_.exact->self.id) && other.keys_match;
-    if (same_data_key && !fast_forward) {
-        base = find_base(mine.keys.cipher(), ov, base_entries, base_categories);
+    if (shared_history && !fast_forward) {
+        base = find_base(superseded ? *mine.keys.superseded() : mine.keys.cipher(), ov,
+                         base_entries, base_categories);
     }
 
     merge::MergeResult result;
@@ -451,8 +509,10 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
         base_master = &trail_.master;
         base_recovery = &trail_.recovery;
     }
-    // A conflict copy of a vault set up anew elsewhere gives its entries only.
-    const bool other_vault_keys = !same_data_key && !is_copy;
+    // A conflict copy of a vault set up anew elsewhere gives its entries only; this vault under a
+    // key replaced elsewhere gives its keys from a conflict copy too (its history holds the
+    // store's).
+    const bool other_vault_keys = renewed || (other.key == Key::other_vault && !is_copy);
     const bool take_master =
         other_vault_keys || (same_data_key && other.keys_match &&
                              merge::take_other_key(base_master, trail_.master, ov.master));
@@ -476,20 +536,24 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
     vault::wipe(mine.categories);
     mine.categories = std::move(result.categories);
     payload::migrate_entry_categories(mine.entries, mine.categories);
-    if (other_vault_keys) mine.keys.take_data_key(std::move(other.own_keys));
+    if (other_vault_keys) {
+        mine.keys.take_data_key(std::move(other.own_keys));
+        mine.keys.take_key_changes(other.keys);
+    }
     if (take_master) {
-        outcome.master_changed_elsewhere = same_data_key && ov.master.key != trail_.master.key;
+        outcome.master_changed_elsewhere =
+            (same_data_key || renewed) && ov.master.key != trail_.master.key;
         mine.keys.take_master_members(other.keys);
         trail_.master = ov.master;
     }
     if (take_recovery) {
         outcome.recovery_changed_elsewhere =
-            same_data_key && ov.recovery.key != trail_.recovery.key;
+            (same_data_key || renewed) && ov.recovery.key != trail_.recovery.key;
         mine.keys.take_recovery_members(other.keys);
         trail_.recovery = ov.recovery;
     }
     outcome.counts = result.counts;
-    outcome.merged = contents_change || take_master || take_recovery || !same_data_key;
+    outcome.merged = contents_change || take_master || take_recovery || other_vault_keys;
 
     // The history: the other version's joins the store's.
     const std::vector<merge::VersionRef> ours = trail_.lineage;
@@ -523,7 +587,7 @@ merge::MergeOutcome OtherCopies::merge_other_bytes(const VaultInMemory& mine,
     // The version read is a base of the merges to come; for the vault file it is also what the
     // write that follows must find before its rename.
     auto read = std::make_shared<const std::string>(bytes);
-    if (same_data_key) {
+    if (same_data_key || renewed) {
         trail_.known.insert(trail_.known.begin(), {ov.self.id, read});
         if (trail_.known.size() > KNOWN_VERSIONS) trail_.known.resize(KNOWN_VERSIONS);
     }

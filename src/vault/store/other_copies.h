@@ -71,6 +71,9 @@ public:
         // first: the bases of the merges to come.
         std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> known;
         std::unique_ptr<SeenFile> seen;
+        // The id the next new version is written with, when it was named before (a key change
+        // token names it); else a new one.
+        std::optional<std::string> next_id;
     };
 
     OtherCopies();
@@ -97,6 +100,9 @@ public:
     // The vault file as read or written (`ours`: by the store); the exact version's is kept as
     // a base.
     void remember(std::string bytes, bool ours);
+    // Names the next new version (until it is written or forget_next_name): its id.
+    std::string name_next_version();
+    void forget_next_name() { trail_.next_id.reset(); }
     // The store wrote `bytes` as `version`.
     void written(merge::VersionInfo version, std::string bytes);
     const SeenFile* seen() const { return trail_.seen.get(); }
@@ -126,7 +132,10 @@ private:
 
     // The stamps of the key members in memory: as stamped, or stamped now when changed since.
     KeyStamps key_stamps(const KeyRing& keys) const;
-    OtherVersionRead read_other(const Fernet& mine, const std::string& bytes,
+    // The vault file of `mine` as `version`.
+    static std::string encoded(const VaultInMemory& mine, merge::VersionInfo& version,
+                               const KeyStamps& stamps);
+    OtherVersionRead read_other(const KeyRing& mine, const std::string& bytes,
                                 const std::filesystem::path& file, bool is_copy, bool during_save,
                                 OtherVersion& other) const;
     // The newest version that both the store's contents and `other` grew from and whose

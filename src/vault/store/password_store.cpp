@@ -205,12 +205,20 @@ void PasswordStore::_upgrade_legacy_format(const Secret& master_kek) {
     pending_recovery_code = std::move(code);
 }
 
-std::optional<Secret> PasswordStore::set_new_master_password(std::string_view new_master) {
+std::optional<Secret> PasswordStore::set_new_master_password(std::string_view new_master,
+                                                             bool lock_out_old) {
     std::optional<Secret> code;
     _all_or_nothing([&] {
-        code = keys_.wrap_for_new_master(new_master, has_recovery_code());
+        if (lock_out_old) {
+            // The key change token names the version the new key is first written as.
+            keys_ = keys_.with_new_data_key_for(new_master, has_recovery_code(),
+                                                copies_.name_next_version(), code);
+        } else {
+            code = keys_.wrap_for_new_master(new_master, has_recovery_code());
+        }
         _save_changes();
     });
+    keys_.forget_superseded();
     return code;
 }
 

@@ -53,7 +53,15 @@ public:
     std::optional<Secret> setup(std::string_view master, bool want_recovery = true);
     bool login(std::string_view master);
     bool unlock_with_recovery_code(std::string_view code);
-    std::optional<Secret> set_new_master_password(std::string_view new_master);
+    // A new master password (and a new recovery code when there is one, answered). With
+    // `lock_out_old`, also a new data key, the whole vault encrypted under it: the old password
+    // (and the old code) then opens no version written from now on, only the files written before
+    // (the backups among them). The vault file then names the change, under the old data key, so
+    // that another PC with the vault open asks for the new password instead of taking the file
+    // for a vault set up anew. One write; when it fails, the keys, the code and the file stay as
+    // they were.
+    std::optional<Secret> set_new_master_password(std::string_view new_master,
+                                                  bool lock_out_old = false);
     bool recovery_available() const;
     Secret enable_recovery();
     void disable_recovery();

@@ -34,6 +34,7 @@ TEST(FailureReason, ABusyFileAndTheStoresOwnFailuresHaveMessagesOfTheirOwn) {
     const std::system_error busy_unnamed(EBUSY, std::generic_category(), "cannot replace");
     const std::runtime_error empty("  ");
     const merge::OtherVaultNotMerged other_vault("another data key");
+    const merge::MasterChangedNotMerged master_changed("a data key changed elsewhere");
     const merge::VaultFileBusy unsettled("the vault file kept changing");
     const merge::BackupsUnavailable no_backups("the backup folder cannot be written");
     struct Case {
@@ -46,6 +47,7 @@ TEST(FailureReason, ABusyFileAndTheStoresOwnFailuresHaveMessagesOfTheirOwn) {
         {"busy, as a filesystem_error", busy_folder, FILE_BUSY_TEXT + "\n（" + VAULT_PATH + "）"},
         {"busy, no path known", busy_unnamed, FILE_BUSY_TEXT},
         {"vault file set up anew elsewhere", other_vault, OTHER_VAULT_TEXT},
+        {"master password changed elsewhere", master_changed, MASTER_CHANGED_TEXT},
         {"vault file still being written", unsettled, VAULT_FILE_UNSETTLED_TEXT},
         {"backup folder not writable", no_backups, BACKUPS_UNAVAILABLE_TEXT},
         {"no text at all", empty, QStringLiteral("不明なエラー")},

@@ -15,11 +15,16 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
+#include "ui/common/masked_prompt_dialog.h"
 #include "ui/common/qt_text.h"
 #include "ui/style/fonts.h"
+#include "ui/style/masked_field.h"
+#include "ui/style/style_entry.h"
 #include "ui/support/input_fields.h"
 #include "ui/unlock/unlock_test_helpers.h"
 
@@ -56,7 +61,7 @@ protected:
 TEST_F(QtDialogsTest, MaskedPromptComposesAndTakesAnyLength) {
     const QString phrase = QStringLiteral("さくらもちとあおいうみ2024");
     const QString long_tail(LONG_TEXT_LENGTH, QLatin1Char('x'));
-    when_open<QInputDialog>([&](QInputDialog* d) {
+    when_open<ui::MaskedPromptDialog>([&](ui::MaskedPromptDialog* d) {
         auto* field = d->findChild<QLineEdit*>();
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(check_fields_of(field, QStringLiteral("prompt")), 1);
@@ -68,6 +73,33 @@ TEST_F(QtDialogsTest, MaskedPromptComposesAndTakesAnyLength) {
         dialogs.ask_masked(nullptr, QStringLiteral("t"), QStringLiteral("p"));
     ASSERT_TRUE(typed.has_value());
     EXPECT_TRUE(typed->view() == ui::utf8(phrase + long_tail));
+}
+
+// Once shown, the masked prompt's field is the login window's kind of field: masked with "●", in
+// the fields' own look and face (the platform's look for it showed no mask under Wine); Escape
+// cancels it.
+TEST_F(QtDialogsTest, MaskedPromptShowsTheMaskedFieldOfThePasswordFields) {
+    const std::unique_ptr<QLineEdit> login_field(
+        ui::make_masked_field(nullptr, QStringLiteral("マスターパスワード")));
+    bool looked = false;
+    when_open<ui::MaskedPromptDialog>([&](ui::MaskedPromptDialog* d) {
+        looked = true;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("題"));
+        EXPECT_EQ(d->text_label()->text(), QStringLiteral("文"));
+        QLineEdit* field = d->field();
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_NE(qobject_cast<ui::MaskedField*>(field), nullptr);
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(field->styleSheet(), login_field->styleSheet());
+        EXPECT_EQ(field->font(), login_field->font());
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        EXPECT_EQ(field->displayText(), QString(3, QChar(ui::PASSWORD_MASK)));
+        QTest::keyClick(field, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(dialogs.ask_masked(nullptr, QStringLiteral("題"), QStringLiteral("文")));
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(QtDialogsTest, ClearTextPromptKeepsALongInitialText) {
@@ -149,8 +181,8 @@ TEST_F(QtDialogsTest, BoxesAndPromptsKeepANumberWithItsCounter) {
         EXPECT_EQ(seen, shown);
     }
     QString label;
-    when_open<QInputDialog>([&](QInputDialog* d) {
-        label = d->labelText();
+    when_open<ui::MaskedPromptDialog>([&](ui::MaskedPromptDialog* d) {
+        label = d->text_label()->text();
         d->reject();
     });
     seam.ask_masked(nullptr, QStringLiteral("t"), text);

@@ -8,23 +8,27 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/config.h"
 #include "app/data_file.h"
 #include "ui/common/failure_reason.h"
+#include "ui/common/masked_prompt_dialog.h"
 #include "ui/common/store_error_text.h"
 #include "ui/entry/entry_dialog.h"
 #include "ui/main/main_window_test_helpers.h"
 #include "ui/main/sync_follower.h"
 #include "ui/main/vault_file_watcher.h"
+#include "ui/style/masked_field.h"
 #include "ui/widgets/notice_bar.h"
 #include "vault/merge/other_vault.h"
 
@@ -589,5 +593,136 @@ TEST_F(MainOtherVaultTest, CancelDuringASaveWritesNothingAndSaysWhy) {
     EXPECT_NE(find_top_level<ui::EntryDialog>(), nullptr);  // what was typed is still there
 }
 
+// The question of a vault set up anew does not claim that this PC's password fails (that vault
+// may have the same one): it says the vault was made anew, for the file and for a copy alike.
+TEST_F(MainOtherVaultTest, TheQuestionSaysTheVaultWasMadeAnewAndAsksForThatVaultsPassword) {
+    const QString made_anew = QStringLiteral(
+        "別の保管庫として作り直されています。その保管庫のマスターパスワードを入力してください");
+    struct Case {
+        const char* name;
+        bool copy;
+    };
+    for (const Case& c : {Case{"the vault file", false}, Case{"a conflict copy", true}}) {
+        SCOPED_TRACE(c.name);
+        dialogs->calls.clear();
+        if (c.copy) {
+            put_conflict_copy(pcs().stranger_vault);
+            dialogs->yes_no_answers.push_back(true);
+        }
+        dialogs->choice_answers.push_back(c.copy ? 2 : 3);  // キャンセル
+        open_window();
+        if (!c.copy) replace_with_stranger_vault();
+        ASSERT_TRUE(soon([&] { return calls(DialogCall::Kind::choice).size() == 1u; }));
+        const QString text = calls(DialogCall::Kind::choice)[0].text;
+        EXPECT_TRUE(text.contains(made_anew)) << text.toStdString();
+        EXPECT_FALSE(
+            text.contains(QStringLiteral("このパソコンのマスターパスワードでは開けません")));
+        EXPECT_EQ(text.contains(QStringLiteral("「") + COPY_NAME + QStringLiteral("」")), c.copy);
+        EXPECT_TRUE(text.contains(QStringLiteral("取り込む: ")));
+        window.reset();
+        flush_events();
+        fs::remove(folder / COPY_NAME.toStdString());
+        write_file(vault, read_file(other_file));
+    }
+}
+
+// Answers each masked prompt shown (the real one) in turn: `look` sees it first, then the text is
+// typed and the prompt accepted, or (nothing) cancelled.
+class MaskedPromptAnswers {
+public:
+    MaskedPromptAnswers(std::vector<std::optional<QString>> answers,
+                        std::function<void(ui::MaskedPromptDialog*)> look)
+        : answers_(std::move(answers)), look_(std::move(look)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { _answer(); });
+        poll_.start(10);
+    }
+    std::size_t answered() const { return answered_; }
+
+private:
+    void _answer() {
+        auto* prompt = qobject_cast<ui::MaskedPromptDialog*>(QApplication::activeModalWidget());
+        // Each prompt once (the next may be made where the last one was).
+        if (prompt == nullptr || !prompt->isVisible() || prompt->property(SEEN).toBool()) return;
+        prompt->setProperty(SEEN, true);
+        look_(prompt);
+        const std::optional<QString> answer =
+            answered_ < answers_.size() ? answers_[answered_] : std::nullopt;
+        ++answered_;
+        if (!answer) {
+            QTest::keyClick(prompt->field(), Qt::Key_Escape);
+            return;
+        }
+        QTest::keyClicks(prompt->field(), *answer);
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+    }
+
+    std::vector<std::optional<QString>> answers_;
+    std::function<void(ui::MaskedPromptDialog*)> look_;
+    static constexpr const char* SEEN = "answered_by_the_test";
+    QTimer poll_;
+    std::size_t answered_ = 0;
+};
+
+// The other PC changed the master password with the old one locked out: this PC asks once, in the
+// masked prompt of the password fields, for the new password (again after a wrong one) and takes
+// the other PC's change in; cancelled, it goes on with what it holds and writes nothing over the
+// file. Never the question of a vault set up anew.
+class MainMasterChangedTest : public MainSyncTest {
+protected:
+    static constexpr const char* NEW_MASTER = "the new master password of both pcs";
+
+    // Answers the prompts with `answers`; the file the other PC wrote.
+    std::string change_on_the_other_pc_and_answer(std::vector<std::optional<QString>> answers) {
+        dialogs->show_masked_prompts = true;
+        open_window();
+        other_pc_adds("theirs-site");
+        app::DATA_FILE = other_file;
+        other_pc.set_new_master_password(NEW_MASTER, true);
+        app::DATA_FILE = vault;
+        const std::string theirs = read_file(other_file);
+        MaskedPromptAnswers prompts(answers, [this](ui::MaskedPromptDialog* p) {
+            texts.push_back(p->text_label()->text());
+            masked.push_back(qobject_cast<ui::MaskedField*>(p->field()) != nullptr &&
+                             p->field()->isVisible() &&
+                             p->field()->echoMode() == QLineEdit::Password);
+        });
+        sync_by_rename(theirs);
+        EXPECT_TRUE(soon([&] { return prompts.answered() == answers.size(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(texts.size(), answers.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_TRUE(texts[i].startsWith(
+                QStringLiteral("マスターパスワードが別のパソコンで変更されました。\n")))
+                << texts[i].toStdString();
+            EXPECT_TRUE(masked[i]) << i;
+        }
+        EXPECT_TRUE(calls(DialogCall::Kind::choice).empty());
+        return theirs;
+    }
+
+    std::vector<QString> texts;
+    std::vector<bool> masked;
+};
+
+TEST_F(MainMasterChangedTest, TheNewPasswordAfterAWrongOneTakesTheChangeIn) {
+    change_on_the_other_pc_and_answer({QStringLiteral("wrong"), QString::fromUtf8(NEW_MASTER)});
+    ASSERT_TRUE(soon([&] { return has(shown_sites(), "theirs-site"); }));
+    const auto errors = calls(DialogCall::Kind::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, QStringLiteral("マスターパスワードが違います。"));
+    EXPECT_TRUE(notices().contains(MASTER_NOTICE));
+    PasswordStore reopened;
+    EXPECT_FALSE(reopened.login(MASTER));
+    EXPECT_TRUE(reopened.login(NEW_MASTER));
+}
+
+TEST_F(MainMasterChangedTest, CancelGoesOnWithWhatIsHereAndWritesNothing) {
+    const std::string theirs = change_on_the_other_pc_and_answer({std::nullopt});
+    QTest::qWait(100);
+    EXPECT_EQ(read_file(vault), theirs);
+    EXPECT_EQ(shown_sites(), std::vector<QString>{"mine-site"});
+    EXPECT_TRUE(mine().is_unlocked());
+    EXPECT_TRUE(calls(DialogCall::Kind::error).empty());
+}
 }  // namespace
 }  // namespace kiv::test

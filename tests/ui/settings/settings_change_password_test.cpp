@@ -63,11 +63,9 @@ TEST_F(ChangeMasterPasswordTest, Layout) {
     ChangeMasterPasswordDialog* d = open();
     EXPECT_EQ(d->windowTitle(), QStringLiteral("マスターパスワードの変更"));
     EXPECT_TRUE(has_label(d, QStringLiteral("🔒 マスターパスワードの変更")));
-    EXPECT_TRUE(has_label(
-        d, QStringLiteral("復旧コードを有効にしている場合は、変更にあわせて\n新しい復旧コードも"
-                          "発行し直されます\n（このあとの画面で必ず控えてください）。\n（PINでの"
-                          "ログインを設定している場合は、そのまま使えるように\n\u3000自動的に"
-                          "更新されます）")));
+    EXPECT_TRUE(
+        has_label(d, QStringLiteral("復旧コードを使っている場合は、新しいコードが発行されます\n"
+                                    "（次の画面で必ず控えてください）。PINはそのまま使えます。")));
     for (const char* label :
          {"現在のマスターパスワード", "新しいマスターパスワード", "新しいパスワード（確認入力）"}) {
         EXPECT_TRUE(has_label(d, QString::fromUtf8(label))) << label;

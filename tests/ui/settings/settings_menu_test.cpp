@@ -36,6 +36,7 @@
 #include "ui/settings/settings_test_helpers.h"
 #include "ui/support/recording_capture_guard.h"
 #include "ui/unlock/recovery_code_dialog.h"
+#include "vault/model/vault_file.h"
 
 namespace kiv::ui {
 namespace {
@@ -244,6 +245,50 @@ const QString PIN_TEXT =
     QStringLiteral("PINでのログインも、新しいマスターパスワードで自動的に更新されています。");
 const QString DONE_TEXT =
     QStringLiteral("マスターパスワードを変更しました。\n（復旧コードは無効のままです）");
+
+// The change from the menu: the tick box that locks the old password out is on at first; ticked,
+// the vault gets a new data key (its file names one more key change), and either way the new
+// recovery code that opens it is shown in the recovery code dialog.
+TEST_F(SettingsMenuTest, AMasterPasswordChangeLocksTheOldOneOutUnlessUntickedAndShowsTheNewCode) {
+    const auto key_changes = [this] {
+        return vault::key_change_tokens(json_text::parse(test::read_file(vault)), 100).size();
+    };
+    std::string current = test::LONG_MASTER;
+    for (const bool tick : {true, false}) {
+        SCOPED_TRACE(tick);
+        const std::size_t before = key_changes();
+        SettingsMenuDialog* m = open_menu();
+        ASSERT_NE(m, nullptr);
+        QTest::mouseClick(m->item_buttons()[3], Qt::LeftButton);
+        auto* d = find_dialog<ChangeMasterPasswordDialog>();
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->lock_out_box(), nullptr);
+        EXPECT_TRUE(d->lock_out_box()->isVisible());
+        EXPECT_EQ(d->lock_out_box()->text(),
+                  QStringLiteral("古いパスワードを知っている人を締め出す"));
+        EXPECT_TRUE(d->lock_out_box()->isChecked());
+        if (!tick) QTest::mouseClick(d->lock_out_box(), Qt::LeftButton);
+        EXPECT_EQ(d->lock_out_box()->isChecked(), tick);
+        const std::string next = current + " changed";
+        d->cur_field()->setText(qs(current));
+        d->new_field()->setText(qs(next));
+        d->new2_field()->setText(qs(next));
+        QTest::mouseClick(d->btn(), Qt::LeftButton);
+        test::flush_events();
+
+        auto* code = find_dialog<RecoveryCodeDialog>();
+        ASSERT_NE(code, nullptr);
+        EXPECT_TRUE(code->isVisible());
+        EXPECT_EQ(key_changes(), before + (tick ? 1 : 0));
+        PasswordStore by_code;
+        EXPECT_TRUE(by_code.unlock_with_recovery_code(utf8(code->code_label()->text())));
+        PasswordStore by_password;
+        EXPECT_FALSE(by_password.login(current));
+        EXPECT_TRUE(by_password.login(next));
+        leave_code_dialog(code);
+        current = next;
+    }
+}
 
 TEST_F(SettingsMenuTest, NewCodeFirstThenThePinNoteAfterTheCodeDialogIsLeft) {
     _after_master_password_changed(*window, Secret(std::string("ABCD-EFGH")),

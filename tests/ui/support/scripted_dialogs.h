@@ -2,7 +2,8 @@
 
 // A scripted stand-in for kiv::ui::Dialogs: records every call (kind, title, text, owner, the
 // file dialog request and a question's icon) and answers from queues. With an empty queue: no /
-// cancel / nothing. Install it for a test with ScopedScriptedDialogs.
+// cancel / nothing. Install it for a test with ScopedScriptedDialogs. With show_masked_prompts the
+// masked prompt is the real one (recorded, then shown for the test to drive).
 
 #include <QPointer>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ui/common/dialogs.h"
+#include "ui/common/qt_dialogs.h"
 
 namespace kiv::test {
 
@@ -58,6 +60,9 @@ public:
     // escape button).
     std::deque<int> choice_answers;
 
+    // The masked prompt is shown as in production instead of answered from masked_answers.
+    bool show_masked_prompts = false;
+
     // Called after each call has been recorded, while the "box" is open.
     std::function<void(const DialogCall&)> on_call;
 
@@ -99,6 +104,7 @@ public:
     std::optional<Secret> ask_masked(QWidget* owner, const QString& title,
                                      const QString& text) override {
         record(DialogCall::Kind::masked, owner, title, text);
+        if (show_masked_prompts) return ui::QtDialogs().ask_masked(owner, title, text);
         auto answer = pop(masked_answers, std::optional<std::string>());
         if (!answer) return std::nullopt;
         return Secret(*answer);

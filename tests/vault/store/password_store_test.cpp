@@ -306,6 +306,59 @@ TEST_F(StoreTest, NewMasterPasswordWithACodeReplacesBothSecrets) {
     EXPECT_EQ(to_json(store.entries()), sample_payload()["entries"]);
 }
 
+// A new master password with the old one locked out (or not): what the old password and the
+// old code open afterwards. The attack it stops: the key members of an old file (a backup, the
+// sync service's history) put beside the entries of a later one.
+TEST_F(StoreTest, LockingOutTheOldPasswordLeavesItOnlyTheFilesWrittenBefore) {
+    struct Case {
+        const char* name;
+        bool lock_out;
+    };
+    for (const Case& c : {Case{"re-wrapped only", false}, Case{"locked out", true}}) {
+        SCOPED_TRACE(c.name);
+        VaultPath folder;
+        PasswordStore changing;
+        folder.write(test::format2_vault(sample_payload()));
+        ASSERT_TRUE(changing.login(keys().master));
+        const std::optional<Secret> code =
+            changing.set_new_master_password("brand new master", c.lock_out);
+        ASSERT_TRUE(code.has_value());
+        const Json later = folder.json();
+
+        // The backup of the file before the change: written under the old data key.
+        const auto saved = backups::list_backups();
+        ASSERT_FALSE(saved.empty());
+        Json old_keys_new_entries = json_text::parse(test::read_file(saved.front().second));
+        EXPECT_NO_THROW(test::decrypt_payload(old_keys_new_entries));
+        old_keys_new_entries["entries"] = later["entries"];
+        folder.write(old_keys_new_entries);
+        PasswordStore with_old_password;
+        EXPECT_EQ(with_old_password.login(keys().master), !c.lock_out);
+        EXPECT_EQ(with_old_password.unlock_with_recovery_code(keys().code), !c.lock_out);
+
+        // Without the lock-out the file keeps the members and the order it always had.
+        std::vector<std::string> order = kFormat2Order;
+        if (c.lock_out) order.insert(order.end() - 1, vault::KEY_CHANGES_MEMBER);
+        EXPECT_EQ(member_names(later), order);
+        EXPECT_EQ(later.contains(vault::KEY_CHANGES_MEMBER), c.lock_out);
+        if (c.lock_out) {
+            EXPECT_THROW(test::decrypt_payload(later), InvalidToken);
+        } else {
+            EXPECT_NO_THROW(test::decrypt_payload(later));
+        }
+
+        // The new password and the new code open the later file, with every entry.
+        folder.write(later);
+        PasswordStore reopened;
+        EXPECT_FALSE(reopened.unlock_with_recovery_code(keys().code));
+        ASSERT_TRUE(reopened.unlock_with_recovery_code(code->view()));
+        EXPECT_EQ(to_json(reopened.entries()), sample_payload()["entries"]);
+        reopened.lock();
+        ASSERT_TRUE(reopened.login("brand new master"));
+        EXPECT_EQ(to_json(reopened.entries()), sample_payload()["entries"]);
+    }
+}
+
 TEST_F(StoreTest, DisableAndEnableRecovery) {
     vault.write(test::format2_vault(sample_payload()));
     unlock();
@@ -384,6 +437,19 @@ TEST_F(FailedSaveTest, NewMasterPasswordIsRolledBack) {
     EXPECT_THROW(store.set_new_master_password("never saved"), std::system_error);
     EXPECT_TRUE(store.has_recovery_code());
     expect_keys_as_before();
+}
+
+// The data key, the code and the file all stay: the old password and code open the next save.
+TEST_F(FailedSaveTest, NewMasterPasswordWithTheOldLockedOutIsRolledBack) {
+    EXPECT_THROW(store.set_new_master_password("never saved", true), std::system_error);
+    EXPECT_EQ(vault.json(), original);
+    EXPECT_TRUE(store.has_recovery_code());
+    expect_keys_as_before();
+    const Json saved = vault.json();
+    EXPECT_FALSE(saved.contains(vault::KEY_CHANGES_MEMBER));
+    EXPECT_EQ(test::decrypt_payload(saved)["entries"], sample_payload()["entries"]);
+    PasswordStore fresh;
+    EXPECT_TRUE(fresh.unlock_with_recovery_code(keys().code));
 }
 
 TEST_F(FailedSaveTest, EnableRecoveryIsRolledBack) {

@@ -656,5 +656,157 @@ TEST(StoreSyncCases, ARestoreReachesTheOtherPcAsAChange) {
     }
 }
 
+// --- a master password changed on the other PC with the old one locked out ---
+
+// Answers the store's questions about a file under another data key in turn (a password: take
+// it in with it; nothing: the choice alone), and keeps the questions.
+struct KeyQuestions {
+    std::vector<std::pair<merge::OtherVaultChoice, std::string>> answers;
+    std::vector<merge::OtherVaultQuestion> asked;
+
+    void install(PasswordStore& store) {
+        store.set_other_vault_resolver([this](const merge::OtherVaultQuestion& q) {
+            asked.push_back(q);
+            merge::OtherVaultAnswer answer;
+            if (asked.size() <= answers.size()) {
+                const auto& [choice, password] = answers[asked.size() - 1];
+                answer.choice = choice;
+                if (!password.empty()) answer.password = Secret(password);
+            }
+            return answer;
+        });
+    }
+};
+
+Change lock_out_with(const std::string& master) {
+    return [=](PasswordStore& s) { ASSERT_TRUE(s.set_new_master_password(master, true)); };
+}
+
+// B asks once for the password set on A (again after a wrong one), then merges against the
+// versions both grew from: A's change, B's saved and B's unsaved one all stay, and the vault is
+// under A's new key on both PCs.
+TEST(StoreSyncCases, AMasterPasswordChangedWithANewKeyIsAskedForAndMergedOnTheOtherPc) {
+    struct Case {
+        const char* name;
+        int changes_on_a;  // in a row while B did not take A's file in
+        bool b_saved;      // B saved a change to its own file before A's file arrived
+        bool b_unsaved;    // B's change meets A's file during its save
+    };
+    const std::vector<Case> cases{
+        {"B had nothing new", 1, false, false},
+        {"B saved a change meanwhile", 1, true, false},
+        {"B's save meets the file", 1, false, true},
+        {"two changes in a row while B was away", 2, true, true},
+    };
+    using C = merge::OtherVaultChoice;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncedPcs pcs;
+        const std::string final_master = "new master " + std::to_string(c.changes_on_a);
+        pcs.change(pcs.a(), add("n1", "a"));
+        for (int i = 1; i <= c.changes_on_a; ++i)
+            pcs.change(pcs.a(), lock_out_with("new master " + std::to_string(i)));
+        if (c.b_saved) pcs.change(pcs.b(), edit("e1", "b1"));
+        KeyQuestions questions{{{C::merge, "not the password"}, {C::merge, final_master}}, {}};
+        questions.install(pcs.b().store);
+        pcs.copy_over(pcs.a());
+        merge::MergeOutcome outcome;
+        if (c.b_unsaved) {
+            pcs.change(pcs.b(), add("n2", "b"));
+        } else {
+            outcome = pcs.take_in(pcs.b());
+            // Nothing of B's own to add: A's file is taken over as it stands.
+            EXPECT_EQ(outcome.written, c.b_saved);
+            EXPECT_TRUE(outcome.master_changed_elsewhere);
+            EXPECT_TRUE(outcome.recovery_changed_elsewhere);
+        }
+        ASSERT_EQ(questions.asked.size(), 2U);
+        for (const merge::OtherVaultQuestion& q : questions.asked) {
+            EXPECT_TRUE(q.master_changed_elsewhere);
+            EXPECT_EQ(q.during_save, c.b_unsaved);
+        }
+        EXPECT_FALSE(questions.asked[0].after_wrong_password);
+        EXPECT_TRUE(questions.asked[1].after_wrong_password);
+
+        std::vector<std::string> expected = held(pcs.a().store);
+        if (c.b_saved) {
+            std::replace(expected.begin(), expected.end(), std::string("e1=p-e1"),
+                         std::string("e1=b1"));
+        }
+        if (c.b_unsaved) expected.push_back("n2=b");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(held(pcs.b().store), expected);
+
+        // Back on A under the key both now share: no question, nothing lost.
+        pcs.copy_over(pcs.b());
+        pcs.take_in(pcs.a());
+        EXPECT_EQ(held(pcs.a().store), expected);
+        for (const Pc* pc : {&pcs.a(), &pcs.b()}) {
+            SCOPED_TRACE(pc->name);
+            EXPECT_TRUE(SyncedPcs::opens_with(*pc, final_master));
+            EXPECT_FALSE(SyncedPcs::opens_with(*pc, test::VaultKeys::get().master));
+            EXPECT_FALSE(opens_as_vault(pc->file));  // not under the first data key
+        }
+        EXPECT_EQ(questions.asked.size(), 2U);
+    }
+}
+
+// Cancelled (or answered "keep mine", which a key change does not offer), the file stays as it
+// is and B keeps working with what it holds; a vault set up anew elsewhere, even one whose own
+// key was changed since, still gets the question of a vault set up anew.
+TEST(StoreSyncCases, AFileUnderAnotherKeyIsToldApartAndLeftAsItIsWhenNotTakenIn) {
+    using C = merge::OtherVaultChoice;
+    struct Case {
+        const char* name;
+        Change on_a;
+        C answer;
+        bool changed_elsewhere;  // the question B gets
+    };
+    const Change set_up_anew = [](PasswordStore& s) {
+        s.setup("a vault of its own", false);
+        s.set_new_master_password("its password changed", true);
+    };
+    const std::vector<Case> cases{
+        {"key changed, cancelled", lock_out_with("new master"), C::cancel, true},
+        {"key changed, keep mine", lock_out_with("new master"), C::keep_mine, true},
+        {"set up anew, cancelled", set_up_anew, C::cancel, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncedPcs pcs;
+        pcs.change(pcs.a(), c.on_a);
+        pcs.change(pcs.b(), edit("e1", "b1"));
+        const std::vector<std::string> b_held = held(pcs.b().store);
+        KeyQuestions questions{{{c.answer, ""}}, {}};
+        questions.install(pcs.b().store);
+        pcs.copy_over(pcs.a());
+        const std::string a_file = test::read_file(pcs.b().file);
+
+        const merge::MergeOutcome outcome = pcs.take_in(pcs.b());
+        ASSERT_EQ(questions.asked.size(), 1U);
+        EXPECT_EQ(questions.asked[0].master_changed_elsewhere, c.changed_elsewhere);
+        EXPECT_TRUE(outcome.cancelled || outcome.kept_mine);
+        if (c.answer == C::cancel || c.changed_elsewhere) {
+            EXPECT_TRUE(test::read_file(pcs.b().file) == a_file);
+        }
+        EXPECT_EQ(held(pcs.b().store), b_held);
+
+        // A save meets the file again: not answered, it writes nothing and says which it was.
+        app::DATA_FILE = pcs.b().file;
+        const std::string before_save = test::read_file(pcs.b().file);
+        try {
+            pcs.b().store.save();
+            ADD_FAILURE() << "saved over the file";
+        } catch (const merge::MasterChangedNotMerged&) {
+            EXPECT_TRUE(c.changed_elsewhere);
+        } catch (const merge::OtherVaultNotMerged&) {
+            EXPECT_FALSE(c.changed_elsewhere);
+        }
+        EXPECT_TRUE(test::read_file(pcs.b().file) == before_save);
+        ASSERT_EQ(questions.asked.size(), 2U);
+        EXPECT_TRUE(questions.asked[1].during_save);
+    }
+}
+
 }  // namespace
 }  // namespace kiv::sync_cases
