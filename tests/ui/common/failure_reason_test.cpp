@@ -126,76 +126,60 @@ TEST(FailureReason, RareFailuresKeepTheSystemsDescription) {
     EXPECT_EQ(failure_reason(loop), QString::fromUtf8(loop.what()));
 }
 
-// As the Windows file layer reports a vault another program kept open throughout the replace.
-class BusyReplace {
+// A write of the vault file that fails at `step` with `err`: a vault another program kept open
+// throughout the replace (EBUSY at the rename, as the Windows file layer reports it), a disk that
+// fills up while the file is written (ENOSPC at the write).
+class WriteFault {
 public:
-    BusyReplace() {
-        files::set_write_fault_injector([](files::WriteStep step, const fs::path&) {
-            return step == files::WriteStep::rename ? EBUSY : 0;
+    WriteFault(files::WriteStep failing, int err) {
+        files::set_write_fault_injector([failing, err](files::WriteStep step, const fs::path&) {
+            return step == failing ? err : 0;
         });
     }
-    ~BusyReplace() { files::set_write_fault_injector({}); }
-    BusyReplace(const BusyReplace&) = delete;
-    BusyReplace& operator=(const BusyReplace&) = delete;
+    ~WriteFault() { files::set_write_fault_injector({}); }
+    WriteFault(const WriteFault&) = delete;
+    WriteFault& operator=(const WriteFault&) = delete;
 };
 
-class BusyVaultTest : public test::MainWindowFixture {};
+class BusyVaultTest : public test::MainWindowFixture {
+protected:
+    // Deletes the first of two entries while the vault file's write fails at `step` with `err`:
+    // the one error message shown. The vault file must stay as it was.
+    QString delete_failing_with(files::WriteStep step, int err) {
+        test::load_lists(store(), Json::array({test::standard_entry("web", "a", "u"),
+                                               test::standard_entry("web", "b", "u")}));
+        store().save();
+        const std::string before = test::read_file(app::DATA_FILE);
+        auto& w = open_window();
+        test::select_row(w, 0);
+        dialogs->yes_no_answers.push_back(true);
+        {
+            WriteFault fault(step, err);
+            test::MainWindowPeer::delete_entry(w);
+        }
+        EXPECT_EQ(test::read_file(app::DATA_FILE), before);
+        const auto errors = dialogs->of_kind(test::DialogCall::Kind::error);
+        EXPECT_EQ(errors.size(), 1u);
+        return errors.empty() ? QString() : errors[0].text;
+    }
+};
 
 TEST_F(BusyVaultTest, ASaveThatMeetsABusyFileSaysSoAndKeepsTheVault) {
-    test::load_lists(store(), Json::array({test::standard_entry("web", "a", "u"),
-                                           test::standard_entry("web", "b", "u")}));
-    store().save();
-    const std::string before = test::read_file(app::DATA_FILE);
-    auto& w = open_window();
-    test::select_row(w, 0);
-    dialogs->yes_no_answers.push_back(true);
-    {
-        BusyReplace busy;
-        test::MainWindowPeer::delete_entry(w);
-    }
-    const auto errors = dialogs->of_kind(test::DialogCall::Kind::error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("削除を保存できませんでした:\n") +
-                                          FILE_BUSY_TEXT + "\n"))
-        << errors[0].text.toStdString();
-    EXPECT_EQ(test::read_file(app::DATA_FILE), before);
+    const QString error = delete_failing_with(files::WriteStep::rename, EBUSY);
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("削除を保存できませんでした:\n") + FILE_BUSY_TEXT + "\n"))
+        << error.toStdString();
 }
 
-// A disk that fills up while the vault file is written.
-class FullDisk {
-public:
-    FullDisk() {
-        files::set_write_fault_injector([](files::WriteStep step, const fs::path&) {
-            return step == files::WriteStep::write ? ENOSPC : 0;
-        });
-    }
-    ~FullDisk() { files::set_write_fault_injector({}); }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-};
-
 TEST_F(BusyVaultTest, ASaveOnAFullDiskSaysSoWithTheFileAndKeepsTheVault) {
-    test::load_lists(store(), Json::array({test::standard_entry("web", "a", "u"),
-                                           test::standard_entry("web", "b", "u")}));
-    store().save();
-    const std::string before = test::read_file(app::DATA_FILE);
-    auto& w = open_window();
-    test::select_row(w, 0);
-    dialogs->yes_no_answers.push_back(true);
-    {
-        FullDisk full;
-        test::MainWindowPeer::delete_entry(w);
-    }
-    const auto errors = dialogs->of_kind(test::DialogCall::Kind::error);
-    ASSERT_EQ(errors.size(), 1u);
+    const QString error = delete_failing_with(files::WriteStep::write, ENOSPC);
     fs::path tmp = app::DATA_FILE;
     tmp += ".tmp";
-    EXPECT_EQ(errors[0].text, QStringLiteral("削除を保存できませんでした:\n") +
-                                  QStringLiteral("ディスクの空き容量が足りません（") + qpath(tmp) +
-                                  QStringLiteral("）"));
-    EXPECT_FALSE(errors[0].text.contains(
+    EXPECT_EQ(error, QStringLiteral("削除を保存できませんでした:\n") +
+                         QStringLiteral("ディスクの空き容量が足りません（") + qpath(tmp) +
+                         QStringLiteral("）"));
+    EXPECT_FALSE(error.contains(
         QString::fromStdString(std::make_error_code(std::errc::no_space_on_device).message())));
-    EXPECT_EQ(test::read_file(app::DATA_FILE), before);
 }
 
 }  // namespace
