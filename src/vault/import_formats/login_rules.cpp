@@ -76,8 +76,11 @@ bool title_says_more(std::string_view title, std::string_view url, std::string_v
     std::string shown = text::trim(title);
     if (shown.empty()) return false;
     if (text::trim(url).empty()) return true;
-    const std::string user_suffix = "(" + text::trim(user) + ")";
-    if (!text::trim(user).empty() && shown.size() > user_suffix.size() &&
+    const std::string trimmed_user = text::trim(user);
+    std::string user_suffix;
+    user_suffix.reserve(trimmed_user.size() + 2);
+    user_suffix.append(1, '(').append(trimmed_user).append(1, ')');
+    if (!trimmed_user.empty() && shown.size() > user_suffix.size() &&
         shown.compare(shown.size() - user_suffix.size(), user_suffix.size(), user_suffix) == 0) {
         shown = text::trim(std::string_view(shown).substr(0, shown.size() - user_suffix.size()));
     }
@@ -146,7 +149,7 @@ std::string expiry_from(std::string_view month, std::string_view year) {
     std::string mm = text::trim(month);
     std::string yy = text::trim(year);
     if (mm.empty() && yy.empty()) return {};
-    if (mm.size() == 1 && all_digits(mm)) mm.insert(0, "0");
+    if (mm.size() == 1 && all_digits(mm)) mm.insert(mm.begin(), '0');
     if (yy.size() == 4 && all_digits(yy)) yy.erase(0, 2);
     return mm + "/" + yy;
 }
