@@ -38,11 +38,7 @@ const std::array<SourceColumns, 7>& recognition_table() {
 }  // namespace
 
 std::string header_key(std::string_view name) {
-    std::string key = text::trim(text::fold_compatible(name));
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
+    return text::ascii_lower(text::trim(text::fold_compatible(name)));
 }
 
 bool is_source_column(std::string_view name) {
